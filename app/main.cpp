@@ -1,0 +1,19 @@
+#include "kv284application.h"
+#include "ukv284.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+int main(int argc, char **argv)
+{
+    KV284Application app(argc, argv);
+    KV284Application::setApplicationName(QStringLiteral("KV284Control"));
+    KV284Application::setApplicationVersion(QStringLiteral("1.2"));
+
+    TFKV284 window;
+    CreateAuxiliaryWindows(&window);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    return app.exec();
+}
