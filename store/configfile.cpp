@@ -1,0 +1,311 @@
+#include "configfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const QString NoFileMessage = QStringLiteral("No configuration file found.\nPlese select the encoder serial port\n\n"
+                                             "Serial port configuration dialog will be automatically invoked.");
+const QString BadVersionMessage = QStringLiteral("Unknown configuration version ");
+const QString UnreadableMessage = QStringLiteral("Error reading config file");
+
+ConfigReadResult unreadable(const QString &detail) {
+    ConfigReadResult result;
+    result.status = ConfigReadResult::Unreadable;
+    result.message = UnreadableMessage;
+    result.detail = detail;
+    return result;
+}
+
+// "true" and "false" in any mix of ASCII case; anything else, also a Unicode case variant, is the default.
+bool readBool(const QXmlStreamAttributes &attributes, const char *name, bool fallback) {
+    const QByteArray text = attributes.value(QLatin1String(name)).toUtf8();
+    if (text.compare("true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare("false", Qt::CaseInsensitive) == 0)
+        return false;
+    return fallback;
+}
+
+// A decimal integer (optional "-", digits only) that fits 32 bits; anything else is the default.
+int32_t readInt(const QXmlStreamAttributes &attributes, const char *name, int32_t fallback) {
+    const QByteArray text = attributes.value(QLatin1String(name)).toUtf8();
+    const char *end = text.constData() + text.size();
+    int32_t value = 0;
+    const auto [stop, error] = std::from_chars(text.constData(), end, value, 10);
+    return error == std::errc() && stop == end ? value : fallback;
+}
+
+enum class FileBytesStatus { Ok, Missing, Failed, TooLarge };
+struct FileBytes {
+    FileBytesStatus status;
+    QByteArray bytes;
+    QString error;
+};
+
+// The whole file, refusing directories, devices and anything too large to be a configuration.
+FileBytes readFileBytes(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {FileBytesStatus::Missing, {}, {}};
+    if (!info.isFile())
+        return {FileBytesStatus::Failed, {}, QStringLiteral("not a regular file")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {FileBytesStatus::Failed, {}, file.errorString()};
+    QByteArray bytes = file.read(MaxConfigFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {FileBytesStatus::Failed, {}, file.errorString()};
+    if (bytes.size() > MaxConfigFileSize)
+        return {FileBytesStatus::TooLarge, {}, QStringLiteral("larger than %1 bytes").arg(MaxConfigFileSize)};
+    return {FileBytesStatus::Ok, bytes, {}};
+}
+
+// An attribute value as XML carries it. Only tab, line feed and carriage return survive as character
+// references; other control characters and U+FFFE/U+FFFF cannot be in an XML file at all, and bytes that
+// are not UTF-8 would make the file unreadable.
+void appendAttributeValue(QByteArray &out, const QByteArray &text) {
+    const QString illegal = QStringLiteral("Illegal character");
+    if (!QByteArrayView(text).isValidUtf8() || text.contains("\xEF\xBF\xBE") || text.contains("\xEF\xBF\xBF"))
+        throw ConfigError(illegal);
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\t':
+            out += "&#x9;";
+            break;
+        case '\n':
+            out += "&#xA;";
+            break;
+        case '\r':
+            out += "&#xD;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                throw ConfigError(illegal);
+            out += c;
+        }
+    }
+}
+
+struct Attribute {
+    QByteArray name;
+    QByteArray value;
+};
+
+// Attributes go out shortest name first, names of equal length by character code.
+void appendAttributes(QByteArray &out, std::vector<Attribute> attributes) {
+    std::sort(attributes.begin(), attributes.end(), [](const Attribute &a, const Attribute &b) {
+        return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+    });
+    for (const Attribute &attribute : attributes) {
+        out += ' ' + attribute.name + "=\"";
+        appendAttributeValue(out, attribute.value);
+        out += '"';
+    }
+}
+
+QByteArray boolText(bool value) {
+    return value ? "True" : "False";
+}
+
+// POSIX rename, which replaces an existing target in one step; the error text when it fails.
+QString renameFile(const QString &from, const QString &to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp,
+                       const QByteArray &tmpdir) {
+    QByteArray dir = home;
+    for (const QByteArray &candidate : {temp, tmp, tmpdir}) {
+        if (dir.isEmpty())
+            dir = candidate;
+    }
+    if (dir.isEmpty())
+        dir = "/tmp/";
+    if (!dir.endsWith('/') && !dir.endsWith('\\'))
+        dir += '/';
+    return QFile::decodeName(dir);
+}
+
+QString ConfigFilePath() {
+    static const QString path =
+        ConfigHomeFrom(qgetenv("HOME"), qgetenv("TEMP"), qgetenv("TMP"), qgetenv("TMPDIR")) + ConfigFileName;
+    return path;
+}
+
+ConfigReadResult ParseConfig(const QByteArray &bytes) {
+    QXmlStreamReader xml(bytes);
+    QString version;
+    QXmlStreamAttributes serialPort;
+    QXmlStreamAttributes programConfig;
+    bool serialPortSeen = false;
+    bool programConfigSeen = false;
+    int depth = 0;
+    // The whole document is read, so that a file damaged after its useful part is still refused.
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 1) {
+                version = xml.attributes().value(QLatin1String("ConfigVersion")).toString();
+            } else if (depth == 2 && xml.name() == QLatin1String("SerialPort") && !serialPortSeen) {
+                serialPort = xml.attributes();
+                serialPortSeen = true;
+            } else if (depth == 2 && xml.name() == QLatin1String("ProgramConfig") && !programConfigSeen) {
+                programConfig = xml.attributes();
+                programConfigSeen = true;
+            }
+        }
+    }
+    if (xml.hasError())
+        return unreadable(QStringLiteral("%1 (line %2, column %3)")
+                              .arg(xml.errorString())
+                              .arg(xml.lineNumber())
+                              .arg(xml.columnNumber()));
+
+    ConfigReadResult result;
+    if (version != QLatin1String("1")) {
+        result.status = ConfigReadResult::BadVersion;
+        result.message = BadVersionMessage + version;
+        return result;
+    }
+    const ConfigValues defaults;
+    ConfigValues &values = result.values;
+    values.SerialPortName = serialPort.value(QLatin1String("SerialPortName")).toUtf8();
+    values.ProgramUsaFormat = readBool(programConfig, "USANumFormat", defaults.ProgramUsaFormat);
+    values.ProgramZeroSuppression = readBool(programConfig, "ZeroSuppression", defaults.ProgramZeroSuppression);
+    values.BlinkingCursor = readBool(programConfig, "BlinkingCursor", defaults.BlinkingCursor);
+    values.LcdBacklight = readBool(programConfig, "LCDBacklight", defaults.LcdBacklight);
+    values.UseEncoderConf = readBool(programConfig, "UseEncoderConf", defaults.UseEncoderConf);
+    values.PollEncoder = readBool(programConfig, "PollEncoder", defaults.PollEncoder);
+    values.ProgramStep = readInt(programConfig, "ProgStepValue", defaults.ProgramStep);
+    result.status = ConfigReadResult::Ok;
+    return result;
+}
+
+ConfigReadResult ReadConfigFile(const QString &path) {
+    const FileBytes file = readFileBytes(path);
+    switch (file.status) {
+    case FileBytesStatus::Ok:
+        return ParseConfig(file.bytes);
+    case FileBytesStatus::Missing: {
+        ConfigReadResult result;
+        result.status = ConfigReadResult::Missing;
+        result.message = NoFileMessage;
+        return result;
+    }
+    case FileBytesStatus::Failed:
+    case FileBytesStatus::TooLarge:
+        break;
+    }
+    return unreadable(file.error);
+}
+
+QByteArray SerializeConfig(const ConfigValues &values) {
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KV284ControlConfig";
+    appendAttributes(out, {{"ConfigVersion", "1"}});
+    out += ">\n  <SerialPort";
+    appendAttributes(out, {{"SerialPortName", values.SerialPortName}});
+    out += "/>\n  <ProgramConfig";
+    appendAttributes(out, {
+                              {"ZeroSuppression", boolText(values.ProgramZeroSuppression)},
+                              {"USANumFormat", boolText(values.ProgramUsaFormat)},
+                              {"BlinkingCursor", boolText(values.BlinkingCursor)},
+                              {"LCDBacklight", boolText(values.LcdBacklight)},
+                              {"UseEncoderConf", boolText(values.UseEncoderConf)},
+                              {"PollEncoder", boolText(values.PollEncoder)},
+                              {"ProgStepValue", QByteArray::number(values.ProgramStep)},
+                          });
+    out += "/>\n</KV284ControlConfig>\n";
+    return out;
+}
+
+void SaveConfigFile(const QString &path, const ConfigValues &values, QString *note) {
+    // Everything that can be refused is refused before anything on disk changes.
+    const QByteArray content = SerializeConfig(values);
+
+    // A symbolic link stays in place: the file it points to is the one replaced or set aside.
+    const QFileInfo info(path);
+    const QString target = info.exists() ? info.canonicalFilePath() : path;
+    QString badPath;
+    const FileBytes old = readFileBytes(target);
+    if (old.status == FileBytesStatus::Failed)
+        throw ConfigError(QStringLiteral("Cannot read the configuration file %1: %2").arg(path, old.error));
+    if (old.status == FileBytesStatus::TooLarge ||
+        (old.status == FileBytesStatus::Ok && ParseConfig(old.bytes).status == ConfigReadResult::Unreadable))
+        badPath = target + QLatin1String(".bad");
+
+    QSaveFile file(target);
+    // flush() before commit(): commit() in Qt 6.4 does not notice a buffered write that fails (QTBUG-75077)
+    // and would put a truncated file in place.
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+        throw ConfigError(QStringLiteral("Cannot write the configuration file %1: %2").arg(path, file.errorString()));
+    if (!badPath.isEmpty()) {
+        const QString error = renameFile(target, badPath);
+        if (!error.isEmpty())
+            throw ConfigError(
+                QStringLiteral("Cannot move the unreadable configuration file %1 to %2: %3").arg(path, badPath, error));
+    }
+    if (!file.commit()) {
+        const QString error = file.errorString();
+        // The unreadable file goes back to its place: a failed save changes nothing.
+        if (!badPath.isEmpty())
+            renameFile(badPath, target);
+        throw ConfigError(QStringLiteral("Cannot write the configuration file %1: %2").arg(path, error));
+    }
+    if (note)
+        *note = badPath.isEmpty() ? QString() : QStringLiteral("Unreadable configuration file kept as ") + badPath;
+}
+
+ConfigValues MergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun) {
+    ConfigValues merged = stored;
+    if (setInThisRun.testFlag(ConfigKey::SerialPortName))
+        merged.SerialPortName = current.SerialPortName;
+    if (setInThisRun.testFlag(ConfigKey::ProgramZeroSuppression))
+        merged.ProgramZeroSuppression = current.ProgramZeroSuppression;
+    if (setInThisRun.testFlag(ConfigKey::ProgramUsaFormat))
+        merged.ProgramUsaFormat = current.ProgramUsaFormat;
+    if (setInThisRun.testFlag(ConfigKey::BlinkingCursor))
+        merged.BlinkingCursor = current.BlinkingCursor;
+    if (setInThisRun.testFlag(ConfigKey::LcdBacklight))
+        merged.LcdBacklight = current.LcdBacklight;
+    if (setInThisRun.testFlag(ConfigKey::UseEncoderConf))
+        merged.UseEncoderConf = current.UseEncoderConf;
+    if (setInThisRun.testFlag(ConfigKey::PollEncoder))
+        merged.PollEncoder = current.PollEncoder;
+    if (setInThisRun.testFlag(ConfigKey::ProgramStep))
+        merged.ProgramStep = current.ProgramStep;
+    return merged;
+}
+
+ConfigValues MergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun) {
+    const ConfigReadResult stored = ReadConfigFile(path);
+    return stored.status == ConfigReadResult::Ok ? MergeForSave(stored.values, current, setInThisRun) : current;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFlags>
+#include <QString>
+#include <cstdint>
+#include <stdexcept>
+
+// The values the per-user configuration file keeps between runs. The defaults are the program's start-up
+// values and the values taken for a key that is missing or not of its type.
+struct ConfigValues {
+    QByteArray SerialPortName;
+    bool ProgramZeroSuppression = true;
+    bool ProgramUsaFormat = false;
+    bool BlinkingCursor = false;
+    bool LcdBacklight = true;
+    bool UseEncoderConf = true;
+    bool PollEncoder = true;
+    int32_t ProgramStep = 5000;
+
+    bool operator==(const ConfigValues &) const = default;
+};
+
+// One flag per stored key, so that the window can note which values it has set itself in this run.
+enum class ConfigKey : unsigned {
+    SerialPortName = 0x01,
+    ProgramZeroSuppression = 0x02,
+    ProgramUsaFormat = 0x04,
+    BlinkingCursor = 0x08,
+    LcdBacklight = 0x10,
+    UseEncoderConf = 0x20,
+    PollEncoder = 0x40,
+    ProgramStep = 0x80,
+};
+Q_DECLARE_FLAGS(ConfigKeys, ConfigKey)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ConfigKeys)
+
+// A save that cannot be done; its text is meant for the operator.
+class ConfigError : public std::runtime_error {
+public:
+    explicit ConfigError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+inline constexpr char ConfigFileName[] = ".KV284ControlConfig.xml";
+// A file written by the program is a few hundred bytes; anything beyond this is not a configuration.
+inline constexpr qint64 MaxConfigFileSize = 1024 * 1024;
+
+// The directory that holds the file, always ending in "/" or "\": HOME, else the first non-empty of TEMP,
+// TMP and TMPDIR, else "/tmp/".
+QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp, const QByteArray &tmpdir);
+// The file's full path, taken from the environment at the first call and kept for the rest of the process.
+QString ConfigFilePath();
+
+struct ConfigReadResult {
+    enum Status { Ok, Missing, BadVersion, Unreadable };
+    Status status = Unreadable;
+    // The values read when Ok; the defaults otherwise.
+    ConfigValues values;
+    // The text of the operator's message box; empty when Ok.
+    QString message;
+    // Why an Unreadable file could not be used (parser or file system), for error texts.
+    QString detail;
+};
+
+// Reads a configuration from the file's bytes: well-formed XML, ConfigVersion "1" on the root element,
+// the values from the first SerialPort and ProgramConfig children of the root.
+ConfigReadResult ParseConfig(const QByteArray &bytes);
+// The same from a file: Missing when nothing exists at the path; Unreadable for a directory or other
+// non-regular file, a file that cannot be read or is larger than MaxConfigFileSize.
+ConfigReadResult ReadConfigFile(const QString &path);
+
+// The file's exact bytes. Throws ConfigError("Illegal character") when the port name holds a character that
+// XML cannot carry (a control character other than tab, line feed and carriage return, U+FFFE, U+FFFF) or
+// bytes that are not UTF-8.
+QByteArray SerializeConfig(const ConfigValues &values);
+
+// Replaces the file at path with the values, through a temporary file beside it, so that a failed save
+// leaves the old file byte for byte. An existing file keeps its permissions, a new one gets 0666 less the
+// umask. An existing file that is not a usable configuration (not well-formed, not UTF-8, too large) is
+// kept as path + ".bad", replacing an older one, and *note gets a status-line text saying so; otherwise
+// *note is cleared. Throws ConfigError naming the path when the save cannot be done.
+void SaveConfigFile(const QString &path, const ConfigValues &values, QString *note = nullptr);
+
+// The values a save writes before the configuration has been read in this run: the current value of each
+// key in setInThisRun, the stored value of every other key.
+ConfigValues MergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun);
+// MergeForSave with the file at path read silently; the current values when it holds no usable
+// configuration.
+ConfigValues MergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun);
