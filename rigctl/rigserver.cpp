@@ -1,0 +1,244 @@
+#include "rigserver.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+struct RigServer::Connection {
+    QString peer;
+    // The line being received, at most MaxMessageLength bytes.
+    QByteArray line;
+    // Both timers are children of the socket: they may fire into a release and must outlive it.
+    QTimer *tail = nullptr;
+    QTimer *closeTimer = nullptr;
+    bool reading = false;
+    bool closing = false;
+    bool gone = false;
+};
+
+RigServer::RigServer(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &RigServer::acceptClients);
+}
+
+RigServer::~RigServer()
+{
+    disconnectAll();
+}
+
+bool RigServer::fail(const QString &operation, int error)
+{
+    emit errorOccurred(
+        QStringLiteral("%1 [%2]: %3").arg(operation).arg(error).arg(QString::fromLocal8Bit(std::strerror(error))));
+    return false;
+}
+
+bool RigServer::listen()
+{
+    return listen(m_host, m_port);
+}
+
+bool RigServer::listen(const QString &host, quint16 port)
+{
+    disconnectAll();
+    m_host = host;
+    m_port = port;
+
+    QHostAddress address(host);
+    if (address.protocol() != QAbstractSocket::IPv4Protocol) {
+        const QHostInfo info = QHostInfo::fromName(host);
+        const QList<QHostAddress> addresses = info.addresses();
+        const auto ipv4 = std::find_if(addresses.begin(), addresses.end(), [](const QHostAddress &candidate) {
+            return candidate.protocol() == QAbstractSocket::IPv4Protocol;
+        });
+        if (ipv4 == addresses.end()) {
+            const QString reason =
+                info.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address") : info.errorString();
+            emit errorOccurred(QStringLiteral("Resolve host name %1: %2").arg(host, reason));
+            return false;
+        }
+        address = *ipv4;
+    }
+
+    // The socket is made here rather than by QTcpServer::listen, which keeps the system's error number to
+    // itself; the operator's text carries it.
+    const QString where = address.toString() + QLatin1Char(':') + QString::number(port);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(QStringLiteral("Create socket for ") + where, errno);
+    const auto failed = [&](const QString &operation) {
+        const int error = errno;
+        ::close(fd);
+        return fail(operation, error);
+    };
+    // A restarted server must not wait for the connections of the previous one to leave TIME_WAIT.
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0)
+        return failed(QStringLiteral("Set address reuse on ") + where);
+    sockaddr_in name{};
+    name.sin_family = AF_INET;
+    name.sin_port = htons(port);
+    name.sin_addr.s_addr = htonl(address.toIPv4Address());
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&name), sizeof name) < 0)
+        return failed(QStringLiteral("Bind to ") + where);
+    if (::listen(fd, SOMAXCONN) < 0)
+        return failed(QStringLiteral("Listen on ") + where);
+    if (!m_server.setSocketDescriptor(fd)) {
+        ::close(fd);
+        emit errorOccurred(QStringLiteral("Accept on %1: %2").arg(where, m_server.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void RigServer::disconnectAll()
+{
+    m_server.close();
+    const auto connections = std::exchange(m_connections, {});
+    for (const auto &[client, connection] : connections) {
+        connection->gone = true;
+        connection->tail->stop();
+        connection->closeTimer->stop();
+        client->disconnect(this);
+        client->abort();
+        client->deleteLater();
+    }
+}
+
+void RigServer::acceptClients()
+{
+    // A handler of clientAccepted may stop the server; the connections still pending then go with it.
+    while (m_server.isListening() && m_server.hasPendingConnections()) {
+        QTcpSocket *client = m_server.nextPendingConnection();
+        // Answers of several lines must not wait for the acknowledgement of the first segment.
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // While a message is being handled the client's further bytes wait in the system, not in our memory.
+        client->setReadBufferSize(MaxUnsentBytes);
+
+        auto connection = std::make_shared<Connection>();
+        connection->peer = client->peerAddress().toString() + QLatin1Char(':') + QString::number(client->peerPort());
+        connection->tail = new QTimer(client);
+        connection->tail->setSingleShot(true);
+        // A coarse timer may fire early; the silence must really have lasted.
+        connection->tail->setTimerType(Qt::PreciseTimer);
+        connect(connection->tail, &QTimer::timeout, this, [this, client] { readClient(client, true); });
+        connection->closeTimer = new QTimer(client);
+        connection->closeTimer->setSingleShot(true);
+        connection->closeTimer->setInterval(CloseTimeoutMs);
+        connect(connection->closeTimer, &QTimer::timeout, this, [this, client] {
+            client->abort();
+            releaseClient(client);
+        });
+
+        connect(client, &QTcpSocket::readyRead, this, [this, client] { readClient(client, false); });
+        connect(client, &QTcpSocket::disconnected, this, [this, client] { releaseClient(client); });
+        connect(client, &QTcpSocket::errorOccurred, this, [this, client] { reportSocketError(client); });
+        m_connections.emplace(client, std::move(connection));
+        emit clientAccepted(client);
+    }
+}
+
+void RigServer::readClient(QTcpSocket *client, bool tailDue)
+{
+    const auto found = m_connections.find(client);
+    if (found == m_connections.end())
+        return;
+    const std::shared_ptr<Connection> connection = found->second;
+    // A message handler that lets events through must not get the same client's next message before it has
+    // finished; the outer call reads on afterwards, in order.
+    if (connection->reading)
+        return;
+    connection->reading = true;
+    connection->tail->stop();
+
+    const QPointer<QTcpSocket> alive(client);
+    const auto open = [&] { return alive && !connection->gone; };
+    const auto deliverable = [&] { return open() && !connection->closing; };
+    if (tailDue && deliverable() && !connection->line.isEmpty())
+        emit messageReceived(client, std::exchange(connection->line, {}));
+    while (open() && client->bytesAvailable() > 0) {
+        const QByteArray data = client->readAll();
+        for (qsizetype from = 0; deliverable() && from < data.size();) {
+            const qsizetype lf = data.indexOf('\n', from);
+            const qsizetype end = lf < 0 ? data.size() : lf;
+            // Of a long line only the first MaxMessageLength characters count; the rest of it is dropped.
+            connection->line.append(data.constData() + from,
+                                    std::min<qsizetype>(end - from, MaxMessageLength - connection->line.size()));
+            if (lf < 0)
+                break;
+            from = lf + 1;
+            emit messageReceived(client, std::exchange(connection->line, {}));
+        }
+    }
+    if (!open())
+        return;
+    connection->reading = false;
+    if (deliverable() && !connection->line.isEmpty())
+        connection->tail->start(m_tailDelayMs);
+}
+
+void RigServer::releaseClient(QTcpSocket *client)
+{
+    const auto found = m_connections.find(client);
+    if (found == m_connections.end())
+        return;
+    const std::shared_ptr<Connection> connection = found->second;
+    m_connections.erase(found);
+    connection->gone = true;
+    connection->tail->stop();
+    connection->closeTimer->stop();
+    client->disconnect(this);
+    client->deleteLater();
+    emit clientDisconnected(client);
+}
+
+void RigServer::reportSocketError(QTcpSocket *client)
+{
+    // A client that closes its end is no failure; its disconnect follows.
+    if (client->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const auto found = m_connections.find(client);
+    const QString peer = found == m_connections.end() ? QString() : found->second->peer;
+    emit errorOccurred(QStringLiteral("Connection with %1: %2").arg(peer, client->errorString()));
+}
+
+void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
+{
+    const auto found = m_connections.find(client);
+    if (found == m_connections.end())
+        return;
+    const QString &peer = found->second->peer;
+    const qint64 waiting = client->bytesToWrite();
+    if (waiting + bytes.size() > MaxUnsentBytes) {
+        emit errorOccurred(
+            QStringLiteral("Send to %1: %2 bytes of replies wait unsent, reply dropped").arg(peer).arg(waiting));
+        return;
+    }
+    if (client->write(bytes) < 0)
+        emit errorOccurred(QStringLiteral("Send to %1: %2").arg(peer, client->errorString()));
+}
+
+void RigServer::closeGracefully(QTcpSocket *client)
+{
+    const auto found = m_connections.find(client);
+    if (found == m_connections.end() || found->second->closing)
+        return;
+    Connection &connection = *found->second;
+    connection.closing = true;
+    connection.tail->stop();
+    connection.line.clear();
+    connection.closeTimer->start();
+    // Qt sends what is queued, then closes; the release follows after the signal that asked for the close.
+    QTimer::singleShot(0, client, [client] { client->disconnectFromHost(); });
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// KV284Server: the TCP server that rig-control clients connect to. It runs on the GUI thread, cuts what each
+// client sends into messages and sends the answers; what a message means and who may stay connected is the
+// main window's decision.
+
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <memory>
+#include <unordered_map>
+
+class QTcpSocket;
+
+class RigServer : public QObject {
+    Q_OBJECT
+public:
+    // A client that sends but never reads may have at most this much of its replies waiting unsent.
+    static constexpr qint64 MaxUnsentBytes = 64 * 1024;
+    static constexpr int MaxMessageLength = 255;
+    // An unterminated line becomes a message once the client has been silent this long.
+    static constexpr int TailDelayMs = 100;
+    // A gracefully closed connection whose replies cannot be delivered is aborted after this long.
+    static constexpr int CloseTimeoutMs = 2000;
+
+    explicit RigServer(QObject *parent = nullptr);
+    ~RigServer() override;
+
+    QString host() const { return m_host; }
+    void setHost(const QString &host) { m_host = host; }
+    quint16 port() const { return m_port; }
+    void setPort(quint16 port) { m_port = port; }
+
+    // Closes an earlier listening socket and all its clients, then listens on host and port (which become the
+    // server's settings). The host is a dotted IPv4 address or a name resolved to one; "0.0.0.0" means all
+    // interfaces; port 0 lets the system choose (see serverPort). On failure emits errorOccurred and returns
+    // false.
+    bool listen(const QString &host, quint16 port);
+    // The same with the current settings.
+    bool listen();
+    bool isListening() const { return m_server.isListening(); }
+    // How long an unterminated line waits for more bytes before it becomes a message; TailDelayMs unless a
+    // test needs pieces of a line to stay together however slowly they come.
+    void setTailDelay(int ms) { m_tailDelayMs = ms; }
+    // The port actually listened on, 0 when not listening.
+    quint16 serverPort() const { return m_server.serverPort(); }
+
+    // Closes every client connection and the listening socket at once; clientDisconnected is not emitted for
+    // them. May be called from inside the server's own signals.
+    void disconnectAll();
+    int clientCount() const { return static_cast<int>(m_connections.size()); }
+
+    // Queues bytes for the client. When more than MaxUnsentBytes would then wait unsent, the bytes are dropped
+    // and errorOccurred says so.
+    void sendReply(QTcpSocket *client, const QByteArray &bytes);
+    // After the current signal: what is queued is sent, the connection is closed and clientDisconnected
+    // follows; a connection that cannot deliver within CloseTimeoutMs is aborted. Nothing more that the client
+    // sends becomes a message.
+    void closeGracefully(QTcpSocket *client);
+
+signals:
+    void clientAccepted(QTcpSocket *client);
+    // A connection ended: the client closed it, it failed, or a graceful close finished.
+    void clientDisconnected(QTcpSocket *client);
+    // One line of a client, without its LF and cut to MaxMessageLength characters.
+    void messageReceived(QTcpSocket *client, const QByteArray &message);
+    // The failed operation and, where the system gave an error number, " [n]: " and its description.
+    void errorOccurred(const QString &text);
+
+private:
+    struct Connection;
+
+    bool fail(const QString &operation, int error);
+    void acceptClients();
+    void readClient(QTcpSocket *client, bool tailDue);
+    void releaseClient(QTcpSocket *client);
+    void reportSocketError(QTcpSocket *client);
+
+    QTcpServer m_server;
+    QString m_host = QStringLiteral("127.0.0.1");
+    quint16 m_port = 4538;
+    int m_tailDelayMs = TailDelayMs;
+    std::unordered_map<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
+};
