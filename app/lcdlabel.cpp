@@ -1,8 +1,47 @@
 #include "lcdlabel.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+// The width a piece of text needs when it is centred by its advance, as the painter centres it: twice the
+// larger of its half advance and the reach of its ink to either side of the centre.
+qreal CentredWidth(const QFontMetricsF &fm, const QString &text)
+{
+    const qreal half = fm.horizontalAdvance(text) / 2;
+    const QRectF ink = fm.boundingRect(text);
+    return 2 * std::max({half, half - ink.left(), ink.right() - half});
+}
+
+// The width the text needs in the font: the widest character when each has a zone of its own, else the
+// widest line.
+qreal NeededWidth(const QFontMetricsF &fm, const QString &text, bool perCharacter)
+{
+    qreal widest = 0;
+    if (perCharacter) {
+        for (const QChar c : text)
+            widest = std::max(widest, CentredWidth(fm, QString(c)));
+    } else {
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, CentredWidth(fm, line));
+    }
+    return widest;
+}
+
+// The height the text needs down to its last baseline: below it only descenders may be cut.
+qreal NeededHeight(const QFontMetricsF &fm, const QString &text)
+{
+    return text.count(QLatin1Char('\n')) * fm.lineSpacing() + fm.ascent();
+}
+
+} // namespace
 
 LcdLabel::LcdLabel(QWidget *parent) : QLabel(parent), m_color(Qt::red)
 {
@@ -16,21 +55,46 @@ void LcdLabel::setFontColor(const QColor &color)
     update();
 }
 
+QFont LcdLabel::drawnFont() const
+{
+    const QString t = text();
+    const int zone = width() / kZones;
+    const bool perCharacter = t.size() == kZones && zone > 0;
+    // A character must stay clear of both borders of its zone: the borders belong to no zone.
+    const qreal room = perCharacter ? zone - 2 : width();
+    QFont f = font();
+    if (room <= 0 || height() <= 0)
+        return f;
+    const auto scale = [&](const QFont &font) {
+        const QFontMetricsF fm(font);
+        return std::min(room / NeededWidth(fm, t, perCharacter), height() / NeededHeight(fm, t));
+    };
+    const qreal fits = scale(f);
+    if (fits >= 1)
+        return f;
+    // Scale down in proportion, then step down where hinting keeps a glyph larger than the proportion says.
+    int size = std::max(1, int(QFontInfo(f).pixelSize() * fits));
+    f.setPixelSize(size);
+    while (size > 1 && scale(f) < 1)
+        f.setPixelSize(--size);
+    return f;
+}
+
 void LcdLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setFont(font());
+    p.setFont(drawnFont());
     p.setPen(isEnabled() ? m_color : palette().color(QPalette::Disabled, QPalette::WindowText));
     const QString t = text();
     const int w = width() / kZones;
     if (t.size() != kZones || w <= 0) {
-        p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, t);
+        p.drawText(rect(), int(alignment()), t);
         return;
     }
-    // Centre the 16 zones as a block like the text would be centred; the zones themselves start at x 0,
-    // so each character is drawn inside its zone.
+    // The zones start at x 0, as the tuning handlers count them; each character is centred in its own.
+    const int flags = int(alignment() & Qt::AlignVertical_Mask) | Qt::AlignHCenter;
     for (int i = 0; i < kZones; ++i)
-        p.drawText(QRect(i * w, 0, w, height()), Qt::AlignHCenter | Qt::AlignTop, QString(t[i]));
+        p.drawText(QRect(i * w, 0, w, height()), flags, QString(t[i]));
 }
 
 void LcdLabel::mousePressEvent(QMouseEvent *event)
@@ -63,6 +127,7 @@ void LcdLabel::mouseDoubleClickEvent(QMouseEvent *event)
 
 void LcdLabel::mouseMoveEvent(QMouseEvent *event)
 {
+    m_pointerX = int(event->position().x());
     if (event->buttons() == Qt::NoButton)
         emit pointerMoved(int(event->position().x()));
     QLabel::mouseMoveEvent(event);
@@ -81,5 +146,24 @@ void LcdLabel::wheelEvent(QWheelEvent *event)
         emit wheelNotch(x, up, &notchHandled);
         handled = handled || notchHandled;
     }
+    event->setAccepted(handled);
+}
+
+void LcdLabel::enterEvent(QEnterEvent *event)
+{
+    m_pointerX = int(event->position().x());
+    // The arrow keys tune the line under the pointer, so the keyboard follows the pointer.
+    setFocus(Qt::MouseFocusReason);
+    QLabel::enterEvent(event);
+}
+
+void LcdLabel::keyPressEvent(QKeyEvent *event)
+{
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!arrow || !plain || !underMouse())
+        return QLabel::keyPressEvent(event);
+    bool handled = false;
+    emit wheelNotch(m_pointerX, event->key() == Qt::Key_Up, &handled);
     event->setAccepted(handled);
 }

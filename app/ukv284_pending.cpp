@@ -20,17 +20,5 @@ void TFKV284::MSAVEEEClick() {}
 void TFKV284::MINITEEPROMClick() {}
 void TFKV284::MMANClick() {}
 void TFKV284::MABOUTClick() {}
-void TFKV284::LVFOClick() {}
-void TFKV284::LVFODblClick() {}
-void TFKV284::LVFOMouseMove(int) {}
-void TFKV284::LVFOMouseWheelUp(int, bool &) {}
-void TFKV284::LVFOMouseWheelDown(int, bool &) {}
-void TFKV284::LMEMClick() {}
-void TFKV284::LMEMDblClick() {}
-void TFKV284::LMEMMouseMove(int) {}
-void TFKV284::LMEMMouseWheelUp(int, bool &) {}
-void TFKV284::LMEMMouseWheelDown(int, bool &) {}
-void TFKV284::LBPROGSTEPMouseWheelUp(bool &) {}
-void TFKV284::LBPROGSTEPMouseWheelDown(bool &) {}
 void TFKV284::StartServer() {}
 void TFKV284::StopServer() {}

@@ -1,0 +1,652 @@
+// Mouse tuning against the simulated encoder: the wheel over each zone of the two lines and the Prog Step
+// annunciator, the limits and wraps, the mode tests, the clicks and double clicks, a silent encoder, the arrow
+// keys, and the drawing of the 16 characters into their zones.
+#include "displayformat.h"
+#include "lcdlabel.h"
+#include "simwindow.h"
+
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QSet>
+#include <QWheelEvent>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kDesignWidth = 703;
+constexpr int32_t kChannelFrequency = 3550000;
+const QString kSentinel = QStringLiteral("untouched");
+const QColor kSentinelColor(Qt::blue);
+
+// One wheel event of the given number of notches (negative: down) at x; true when a handler used it.
+bool Wheel(QWidget *target, int x, int y, int notches) {
+    const QPointF pos(x, y);
+    QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &e);
+    return e.isAccepted();
+}
+
+void SendMouse(QWidget *target, QEvent::Type type, int x, int y) {
+    const QPointF pos(x, y);
+    const bool held = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    QMouseEvent e(type, pos, target->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+void Click(QWidget *target, int x) {
+    SendMouse(target, QEvent::MouseButtonPress, x, 20);
+    SendMouse(target, QEvent::MouseButtonRelease, x, 20);
+}
+
+// What the window system delivers for a double click: press, release, double-click press, release.
+void DoubleClick(QWidget *target, int x) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+        SendMouse(target, type, x, 20);
+}
+
+// Columns of ink in a rendering of the label: any pixel that the label painted.
+QList<int> InkColumns(LcdLabel &label) {
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+class TestTuning : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void wheel_data();
+    void wheel();
+    void annunciatorFollowsThePointer_data();
+    void annunciatorFollowsThePointer();
+    void clicksSelectTheMode_data();
+    void clicksSelectTheMode();
+    void vfoDoubleClickCopiesTheChannel_data();
+    void vfoDoubleClickCopiesTheChannel();
+    void memoryDoubleClickStoresTheVfo();
+    void silentEncoderEachNotchOneExchange();
+    void arrowKeysAreWheelNotches_data();
+    void arrowKeysAreWheelNotches();
+    void charactersStayInTheirZones_data();
+    void charactersStayInTheirZones();
+    // Last: it leaves the window disconnected.
+    void annunciatorHiddenAndInertWhenDisconnected();
+
+private:
+    // Puts the encoder into the given state and brings the window in step with one status exchange, as a
+    // poll tick would; then sets the active step and forgets the frames so far.
+    void setState(int mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step);
+    void setLineWidth(int width);
+    // Sends one status request and checks that it is the only frame since the last clear: whatever a
+    // handler wrote would have reached the encoder before it.
+    void verifyNothingSent();
+    QString vfoLine(int32_t frequency) const;
+    QString memoryLine(int channel, int32_t frequency) const;
+
+    std::unique_ptr<SimWindow> f;
+};
+
+void TestTuning::initTestCase() {
+    f = std::make_unique<SimWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(f->w.get()));
+}
+
+void TestTuning::cleanupTestCase() {
+    f.reset();
+}
+
+void TestTuning::init() {
+    f->sim.setFaults({});
+    if (f->w->radio().Connected)
+        return;
+    // Connected once and kept for the following tests; no poll, so that the frames are the handlers' own.
+    ConfigValues config;
+    config.PollEncoder = false;
+    QVERIFY(f->connect(config));
+}
+
+void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step) {
+    EncoderMemory m = f->sim.memory();
+    m.memoryMode = mode == 1;
+    m.vfoFrequency = vfo;
+    m.memoryNumber = channel;
+    m.channels.fill(kChannelFrequency);
+    m.channels[channel] = channelFrequency;
+    f->sim.setMemory(m);
+    f->w->TPOLLTimer();
+    RadioState &s = f->w->radio();
+    QCOMPARE(s.MemoryMode, mode);
+    QCOMPARE(s.VfoFrequency, vfo);
+    QCOMPARE(s.MemoryNumber, channel);
+    s.ActiveStep = step;
+    f->sim.clearReceived();
+}
+
+void TestTuning::setLineWidth(int width) {
+    TFKV284 *w = f->w.get();
+    if (w->LVFO->width() != width)
+        w->resize(w->width() + width - w->LVFO->width(), w->height());
+    QTRY_COMPARE(w->LVFO->width(), width);
+    QCOMPARE(w->LMEM->width(), width);
+}
+
+void TestTuning::verifyNothingSent() {
+    f->w->TPOLLTimer();
+    QCOMPARE(f->sim.frames(), QList<QByteArray>{"S\r"});
+}
+
+QString TestTuning::vfoLine(int32_t frequency) const {
+    const RadioState &s = f->w->radio();
+    return QString::fromLatin1(FormatVfoLine(frequency, s.ActiveZeroSuppression, s.ActiveUsaFormat));
+}
+
+QString TestTuning::memoryLine(int channel, int32_t frequency) const {
+    const RadioState &s = f->w->radio();
+    return QString::fromLatin1(FormatMemoryLine(channel, frequency, s.ActiveZeroSuppression, s.ActiveUsaFormat));
+}
+
+void TestTuning::wheel_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<int>("vfo");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<int>("vfoAfter");
+    QTest::addColumn<int>("channelAfter");
+
+    using F = QList<QByteArray>;
+    const int w = kDesignWidth; // zones of 43 pixels: zone k runs from 43k to 43k + 43
+    const int f0 = 14074000;
+    // The VFO line in VFO mode, at the middle of each zone.
+    QTest::newRow("tens of megahertz up")
+        << "vfo" << 0 << w << 279 << 1 << f0 << 12 << 5000 << F{"F24074000\r"} << 24074000 << 12;
+    QTest::newRow("tens of megahertz down")
+        << "vfo" << 0 << w << 279 << -1 << f0 << 12 << 5000 << F{"F4074000\r"} << 4074000 << 12;
+    QTest::newRow("megahertz up") << "vfo" << 0 << w << 322 << 1 << f0 << 12 << 5000 << F{"F15074000\r"} << 15074000
+                                  << 12;
+    QTest::newRow("hundreds of kilohertz up")
+        << "vfo" << 0 << w << 408 << 1 << f0 << 12 << 5000 << F{"F14174000\r"} << 14174000 << 12;
+    QTest::newRow("tens of kilohertz down")
+        << "vfo" << 0 << w << 451 << -1 << f0 << 12 << 5000 << F{"F14064000\r"} << 14064000 << 12;
+    QTest::newRow("kilohertz up") << "vfo" << 0 << w << 494 << 1 << f0 << 12 << 5000 << F{"F14075000\r"} << 14075000
+                                  << 12;
+    QTest::newRow("kilohertz down") << "vfo" << 0 << w << 494 << -1 << f0 << 12 << 5000 << F{"F14073000\r"} << 14073000
+                                    << 12;
+    QTest::newRow("hundreds of hertz down")
+        << "vfo" << 0 << w << 580 << -1 << f0 << 12 << 5000 << F{"F14073900\r"} << 14073900 << 12;
+    QTest::newRow("three notches on the kilohertz") << "vfo" << 0 << w << 494 << 3 << f0 << 12 << 5000
+                                                    << F{"F14075000\r", "F14076000\r", "F14077000\r"} << 14077000 << 12;
+    QTest::newRow("step zone up adds the step")
+        << "vfo" << 0 << w << 236 << 1 << f0 << 12 << 5000 << F{"F14079000\r"} << 14079000 << 12;
+    QTest::newRow("step zone down subtracts the step")
+        << "vfo" << 0 << w << 236 << -1 << f0 << 12 << 12500 << F{"F14061500\r"} << 14061500 << 12;
+    // Zones that change nothing still send the frequency.
+    QTest::newRow("label zone 0") << "vfo" << 0 << w << 21 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("separator after the megahertz")
+        << "vfo" << 0 << w << 365 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("separator after the kilohertz")
+        << "vfo" << 0 << w << 537 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("tens of hertz") << "vfo" << 0 << w << 623 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("units of hertz") << "vfo" << 0 << w << 666 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("right of the last zone")
+        << "vfo" << 0 << w << 695 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("on the border of megahertz and tens")
+        << "vfo" << 0 << w << 301 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("on the border of tens and kilohertz")
+        << "vfo" << 0 << w << 473 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("on the border after the step zone")
+        << "vfo" << 0 << w << 258 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("at x 0") << "vfo" << 0 << w << 0 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    // Limits, after every wheel event of the line.
+    QTest::newRow("upper limit on the tens of megahertz")
+        << "vfo" << 0 << w << 279 << 1 << 29999900 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
+    QTest::newRow("upper limit on the kilohertz")
+        << "vfo" << 0 << w << 494 << 1 << 29999500 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
+    QTest::newRow("down from the upper limit")
+        << "vfo" << 0 << w << 494 << -1 << 29999900 << 12 << 5000 << F{"F29998900\r"} << 29998900 << 12;
+    QTest::newRow("lower limit on the hundreds of kilohertz")
+        << "vfo" << 0 << w << 408 << -1 << 150000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
+    QTest::newRow("lower limit in the step zone")
+        << "vfo" << 0 << w << 236 << -1 << 102000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
+    QTest::newRow("lower limit over a separator")
+        << "vfo" << 0 << w << 365 << -1 << 95000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
+    QTest::newRow("upper limit over a separator")
+        << "vfo" << 0 << w << 365 << 1 << 30004900 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
+    QTest::newRow("no lower limit upwards")
+        << "vfo" << 0 << w << 365 << 1 << 95000 << 12 << 5000 << F{"F95000\r"} << 95000 << 12;
+    QTest::newRow("no upper limit downwards")
+        << "vfo" << 0 << w << 365 << -1 << 30004900 << 12 << 5000 << F{"F30004900\r"} << 30004900 << 12;
+    // The zones follow the width of the line: 903 pixels give zones of 56.
+    QTest::newRow("widened: x 640 is the kilohertz")
+        << "vfo" << 0 << 903 << 640 << 1 << f0 << 12 << 5000 << F{"F14075000\r"} << 14075000 << 12;
+    QTest::newRow("widened: x 494 is a separator")
+        << "vfo" << 0 << 903 << 494 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("memory mode: VFO line sends nothing")
+        << "vfo" << 1 << w << 494 << 1 << f0 << 12 << 5000 << F{} << f0 << 12;
+
+    // The memory line in memory mode.
+    QTest::newRow("hundreds of the channel up")
+        << "memory" << 1 << w << 64 << 1 << f0 << 123 << 5000 << F{"M223\r"} << f0 << 223;
+    QTest::newRow("tens of the channel down")
+        << "memory" << 1 << w << 107 << -1 << f0 << 123 << 5000 << F{"M113\r"} << f0 << 113;
+    QTest::newRow("units of the channel up")
+        << "memory" << 1 << w << 150 << 1 << f0 << 123 << 5000 << F{"M124\r"} << f0 << 124;
+    QTest::newRow("999 units up wraps to 0")
+        << "memory" << 1 << w << 150 << 1 << f0 << 999 << 5000 << F{"M0\r"} << f0 << 0;
+    QTest::newRow("0 units down wraps to 999")
+        << "memory" << 1 << w << 150 << -1 << f0 << 0 << 5000 << F{"M999\r"} << f0 << 999;
+    QTest::newRow("5 tens down wraps to 999")
+        << "memory" << 1 << w << 107 << -1 << f0 << 5 << 5000 << F{"M999\r"} << f0 << 999;
+    QTest::newRow("950 hundreds up wraps to 0")
+        << "memory" << 1 << w << 64 << 1 << f0 << 950 << 5000 << F{"M0\r"} << f0 << 0;
+    QTest::newRow("50 hundreds down wraps to 999")
+        << "memory" << 1 << w << 64 << -1 << f0 << 50 << 5000 << F{"M999\r"} << f0 << 999;
+    QTest::newRow("999 units down") << "memory" << 1 << w << 150 << -1 << f0 << 999 << 5000 << F{"M998\r"} << f0 << 998;
+    QTest::newRow("two notches across the wrap")
+        << "memory" << 1 << w << 150 << 2 << f0 << 998 << 5000 << F{"M999\r", "M0\r"} << f0 << 0;
+    QTest::newRow("the M changes nothing")
+        << "memory" << 1 << w << 21 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+    QTest::newRow("the colon changes nothing")
+        << "memory" << 1 << w << 193 << -1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+    QTest::newRow("the frequency changes nothing")
+        << "memory" << 1 << w << 494 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+    QTest::newRow("on the border of tens and units")
+        << "memory" << 1 << w << 129 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+    QTest::newRow("VFO mode: memory line sends nothing")
+        << "memory" << 0 << w << 150 << 1 << f0 << 123 << 5000 << F{} << f0 << 123;
+
+    // The annunciator: the step without limits, in either mode.
+    QTest::newRow("annunciator down has no lower limit")
+        << "annunciator" << 0 << w << 20 << -1 << 100000 << 12 << 5000 << F{"F95000\r"} << 95000 << 12;
+    QTest::newRow("annunciator up has no upper limit")
+        << "annunciator" << 0 << w << 20 << 1 << 29999900 << 12 << 5000 << F{"F30004900\r"} << 30004900 << 12;
+    QTest::newRow("annunciator in memory mode")
+        << "annunciator" << 1 << w << 20 << 1 << f0 << 12 << 12500 << F{"F14086500\r"} << 14086500 << 12;
+}
+
+void TestTuning::wheel() {
+    QFETCH(QString, line);
+    QFETCH(int, mode);
+    QFETCH(int, width);
+    QFETCH(int, x);
+    QFETCH(int, notches);
+    QFETCH(int, vfo);
+    QFETCH(int, channel);
+    QFETCH(int, step);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(int, vfoAfter);
+    QFETCH(int, channelAfter);
+
+    TFKV284 *w = f->w.get();
+    setLineWidth(width);
+    setState(mode, vfo, channel, kChannelFrequency, step);
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *target = line == "vfo"      ? static_cast<QWidget *>(w->LVFO)
+                      : line == "memory" ? static_cast<QWidget *>(w->LMEM)
+                                         : static_cast<QWidget *>(w->LBPROGSTEP);
+    // A wheel event redraws only its own line, and no colours.
+    for (LcdLabel *l : {w->LVFO, w->LMEM}) {
+        l->setText(kSentinel);
+        l->setFontColor(kSentinelColor);
+    }
+
+    const bool handled = Wheel(target, x, 20, notches);
+
+    QCOMPARE(handled, !frames.isEmpty());
+    QCOMPARE(w->radio().VfoFrequency, vfoAfter);
+    QCOMPARE(w->radio().MemoryNumber, channelAfter);
+    QCOMPARE(w->LVFO->fontColor(), kSentinelColor);
+    QCOMPARE(w->LMEM->fontColor(), kSentinelColor);
+    if (frames.isEmpty()) {
+        QCOMPARE(w->LVFO->text(), kSentinel);
+        QCOMPARE(w->LMEM->text(), kSentinel);
+        verifyNothingSent();
+        return;
+    }
+    QCOMPARE(f->sim.frames(), frames);
+    if (line == "memory") {
+        QCOMPARE(w->LMEM->text(), memoryLine(channelAfter, kChannelFrequency));
+        QCOMPARE(w->LVFO->text(), kSentinel);
+    } else {
+        QCOMPARE(w->LVFO->text(), vfoLine(vfoAfter));
+        QCOMPARE(w->LMEM->text(), kSentinel);
+    }
+}
+
+void TestTuning::annunciatorFollowsThePointer_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::addColumn<bool>("shownAfter");
+
+    QTest::newRow("x 215 hides it") << "vfo" << 0 << 215 << true << false;
+    QTest::newRow("x 216 shows it") << "vfo" << 0 << 216 << false << true;
+    QTest::newRow("x 236 shows it") << "vfo" << 0 << 236 << false << true;
+    QTest::newRow("x 257 shows it") << "vfo" << 0 << 257 << false << true;
+    QTest::newRow("x 258 hides it") << "vfo" << 0 << 258 << true << false;
+    QTest::newRow("memory mode keeps it shown") << "vfo" << 1 << 100 << true << true;
+    QTest::newRow("memory mode keeps it hidden") << "vfo" << 1 << 236 << false << false;
+    QTest::newRow("memory line hides it in VFO mode") << "memory" << 0 << 236 << true << false;
+    QTest::newRow("memory line hides it in memory mode") << "memory" << 1 << 236 << true << false;
+}
+
+void TestTuning::annunciatorFollowsThePointer() {
+    QFETCH(QString, line);
+    QFETCH(int, mode);
+    QFETCH(int, x);
+    QFETCH(bool, shownBefore);
+    QFETCH(bool, shownAfter);
+
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    w->radio().MemoryMode = mode;
+    w->LBPROGSTEP->setVisible(shownBefore);
+    // Below the annunciator, where the line itself gets the pointer.
+    SendMouse(line == "vfo" ? static_cast<QWidget *>(w->LVFO) : w->LMEM, QEvent::MouseMove, x, 52);
+    QCOMPARE(w->LBPROGSTEP->isVisible(), shownAfter);
+    if (shownAfter)
+        QCOMPARE(w->LBPROGSTEP->geometry(), QRect(215, 8, 46, 38));
+}
+
+void TestTuning::clicksSelectTheMode_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("modeAfter");
+
+    QTest::newRow("VFO line in memory mode") << "vfo" << 1 << QByteArray("F14074000\r") << 0;
+    QTest::newRow("VFO line in VFO mode") << "vfo" << 0 << QByteArray("F14074000\r") << 0;
+    QTest::newRow("memory line in VFO mode") << "memory" << 0 << QByteArray("M12\r") << 1;
+    QTest::newRow("memory line in memory mode") << "memory" << 1 << QByteArray("M12\r") << 1;
+}
+
+void TestTuning::clicksSelectTheMode() {
+    QFETCH(QString, line);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, modeAfter);
+
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    setState(mode, 14074000, 12, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    for (LcdLabel *l : {w->LVFO, w->LMEM})
+        l->setText(kSentinel);
+
+    Click(line == "vfo" ? w->LVFO : w->LMEM, 494);
+
+    QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
+    QCOMPARE(w->radio().MemoryMode, modeAfter);
+    // Both lines redrawn, coloured by the mode.
+    QCOMPARE(w->LVFO->text(), vfoLine(14074000));
+    QCOMPARE(w->LMEM->text(), memoryLine(12, kChannelFrequency));
+    const QColor red(0xFF, 0, 0), grey(0x80, 0x80, 0x80);
+    QCOMPARE(w->LVFO->fontColor(), modeAfter == 0 ? red : grey);
+    QCOMPARE(w->LMEM->fontColor(), modeAfter == 0 ? grey : red);
+}
+
+void TestTuning::vfoDoubleClickCopiesTheChannel_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("channelFrequency");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<int>("vfoAfter");
+
+    // The click's exchange comes first, then the double click's.
+    QTest::newRow("stored channel") << "vfo" << 3550000 << QList<QByteArray>{"F14074000\r", "F3550000\r"} << 3550000;
+    QTest::newRow("empty channel sends F-1")
+        << "vfo" << int(EncoderMemory::EmptyChannel) << QList<QByteArray>{"F14074000\r", "F-1\r"} << 14074000;
+    // The annunciator has no click handler.
+    QTest::newRow("on the annunciator") << "annunciator" << 3550000 << QList<QByteArray>{"F3550000\r"} << 3550000;
+}
+
+void TestTuning::vfoDoubleClickCopiesTheChannel() {
+    QFETCH(QString, target);
+    QFETCH(int, channelFrequency);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(int, vfoAfter);
+
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    setState(1, 14074000, 7, channelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w->radio().MemoryFrequency, channelFrequency);
+    w->LBPROGSTEP->show();
+
+    DoubleClick(target == "vfo" ? static_cast<QWidget *>(w->LVFO) : w->LBPROGSTEP, 20);
+
+    QCOMPARE(f->sim.frames(), frames);
+    QCOMPARE(w->radio().VfoFrequency, vfoAfter);
+    QCOMPARE(f->sim.memory().vfoFrequency, vfoAfter);
+    // The encoder is in VFO mode after the first accepted "F"; the display follows its reply.
+    QCOMPARE(w->radio().MemoryMode, 0);
+    QCOMPARE(w->LVFO->fontColor(), QColor(0xFF, 0, 0));
+    QCOMPARE(w->LVFO->text(), vfoLine(vfoAfter));
+    QCOMPARE(w->LMEM->text(), memoryLine(7, channelFrequency));
+    w->LBPROGSTEP->hide();
+}
+
+void TestTuning::memoryDoubleClickStoresTheVfo() {
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    setState(0, 7100000, 12, EncoderMemory::EmptyChannel, 5000);
+    if (QTest::currentTestFailed())
+        return;
+
+    QElapsedTimer t;
+    t.start();
+    DoubleClick(w->LMEM, 300);
+    // The encoder is given its time to write the EEPROM before its answer is read.
+    QVERIFY(t.elapsed() >= 500);
+
+    // The click's "M", then "W", then an "M" whose answer is left unread.
+    QVERIFY(f->sim.waitForFrames(3, 5s));
+    QCOMPARE(f->sim.frames(), QList<QByteArray>({"M12\r", "W12\r", "M12\r"}));
+    QCOMPARE(f->sim.memory().channels[12], 7100000);
+    QCOMPARE(w->radio().MemoryMode, 1);
+    QCOMPARE(w->radio().MemoryFrequency, 7100000);
+    QCOMPARE(w->LMEM->text(), memoryLine(12, 7100000));
+    QCOMPARE(w->LMEM->fontColor(), QColor(0xFF, 0, 0));
+    QCOMPARE(w->LVFO->fontColor(), QColor(0x80, 0x80, 0x80));
+
+    // The next read of a reply gets the answer to that "M", although nothing more was sent.
+    QCOMPARE(w->GetReply(), StatusLine(f->sim.memory()));
+    QCOMPARE(f->sim.frames().size(), 3);
+}
+
+void TestTuning::silentEncoderEachNotchOneExchange() {
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    setState(0, 14074000, 123, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    EncoderFaults silent;
+    silent.silent = true;
+    f->sim.setFaults(silent);
+
+    // Each notch waits out its own reply; the line shows the program's own value.
+    QVERIFY(Wheel(w->LVFO, 494, 20, 3));
+    QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14076000\r", "F14077000\r"}));
+    QCOMPARE(w->radio().VfoFrequency, 14077000);
+    QCOMPARE(w->LVFO->text(), vfoLine(14077000));
+
+    f->sim.clearReceived();
+    w->radio().MemoryMode = 1;
+    QVERIFY(Wheel(w->LMEM, 150, 20, -2));
+    QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
+    QCOMPARE(w->radio().MemoryNumber, 121);
+    QCOMPARE(w->LMEM->text(), memoryLine(121, kChannelFrequency));
+}
+
+void TestTuning::arrowKeysAreWheelNotches_data() {
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("vfo");
+    QTest::addColumn<QByteArray>("frame");
+
+    QTest::newRow("up over the kilohertz")
+        << "vfo" << 0 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray("F14075000\r");
+    QTest::newRow("down over the hundreds of hertz")
+        << "vfo" << 0 << 580 << int(Qt::Key_Down) << 14074000 << QByteArray("F14073900\r");
+    QTest::newRow("down over the units of the channel")
+        << "memory" << 1 << 150 << int(Qt::Key_Down) << 14074000 << QByteArray("M122\r");
+    // The step zone's own lower limit would give 100000; the annunciator has none.
+    QTest::newRow("down over the annunciator")
+        << "annunciator" << 0 << 236 << int(Qt::Key_Down) << 100000 << QByteArray("F95000\r");
+    QTest::newRow("VFO line in memory mode") << "vfo" << 1 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
+    QTest::newRow("pointer on the status line") << "status" << 0 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
+    QTest::newRow("other keys do nothing") << "vfo" << 0 << 494 << int(Qt::Key_Right) << 14074000 << QByteArray();
+}
+
+void TestTuning::arrowKeysAreWheelNotches() {
+    QFETCH(QString, over);
+    QFETCH(int, mode);
+    QFETCH(int, x);
+    QFETCH(int, key);
+    QFETCH(int, vfo);
+    QFETCH(QByteArray, frame);
+
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    setState(mode, vfo, 123, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The pointer comes from the status line, as the operator's hand would.
+    QTest::mouseMove(w->LMSG, QPoint(x, 10));
+    if (over == "vfo") {
+        QTest::mouseMove(w->LVFO, QPoint(x, 52));
+    } else if (over == "memory") {
+        QTest::mouseMove(w->LMEM, QPoint(x, 30));
+    } else if (over == "annunciator") {
+        QTest::mouseMove(w->LVFO, QPoint(x, 52));
+        QTRY_VERIFY(w->LBPROGSTEP->isVisible());
+        QTest::mouseMove(w->LVFO, QPoint(x, 20));
+        QTRY_VERIFY(w->LBPROGSTEP->underMouse());
+    }
+    // Through the window, as the window system delivers keys.
+    QTest::keyClick(w->windowHandle(), Qt::Key(key));
+
+    if (frame.isEmpty()) {
+        verifyNothingSent();
+    } else {
+        QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
+    }
+    QTest::mouseMove(w->LMSG, QPoint(x, 10));
+    w->LBPROGSTEP->hide();
+}
+
+void TestTuning::annunciatorHiddenAndInertWhenDisconnected() {
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    setState(0, 14074000, 12, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    SendMouse(w->LVFO, QEvent::MouseMove, 236, 52);
+    QVERIFY(w->LBPROGSTEP->isVisible());
+
+    w->MDISCClick();
+    QVERIFY(w->LBPROGSTEP->isHidden());
+    QVERIFY(f->sim.waitUntilClosed(5s));
+    f->sim.clearReceived();
+
+    // Even if it were shown, its wheel would reach no port.
+    w->LBPROGSTEP->show();
+    QVERIFY(!Wheel(w->LBPROGSTEP, 20, 20, 1));
+    QVERIFY(!Wheel(w->LBPROGSTEP, 20, 20, -1));
+    QCOMPARE(w->radio().VfoFrequency, 14074000);
+    QVERIFY(f->sim.received().isEmpty());
+    w->LBPROGSTEP->hide();
+}
+
+void TestTuning::charactersStayInTheirZones_data() {
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("pixelSize");
+
+    const QFont display = f->w->LVFO->font();
+    QFont sans(QStringLiteral("DejaVu Sans"));
+    sans.setPixelSize(54);
+    sans.setBold(true);
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPixelSize(90);
+    serif.setBold(true);
+    serif.setItalic(true);
+
+    // At the design size the display font is drawn at its own size.
+    QTest::newRow("display font at the design width") << display << kDesignWidth << 54;
+    QTest::newRow("display font narrowed") << display << 320 << 0;
+    QTest::newRow("display font widened") << display << 1400 << 54;
+    QTest::newRow("proportional font at the design width") << sans << kDesignWidth << 0;
+    QTest::newRow("proportional font narrowed") << sans << 250 << 0;
+    QTest::newRow("large italic font at the design width") << serif << kDesignWidth << 0;
+}
+
+void TestTuning::charactersStayInTheirZones() {
+    QFETCH(QFont, font);
+    QFETCH(int, width);
+    QFETCH(int, pixelSize);
+
+    LcdLabel label;
+    label.setFont(font);
+    label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label.resize(width, 57);
+    const int w = width / LcdLabel::kZones;
+
+    // Every character the lines show, and a few wider ones; alternate zones are left blank so that ink in a
+    // blank zone can only have spilled from a neighbour.
+    for (const QChar c : QStringLiteral("0123456789FREQ:M[NOTDEF].,W@")) {
+        for (int parity = 0; parity < 2; ++parity) {
+            QString text;
+            for (int i = 0; i < LcdLabel::kZones; ++i)
+                text += i % 2 == parity ? c : QLatin1Char(' ');
+            label.setText(text);
+            const QList<int> ink = InkColumns(label);
+            QSet<int> inked;
+            for (int x : ink) {
+                const QString where = QStringLiteral("'%1' ink at x %2").arg(c).arg(x);
+                QVERIFY2(x % w != 0 && x < LcdLabel::kZones * w, qPrintable(where + " on a border"));
+                QVERIFY2((x / w) % 2 == parity, qPrintable(where + " in a blank zone"));
+                inked << x / w;
+            }
+            QCOMPARE(inked.size(), LcdLabel::kZones / 2);
+        }
+    }
+    if (pixelSize > 0)
+        QCOMPARE(QFontInfo(label.drawnFont()).pixelSize(), pixelSize);
+}
+
+QTEST_MAIN(TestTuning)
+#include "tst_tuning.moc"
