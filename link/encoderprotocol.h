@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <chrono>
+#include <stdexcept>
+
+struct RadioState;
+
+// The program's side of an encoder exchange: one command frame out, two reply lines in, the status fields
+// into the radio state. The main window wraps these in SendCommand, GetReply and ParseReply.
+
+// The command text, then the argument text, then one carriage return.
+QByteArray BuildFrame(const QByteArray &command, const QByteArray &argument);
+
+// Writes the whole frame with one write. True only when every byte went out. A descriptor of 0 or below
+// means that no port is open: nothing is written (descriptor 0 is the program's standard input).
+bool WriteFrame(int fd, const QByteArray &frame);
+
+// Reads the encoder's two reply lines, one byte per read, each line ended by a line feed read into it and
+// limited to lineLimit from its own start. Returns the first line when the second is exactly "OK", else an
+// empty text; carriage returns and line feeds at both ends of a line are not part of it. Bytes after the
+// second line feed stay queued for the next exchange. While nothing is waiting it sleeps in poll(), and a
+// port whose other end hung up is waited out without spinning. A descriptor of 0 or below gives an empty
+// reply at once.
+QByteArray ReadReply(int fd, std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
+
+// The fixed wait some commands need before their reply is read, on the steady clock.
+void Pause(std::chrono::milliseconds duration);
+
+// A numeric status field whose text is not a decimal integer.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QByteArray &text);
+};
+
+// Copies the fields of a status reply into the state in the order S, F, M, ":", Z, U, B, L, P. Each tag is
+// found at its first occurrence; a numeric field inside the line has its full width and is cut short only
+// by the end of the line. Throws ConversionError at the first numeric field that is not a decimal integer,
+// with the fields before it applied and the rest untouched. An empty reply changes nothing.
+void ParseStatusReply(const QByteArray &reply, RadioState &state);

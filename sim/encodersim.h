@@ -1,0 +1,104 @@
+#pragma once
+
+#include "encoderfirmware.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+// Ways in which the board can misbehave, so that the program's side can be tested against them. They can
+// be changed while the simulator runs; each answer uses the faults in force when its command arrived.
+struct EncoderFaults {
+    // Reads every command and answers none.
+    bool silent = false;
+    // The first answerRFrom - 1 "R" after each opening of the port go unanswered.
+    int answerRFrom = 1;
+    // "ok" in place of "OK".
+    bool lowerCaseOk = false;
+    // A CR LF in front of every answer.
+    bool strayLineEnd = false;
+    // Only the "OK" line, without the answer line.
+    bool okOnly = false;
+    // The "OK" line this long after the answer line.
+    int okDelayMs = 0;
+    // Every answer this long after its command.
+    int replyDelayMs = 0;
+    // The status reply's VFO field one digit short, so that the next tag falls inside it.
+    bool malformedFrequency = false;
+    // After this many exchanges the next byte from the program finds the board unplugged: the master side
+    // of the pseudo-terminal is closed. 0: never.
+    int unplugAfter = 0;
+};
+
+struct EncoderSimulatorOptions {
+    // How long the board restarts after the port is opened, ignoring its input.
+    int restartMs = 1000;
+    // The EEPROM file: channels and options are loaded from it at start and written on every change.
+    QString eepromPath;
+    // A symbolic link to the port, made at start and removed when the simulator stops or is unplugged.
+    QString linkPath;
+    // What "R" answers after "RRR" and one blank.
+    QByteArray identity = "Quelvan KV284 Encoder fw 1.2";
+    // Keeps every byte the program writes, for received() and frames().
+    bool recordInput = true;
+    // Logs each command and answer on standard error.
+    bool verbose = false;
+    EncoderFaults faults;
+    // The board's state at start; an EEPROM file replaces its channels and options.
+    EncoderMemory memory;
+};
+
+// The simulated encoder: the board's behaviour towards the program on a pseudo-terminal, served on a thread
+// of its own. It opens the pseudo-terminal and keeps only the master side, so that it sees the program
+// open the port (the master's hang-up ends) and close it (the hang-up returns), and restarts at every
+// opening as the real board does. Commands end with a carriage return (line feeds are ignored); every
+// answer is its line, CR LF, "OK", CR LF. All methods may be called from any thread.
+class EncoderSimulator {
+public:
+    explicit EncoderSimulator(EncoderSimulatorOptions options = {});
+    ~EncoderSimulator();
+    EncoderSimulator(const EncoderSimulator &) = delete;
+    EncoderSimulator &operator=(const EncoderSimulator &) = delete;
+
+    // Opens the pseudo-terminal, loads the EEPROM file, makes the link and starts serving.
+    bool start(QString *error = nullptr);
+    void stop();
+    // The slave side, the device the program opens.
+    QByteArray portPath() const;
+
+    EncoderMemory memory() const;
+    void setMemory(const EncoderMemory &memory);
+    EncoderFaults faults() const;
+    void setFaults(const EncoderFaults &faults);
+    void setIdentity(const QByteArray &identity);
+
+    // Every byte the program wrote since the start or the last clearReceived().
+    QByteArray received() const;
+    // received() cut after each carriage return, each frame with its CR; an unfinished frame is left out.
+    QList<QByteArray> frames() const;
+    bool waitForFrames(int count, std::chrono::milliseconds timeout) const;
+    void clearReceived();
+
+    // Bytes to the program as they are, after any answer still pending.
+    void sendRaw(const QByteArray &bytes);
+
+    // The program holds the port open.
+    bool portOpen() const;
+    // The port is open and the restart is over: commands are answered.
+    bool waitUntilReady(std::chrono::milliseconds timeout) const;
+    bool waitUntilClosed(std::chrono::milliseconds timeout) const;
+    int openings() const;
+    // Commands taken since the start, answered or not.
+    int exchanges() const;
+
+    // Pulls the plug now: the master side is closed and the simulator stops serving.
+    void unplug();
+    bool unplugged() const;
+    bool waitUntilUnplugged(std::chrono::milliseconds timeout) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,442 @@
+// The serial port and the encoder exchange, through a real pseudo-terminal against the simulated encoder.
+#include "encoderprotocol.h"
+#include "encodersim.h"
+#include "radiostate.h"
+#include "serialport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(EncoderFaults)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// CPU seconds used by the calling thread: the reader's own cost, without the simulator's thread.
+double threadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Whatever is queued on the port after waiting up to the deadline for at least `atLeast` bytes.
+QByteArray pendingBytes(int fd, qsizetype atLeast, std::chrono::milliseconds wait = 3s) {
+    QByteArray bytes;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        char buffer[256];
+        const ssize_t got = ReadPort(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            bytes.append(buffer, got);
+            continue;
+        }
+        if (bytes.size() >= atLeast || std::chrono::steady_clock::now() >= deadline)
+            return bytes;
+        pollfd port{fd, POLLIN, 0};
+        ::poll(&port, 1, 20);
+    }
+}
+
+// The radio-state fields a status reply can set, as tags and values: "S1 F14074000 M12 :-1 Z1 ...".
+QByteArray describe(const RadioState &s) {
+    return QStringLiteral("S%1 F%2 M%3 :%4 Z%5 U%6 B%7 L%8 P%9")
+        .arg(s.MemoryMode)
+        .arg(s.VfoFrequency)
+        .arg(s.MemoryNumber)
+        .arg(s.MemoryFrequency)
+        .arg(int(s.EncoderZeroSuppression))
+        .arg(int(s.EncoderUsaFormat))
+        .arg(int(s.BlinkingCursor))
+        .arg(int(s.LcdBacklight))
+        .arg(s.EncoderStep)
+        .toLatin1();
+}
+
+// describe(start) with the fields named in `changed` replaced.
+QByteArray expectedState(const RadioState &start, const QByteArray &changed) {
+    QList<QByteArray> fields = describe(start).split(' ');
+    for (const QByteArray &field : changed.split(' ')) {
+        for (QByteArray &current : fields) {
+            if (!field.isEmpty() && current.at(0) == field.at(0))
+                current = field;
+        }
+    }
+    return fields.join(' ');
+}
+
+RadioState startState(bool opposite) {
+    RadioState s;
+    s.MemoryMode = opposite ? 1 : 0;
+    s.VfoFrequency = opposite ? 7000000 : 12345600;
+    s.MemoryNumber = opposite ? 998 : 7;
+    s.MemoryFrequency = opposite ? -1 : 3500000;
+    s.EncoderZeroSuppression = opposite;
+    s.EncoderUsaFormat = !opposite;
+    s.BlinkingCursor = !opposite;
+    s.LcdBacklight = opposite;
+    s.EncoderStep = opposite ? 5000 : 777;
+    return s;
+}
+
+} // namespace
+
+class TestLink : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void portAttributes();
+    void rawMode();
+    void failedOpen_data();
+    void failedOpen();
+    void noPortWritesAndReadsNothing();
+    void framesWritten_data();
+    void framesWritten();
+    void replies_data();
+    void replies();
+    void replyLines_data();
+    void replyLines();
+    void strayLineEndLeavesOkQueued();
+    void silentEncoderCostsTwoSecondsAndNoCpu();
+    void hungUpPortIsWaitedOutWithoutSpinning();
+    void endlessLineEndsAtTheLimits();
+    void statusReply_data();
+    void statusReply();
+    void simulatorStatusParses();
+
+private:
+    std::unique_ptr<EncoderSimulator> m_sim;
+    int m_fd = -1;
+};
+
+void TestLink::init() {
+    EncoderSimulatorOptions options;
+    options.restartMs = 0;
+    m_sim = std::make_unique<EncoderSimulator>(options);
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    m_fd = OpenPort(m_sim->portPath());
+    QVERIFY(m_fd > 0);
+    SetupPort(m_fd);
+    QVERIFY(m_sim->waitUntilReady(10s));
+}
+
+void TestLink::cleanup() {
+    if (m_fd > 0)
+        ClosePort(m_fd);
+    m_fd = -1;
+    m_sim.reset();
+}
+
+void TestLink::portAttributes() {
+    const termios wanted = PortAttributes();
+    QCOMPARE(wanted.c_cflag, tcflag_t(0x18B2));
+    QCOMPARE(wanted.c_iflag, tcflag_t(0));
+    QCOMPARE(wanted.c_oflag, tcflag_t(0));
+    QCOMPARE(wanted.c_lflag, tcflag_t(0));
+    QCOMPARE(wanted.c_line, cc_t(0));
+    for (cc_t c : wanted.c_cc)
+        QCOMPARE(c, cc_t(0));
+    QCOMPARE(cfgetispeed(&wanted), speed_t(B115200));
+    QCOMPARE(cfgetospeed(&wanted), speed_t(B115200));
+
+    termios applied{};
+    QCOMPARE(tcgetattr(m_fd, &applied), 0);
+    QCOMPARE(applied.c_iflag, tcflag_t(0));
+    QCOMPARE(applied.c_oflag, tcflag_t(0));
+    QCOMPARE(applied.c_lflag, tcflag_t(0));
+    QCOMPARE(applied.c_cc[VMIN], cc_t(0));
+    QCOMPARE(applied.c_cc[VTIME], cc_t(0));
+    QCOMPARE(applied.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL | CREAD | CLOCAL),
+             tcflag_t(CS8 | CREAD | CLOCAL));
+    QCOMPARE(cfgetospeed(&applied), speed_t(B115200));
+}
+
+void TestLink::rawMode() {
+    // Start from a cooked line that would translate CR both ways, so that SetupPort has to undo it.
+    termios cooked{};
+    QCOMPARE(tcgetattr(m_fd, &cooked), 0);
+    cooked.c_iflag |= ICRNL;
+    cooked.c_oflag |= OPOST | OCRNL;
+    cooked.c_lflag |= ICANON | ECHO;
+    QCOMPARE(tcsetattr(m_fd, TCSANOW, &cooked), 0);
+    SetupPort(m_fd);
+
+    QVERIFY(WriteFrame(m_fd, BuildFrame("S", "")));
+    QVERIFY(!ReadReply(m_fd).isEmpty());
+    QCOMPARE(m_sim->received(), QByteArray("S\r"));
+
+    m_sim->sendRaw("\rA\r");
+    QCOMPARE(pendingBytes(m_fd, 3), QByteArray("\rA\r"));
+    // A read finds nothing waiting and returns at once.
+    char byte;
+    QCOMPARE(ReadPort(m_fd, &byte, 1), ssize_t(0));
+}
+
+void TestLink::failedOpen_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("no such device") << QByteArray("/dev/kv284-no-such-port");
+    QTest::newRow("empty path") << QByteArray();
+    QTest::newRow("a directory") << QByteArray("/dev/");
+}
+
+void TestLink::failedOpen() {
+    QFETCH(QByteArray, path);
+    QVERIFY(OpenPort(path) < 0);
+}
+
+void TestLink::noPortWritesAndReadsNothing() {
+    // Descriptor 0 is the program's standard input; put a pipe there to see whether anything reaches it.
+    int pipeEnds[2];
+    QCOMPARE(pipe2(pipeEnds, O_NONBLOCK), 0);
+    const int savedInput = dup(0);
+    dup2(pipeEnds[1], 0);
+    const bool written = WriteFrame(0, BuildFrame("S", ""));
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray reply = ReadReply(0);
+    const qint64 elapsed = timer.elapsed();
+    dup2(savedInput, 0);
+    close(savedInput);
+    char byte;
+    const ssize_t leaked = read(pipeEnds[0], &byte, 1);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+
+    QVERIFY(!written);
+    QCOMPARE(leaked, ssize_t(-1));
+    QVERIFY(reply.isEmpty());
+    QVERIFY2(elapsed < 1000, "without a port there is nothing to wait for");
+    QVERIFY(!WriteFrame(-1, BuildFrame("S", "")));
+}
+
+void TestLink::framesWritten_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("set 14074000 Hz: ten bytes")
+        << QByteArray("F") << QByteArray("14074000") << QByteArray("F14074000\r");
+    QTest::newRow("status: two bytes") << QByteArray("S") << QByteArray() << QByteArray("S\r");
+    QTest::newRow("read channel record") << QByteArray("M") << QByteArray("12-") << QByteArray("M12-\r");
+    QTest::newRow("erase") << QByteArray("EEE") << QByteArray() << QByteArray("EEE\r");
+}
+
+void TestLink::framesWritten() {
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, argument);
+    QFETCH(QByteArray, bytes);
+    const QByteArray frame = BuildFrame(command, argument);
+    QCOMPARE(frame, bytes);
+    QVERIFY(WriteFrame(m_fd, frame));
+    QVERIFY(m_sim->waitForFrames(1, 5s));
+    QCOMPARE(m_sim->received(), bytes);
+}
+
+void TestLink::replies_data() {
+    QTest::addColumn<EncoderFaults>("faults");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("atLeastMs");
+    const QByteArray status = "S0F07100000M000:--------Z1U0B0L1P00005000";
+    QTest::newRow("one burst with CR LF") << EncoderFaults{} << QByteArray("S") << status << 0;
+    QTest::newRow("identity") << EncoderFaults{} << QByteArray("R") << QByteArray("RRR Quelvan KV284 Encoder fw 1.2")
+                              << 0;
+    QTest::newRow("second line lower-case ok")
+        << EncoderFaults{.lowerCaseOk = true} << QByteArray("S") << QByteArray() << 0;
+    QTest::newRow("OK 500 ms after the line") << EncoderFaults{.okDelayMs = 500} << QByteArray("S") << status << 450;
+    QTest::newRow("whole answer 700 ms late") << EncoderFaults{.replyDelayMs = 700} << QByteArray("S") << status << 650;
+    QTest::newRow("OK alone: the second line times out")
+        << EncoderFaults{.okOnly = true} << QByteArray("S") << QByteArray() << 950;
+    QTest::newRow("OK 1300 ms after the line: too late")
+        << EncoderFaults{.okDelayMs = 1300} << QByteArray("S") << QByteArray() << 950;
+}
+
+void TestLink::replies() {
+    QFETCH(EncoderFaults, faults);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, atLeastMs);
+    m_sim->setFaults(faults);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(WriteFrame(m_fd, BuildFrame(command, "")));
+    QCOMPARE(ReadReply(m_fd), reply);
+    QVERIFY2(timer.elapsed() >= atLeastMs, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestLink::replyLines_data() {
+    QTest::addColumn<QByteArray>("arriving");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("leftOver");
+    QTest::newRow("line feeds alone end lines") << QByteArray("A1\nOK\n") << QByteArray("A1") << QByteArray();
+    QTest::newRow("only CR and LF trimmed, blanks kept")
+        << QByteArray("\r A \r\r\n\rOK\r\n") << QByteArray(" A ") << QByteArray();
+    QTest::newRow("a carriage return ends no line") << QByteArray("A\rOK\r\n") << QByteArray() << QByteArray();
+    QTest::newRow("second line must be exactly OK") << QByteArray("A\r\nOK \r\n") << QByteArray() << QByteArray();
+    QTest::newRow("bytes after the second line feed stay queued")
+        << QByteArray("A\r\nOK\r\nB\r\nOK\r\n") << QByteArray("A") << QByteArray("B\r\nOK\r\n");
+    QTest::newRow("any byte values pass")
+        << QByteArray("\x00\xff\x7f\r\nOK\r\n", 9) << QByteArray("\x00\xff\x7f", 3) << QByteArray();
+}
+
+void TestLink::replyLines() {
+    QFETCH(QByteArray, arriving);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, leftOver);
+    m_sim->sendRaw(arriving);
+    QCOMPARE(ReadReply(m_fd, 300ms), reply);
+    QCOMPARE(pendingBytes(m_fd, leftOver.size(), 500ms), leftOver);
+}
+
+void TestLink::strayLineEndLeavesOkQueued() {
+    m_sim->setFaults({.strayLineEnd = true});
+    QVERIFY(WriteFrame(m_fd, BuildFrame("F", "14074000")));
+    // The first line is the stray one, the second is the answer and not "OK".
+    QCOMPARE(ReadReply(m_fd), QByteArray());
+    QCOMPARE(pendingBytes(m_fd, 4), QByteArray("OK\r\n"));
+}
+
+void TestLink::silentEncoderCostsTwoSecondsAndNoCpu() {
+    m_sim->setFaults({.silent = true});
+    QVERIFY(WriteFrame(m_fd, BuildFrame("S", "")));
+    const double cpuBefore = threadCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ReadReply(m_fd), QByteArray());
+    const qint64 elapsed = timer.elapsed();
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+    // A reader that spins burns about the whole two seconds.
+    QVERIFY2(cpu < 0.2, qPrintable(QString::number(cpu)));
+}
+
+void TestLink::hungUpPortIsWaitedOutWithoutSpinning() {
+    m_sim->unplug();
+    QVERIFY(m_sim->waitUntilUnplugged(5s));
+    // Whether the write still succeeds does not matter: the reply must be waited out either way.
+    WriteFrame(m_fd, BuildFrame("S", ""));
+    const double cpuBefore = threadCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(ReadReply(m_fd), QByteArray());
+    const qint64 elapsed = timer.elapsed();
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(cpu < 0.2, qPrintable(QString::number(cpu)));
+}
+
+void TestLink::endlessLineEndsAtTheLimits() {
+    // Bytes that keep coming without a line feed must not hold the reader beyond its two limits.
+    m_sim->setFaults({.silent = true});
+    std::atomic<bool> streaming = true;
+    std::thread stream([this, &streaming] {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (streaming && std::chrono::steady_clock::now() < end) {
+            // Faster than a byte-by-byte reader takes them, so that the port never runs dry.
+            m_sim->sendRaw(QByteArray(1024, 'x'));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray reply = ReadReply(m_fd);
+    const qint64 elapsed = timer.elapsed();
+    streaming = false;
+    stream.join();
+    QCOMPARE(reply, QByteArray());
+    QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+}
+
+void TestLink::statusReply_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("all fields") << QByteArray("S1F14074000M012:29999900Z1U0B0L1P00001000")
+                                << QByteArray("S1 F14074000 M12 :29999900 Z1 U0 B0 L1 P1000") << QByteArray();
+    QTest::newRow("fields in another order") << QByteArray("P00000010L0B1U1Z0:00000100M999F29999900S1")
+                                             << QByteArray("S1 F29999900 M999 :100 Z0 U1 B1 L0 P10") << QByteArray();
+    QTest::newRow("empty reply changes nothing") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("no tags changes nothing") << QByteArray("RRR Quelvan") << QByteArray() << QByteArray();
+    QTest::newRow("colon before a letter: empty channel")
+        << QByteArray("M005:AZ1") << QByteArray("M5 :-1 Z1") << QByteArray();
+    QTest::newRow("colon before dashes: empty channel")
+        << QByteArray("M005:--------Z1") << QByteArray("M5 :-1 Z1") << QByteArray();
+    QTest::newRow("colon last: empty channel") << QByteArray("M005:") << QByteArray("M5 :-1") << QByteArray();
+    QTest::newRow("colon without M untouched")
+        << QByteArray("F14074000:29999900") << QByteArray("F14074000") << QByteArray();
+    QTest::newRow("F before a letter untouched") << QByteArray("S0FXZ1") << QByteArray("S0 Z1") << QByteArray();
+    QTest::newRow("F last untouched") << QByteArray("Z0F") << QByteArray("Z0") << QByteArray();
+    QTest::newRow("F1234 at the line end") << QByteArray("S1F1234") << QByteArray("S1 F1234") << QByteArray();
+    QTest::newRow("S last: VFO mode") << QByteArray("F00100000S") << QByteArray("S0 F100000") << QByteArray();
+    QTest::newRow("S with other than 1: VFO mode") << QByteArray("S2") << QByteArray("S0") << QByteArray();
+    QTest::newRow("flags true only for 1, false when last")
+        << QByteArray("U2Z1BL") << QByteArray("U0 Z1 B0 L0") << QByteArray();
+    QTest::newRow("first occurrence of a tag wins")
+        << QByteArray("Z1Z0P00000050P00000060") << QByteArray("Z1 P50") << QByteArray();
+    QTest::newRow("short channel number at the line end") << QByteArray("M7") << QByteArray("M7") << QByteArray();
+    QTest::newRow("seven-digit frequency before the next tag")
+        << QByteArray("S1F7100000M012:07100000Z1") << QByteArray("S1")
+        << QByteArray("\"7100000M\" is an invalid integer");
+    QTest::newRow("M last: empty number")
+        << QByteArray("S1F14074000Z0M") << QByteArray("S1 F14074000") << QByteArray("\"\" is an invalid integer");
+    QTest::newRow("P last: empty number, earlier flags applied")
+        << QByteArray("S1Z0U1B1L0P") << QByteArray("S1 Z0 U1 B1 L0") << QByteArray("\"\" is an invalid integer");
+    QTest::newRow("channel frequency one digit short")
+        << QByteArray("M012:0710000Z1") << QByteArray("M12") << QByteArray("\"0710000Z\" is an invalid integer");
+    QTest::newRow("blank inside the step")
+        << QByteArray("L1P 0001000") << QByteArray("L1") << QByteArray("\" 0001000\" is an invalid integer");
+}
+
+void TestLink::statusReply() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, changed);
+    QFETCH(QByteArray, error);
+    // From two start states that differ in every field, so that each field set is seen to be set and each
+    // field left alone is seen to be left alone.
+    for (bool opposite : {false, true}) {
+        const RadioState start = startState(opposite);
+        RadioState state = start;
+        QByteArray thrown;
+        try {
+            ParseStatusReply(reply, state);
+        } catch (const ConversionError &e) {
+            thrown = e.what();
+        }
+        QCOMPARE(thrown, error);
+        QCOMPARE(describe(state), expectedState(start, changed));
+    }
+}
+
+void TestLink::simulatorStatusParses() {
+    EncoderMemory memory;
+    memory.channels[12] = 29999900;
+    m_sim->setMemory(memory);
+    RadioState state;
+    const auto exchange = [this, &state](const QByteArray &command, const QByteArray &argument) {
+        QVERIFY(WriteFrame(m_fd, BuildFrame(command, argument)));
+        ParseStatusReply(ReadReply(m_fd), state);
+    };
+    exchange("F", "14074000");
+    exchange("M", "12");
+    QCOMPARE(describe(state), QByteArray("S1 F14074000 M12 :29999900 Z1 U0 B0 L1 P5000"));
+    exchange("M", "13");
+    QCOMPARE(state.MemoryFrequency, -1);
+
+    m_sim->setFaults({.malformedFrequency = true});
+    QVERIFY(WriteFrame(m_fd, BuildFrame("F", "7100000")));
+    const QByteArray reply = ReadReply(m_fd);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ParseStatusReply(reply, state));
+}
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
