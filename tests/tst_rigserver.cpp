@@ -1,0 +1,664 @@
+// The rig-control server with real sockets: listening, clients coming and going, messages cut from what the
+// clients send, answers in order, the cap on unsent replies, graceful close, and Hamlib's own rigctl as a client.
+#include "rigserver.h"
+#include "uparse.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int Deadline = 20000;
+
+class RecordingRig : public RemoteRig {
+public:
+    const RadioState &radio() const override { return state; }
+    int32_t setFrequency(int32_t hz) override
+    {
+        frequencies << hz;
+        state.VfoFrequency = hz;
+        return RemoteOk;
+    }
+    void setStatusText(const QString &text) override { statusTexts << text; }
+
+    RadioState state;
+    QList<int32_t> frequencies;
+    QStringList statusTexts;
+};
+
+// A plain POSIX client, so that the test decides which bytes go out when, and whether anything is read.
+class RawClient {
+public:
+    explicit RawClient(quint16 port, int receiveBuffer = 0)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        // Every send leaves at once, as one segment.
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawClient() { ::close(m_fd); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool connected() const { return m_connected; }
+    quint16 localPort() const
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    // Hands bytes to the system without waiting; returns how many it took.
+    qsizetype send(const QByteArray &bytes)
+    {
+        const ssize_t sent = ::send(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
+        return sent < 0 ? 0 : sent;
+    }
+    // Sends all bytes, letting the server run while the system cannot take them.
+    bool sendAll(QByteArray bytes)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                bytes.remove(0, send(bytes));
+                return bytes.isEmpty();
+            },
+            Deadline);
+    }
+    // Bytes sent but not yet taken by the server's system.
+    int unacknowledged() const
+    {
+        int count = 0;
+        ::ioctl(m_fd, SIOCOUTQ, &count);
+        return count;
+    }
+    // Waits, letting the server run, for count bytes; returns them (fewer when the deadline passed or the server
+    // closed the connection).
+    QByteArray receive(qsizetype count)
+    {
+        if (!QTest::qWaitFor(
+                [&] {
+                    pump();
+                    return m_received.size() >= count || m_closed;
+                },
+                Deadline))
+            qWarning() << "timed out waiting for" << count << "bytes";
+        const QByteArray bytes = m_received.left(count);
+        m_received.remove(0, bytes.size());
+        return bytes;
+    }
+    // Waits for the server to close the connection; true when it did and nothing more came.
+    bool waitClosed()
+    {
+        return waitEnded() && m_received.isEmpty();
+    }
+    // Waits for the server to close the connection, whatever came before.
+    bool waitEnded()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                pump();
+                return m_closed;
+            },
+            Deadline);
+    }
+    // Closes with a reset instead of the orderly end.
+    void reset()
+    {
+        const linger hard{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(m_fd);
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+
+private:
+    void pump()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                m_received.append(buffer, got);
+                continue;
+            }
+            if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                m_closed = true;
+            return;
+        }
+    }
+
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_closed = false;
+    QByteArray m_received;
+};
+
+// The server wired as the main window wires it: every message goes through ParseRemoteCommand and its answer
+// back to the client.
+class Served {
+public:
+    Served()
+    {
+        QObject::connect(&server, &RigServer::messageReceived, &server,
+                         [this](QTcpSocket *client, const QByteArray &message) {
+                             SendRemoteAnswer(server, client, ParseRemoteCommand(message, rig));
+                         });
+        QObject::connect(&server, &RigServer::clientAccepted, &server,
+                         [this](QTcpSocket *client) { accepted << client; });
+        QObject::connect(&server, &RigServer::clientDisconnected, &server,
+                         [this](QTcpSocket *client) { disconnected << client; });
+        QObject::connect(&server, &RigServer::errorOccurred, &server,
+                         [this](const QString &text) { errors << text; });
+    }
+    // Listens on a port that the system picks; 0 when listening failed.
+    quint16 start() { return server.listen(QStringLiteral("127.0.0.1"), 0) ? server.serverPort() : 0; }
+    // The server's end of the client's connection, once accepted.
+    QTcpSocket *serverSideOf(const RawClient &client)
+    {
+        QTcpSocket *found = nullptr;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                for (QTcpSocket *socket : std::as_const(accepted))
+                    if (!disconnected.contains(socket) && socket->peerPort() == client.localPort())
+                        found = socket;
+                return found != nullptr;
+            },
+            Deadline);
+        return seen ? found : nullptr;
+    }
+
+    RigServer server;
+    RecordingRig rig;
+    QList<QTcpSocket *> accepted;
+    QList<QTcpSocket *> disconnected;
+    QStringList errors;
+};
+
+QString systemText(const QString &operation, int error)
+{
+    return QStringLiteral("%1 [%2]: %3").arg(operation).arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+const QByteArray InitialFrequency = "12345600\n";
+
+} // namespace
+
+class TestRigServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void restartsOnAPortWithAnOldConnection();
+    void listensOn_data();
+    void listensOn();
+    void listenFailures_data();
+    void listenFailures();
+    void listenReplacesTheEarlierSocket();
+    void severalClients();
+    void stopsFromItsOwnSignals();
+    void messageFraming_data();
+    void messageFraming();
+    void unterminatedCommandAnsweredAfterSilence();
+    void lockModeSharedAcrossClients();
+    void unsentRepliesAreCapped();
+    void quitClosesTheConnection();
+    void manyConnectionsOpenedAndDropped();
+    void hamlibRigctl();
+};
+
+void TestRigServer::init()
+{
+    LockMode = 0;
+}
+
+void TestRigServer::restartsOnAPortWithAnOldConnection()
+{
+    Served served;
+    QCOMPARE(served.server.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(served.server.port(), quint16(4538));
+    QVERIFY(!served.server.isListening());
+
+    const quint16 port = served.start();
+    QVERIFY(port != 0);
+    {
+        RawClient client(port);
+        QVERIFY(client.connected());
+        QVERIFY(served.serverSideOf(client));
+        // The server closes first, so its end of the connection lingers in the system (TIME_WAIT).
+        served.server.disconnectAll();
+        QVERIFY(client.waitClosed());
+    }
+    // Only address reuse lets the restarted server bind the port again at once.
+    QVERIFY2(served.server.listen(QStringLiteral("127.0.0.1"), port), qPrintable(served.errors.join('\n')));
+    QVERIFY(served.errors.isEmpty());
+    RawClient again(port);
+    QVERIFY(again.sendAll("f\n"));
+    QCOMPARE(again.receive(InitialFrequency.size()), InitialFrequency);
+}
+
+void TestRigServer::listensOn_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("loopback address") << QStringLiteral("127.0.0.1");
+    QTest::newRow("all interfaces") << QStringLiteral("0.0.0.0");
+    QTest::newRow("host name") << QStringLiteral("localhost");
+}
+
+void TestRigServer::listensOn()
+{
+    QFETCH(QString, host);
+    Served served;
+    QVERIFY2(served.server.listen(host, 0), qPrintable(served.errors.join('\n')));
+    QCOMPARE(served.server.host(), host);
+    RawClient client(served.server.serverPort());
+    QVERIFY(client.sendAll("\\get_freq\n"));
+    QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
+}
+
+void TestRigServer::listenFailures_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("portTaken");
+    // PORT stands for the port.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("port in use") << QStringLiteral("127.0.0.1") << true
+                                 << systemText(QStringLiteral("Bind to 127.0.0.1:PORT"), EADDRINUSE);
+    QTest::newRow("address of another machine") << QStringLiteral("192.0.2.1") << false
+                                                 << systemText(QStringLiteral("Bind to 192.0.2.1:PORT"), EADDRNOTAVAIL);
+    QTest::newRow("invalid host name") << QStringLiteral("bad host!") << false
+                                       << QStringLiteral("Resolve host name bad host!: Invalid hostname");
+    QTest::newRow("IPv6 only") << QStringLiteral("::1") << false
+                               << QStringLiteral("Resolve host name ::1: no IPv4 address");
+}
+
+void TestRigServer::listenFailures()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, portTaken);
+    QFETCH(QString, text);
+
+    QTcpServer other;
+    quint16 port = 4538;
+    if (portTaken) {
+        QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+        port = other.serverPort();
+    }
+    Served served;
+    QVERIFY(!served.server.listen(host, port));
+    QVERIFY(!served.server.isListening());
+    QCOMPARE(served.errors, QStringList{text.replace(QLatin1String("PORT"), QString::number(port))});
+    QCOMPARE(served.server.host(), host);
+    QCOMPARE(served.server.port(), port);
+}
+
+void TestRigServer::listenReplacesTheEarlierSocket()
+{
+    Served served;
+    const quint16 first = served.start();
+    QVERIFY(first != 0);
+    RawClient old(first);
+    QVERIFY(served.serverSideOf(old));
+
+    const quint16 second = served.start();
+    QVERIFY(second != 0 && second != first);
+    QVERIFY(old.waitClosed());
+    QCOMPARE(served.server.clientCount(), 0);
+    // The program counts these itself: no disconnect is reported for them.
+    QVERIFY(served.disconnected.isEmpty());
+    QVERIFY(!RawClient(first).connected());
+
+    RawClient client(second);
+    QVERIFY(client.sendAll("f\n"));
+    QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
+}
+
+void TestRigServer::severalClients()
+{
+    Served served;
+    const quint16 port = served.start();
+    QVERIFY(port != 0);
+    RawClient first(port);
+    RawClient second(port);
+    auto third = std::make_unique<RawClient>(port);
+    QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), 3, Deadline);
+    QCOMPARE(served.server.clientCount(), 3);
+
+    // What one client sets, the others read.
+    QVERIFY(second.sendAll("F 7074000\n"));
+    QCOMPARE(second.receive(7), QByteArray("RPRT 0\n"));
+    QVERIFY(first.sendAll("f\n"));
+    QVERIFY(third->sendAll("f\n"));
+    QCOMPARE(first.receive(8), QByteArray("7074000\n"));
+    QCOMPARE(third->receive(8), QByteArray("7074000\n"));
+    QCOMPARE(served.rig.frequencies, QList<int32_t>{7074000});
+
+    QTcpSocket *thirdSide = served.serverSideOf(*third);
+    third.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected, QList<QTcpSocket *>{thirdSide}, Deadline);
+    QCOMPARE(served.server.clientCount(), 2);
+    QVERIFY(served.errors.isEmpty());
+
+    served.server.disconnectAll();
+    QVERIFY(first.waitClosed());
+    QVERIFY(second.waitClosed());
+    QCOMPARE(served.server.clientCount(), 0);
+    QCOMPARE(served.disconnected.size(), 1);
+    QVERIFY(!served.server.isListening());
+    QVERIFY(!RawClient(port).connected());
+}
+
+void TestRigServer::stopsFromItsOwnSignals()
+{
+    // The main window refuses clients while the encoder is not connected, from inside the accept signal.
+    {
+        Served served;
+        QObject::connect(&served.server, &RigServer::clientAccepted, &served.server,
+                         [&served] { served.server.disconnectAll(); });
+        const quint16 port = served.start();
+        RawClient refused(port);
+        QVERIFY(refused.sendAll("f\n"));
+        QVERIFY(refused.waitClosed());
+        QVERIFY(!served.server.isListening());
+        QCOMPARE(served.server.clientCount(), 0);
+        QVERIFY(!RawClient(port).connected());
+    }
+    // A message handler may stop the server too; the messages after it are not delivered.
+    {
+        Served served;
+        QList<QByteArray> messages;
+        QObject::connect(&served.server, &RigServer::messageReceived, &served.server,
+                         [&](QTcpSocket *, const QByteArray &message) {
+                             messages << message;
+                             if (message == "stop")
+                                 served.server.disconnectAll();
+                         });
+        const quint16 port = served.start();
+        RawClient client(port);
+        QVERIFY(client.sendAll("f\nstop\nf\n"));
+        // The connections close at once: an answer still queued goes with them.
+        QVERIFY(client.waitEnded());
+        QCOMPARE(messages, (QList<QByteArray>{"f", "stop"}));
+        QVERIFY(!served.server.isListening());
+    }
+}
+
+void TestRigServer::messageFraming_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("closes");
+
+    using Bytes = QList<QByteArray>;
+    Bytes oneByte;
+    for (const char c : QByteArray("\\get_freq\n"))
+        oneByte << QByteArray(1, c);
+    const QByteArray longLine = "F " + QByteArray(252, '0') + "7074000";
+
+    QTest::newRow("one-byte pieces") << oneByte << Bytes{"\\get_freq"} << InitialFrequency << false;
+    QTest::newRow("command split over two reads")
+        << Bytes{"F 70", "74000\n"} << Bytes{"F 7074000"} << QByteArray("RPRT 0\n") << false;
+    QTest::newRow("two pipelined commands")
+        << Bytes{"F 7074000\nf\n"} << Bytes{"F 7074000", "f"} << QByteArray("RPRT 0\n7074000\n") << false;
+    QTest::newRow("ten pipelined commands")
+        << Bytes{QByteArray("f\n").repeated(10)} << Bytes(10, "f") << InitialFrequency.repeated(10) << false;
+    QTest::newRow("line ends in one read, next line in the same read")
+        << Bytes{"\\chk_", "vfo\r\nf", "\r\n"} << Bytes{"\\chk_vfo\r", "f\r"}
+        << QByteArray("0\n") + InitialFrequency << false;
+    QTest::newRow("blank lines not answered")
+        << Bytes{"\n \r\n\n\nf\n"} << Bytes{"", " \r", "", "", "f"} << InitialFrequency << false;
+    QTest::newRow("line over 255 characters cut")
+        << Bytes{longLine + "\nf\n"} << Bytes{longLine.left(255), "f"} << QByteArray("RPRT 0\n100000\n") << false;
+    QTest::newRow("line over 255 characters in pieces")
+        << Bytes{longLine.left(202), longLine.mid(202, 54), longLine.mid(256) + "\nf\n"}
+        << Bytes{longLine.left(255), "f"} << QByteArray("RPRT 0\n100000\n") << false;
+    QTest::newRow("10 000-byte line") << Bytes{QByteArray(10000, 'x') + '\n'} << Bytes{QByteArray(255, 'x')}
+                                      << QByteArray("RPRT -1\n") << false;
+    QTest::newRow("NUL and high bytes")
+        << Bytes{QByteArray("\0\x80\xff\x01\x8bxyz\n", 9)} << Bytes{QByteArray("\0\x80\xff\x01\x8bxyz", 8)}
+        << QByteArray("RPRT -1\n") << false;
+    QTest::newRow("single byte 0x8B") << Bytes{"\x8b\n"} << Bytes{"\x8b"} << QByteArray("RPRT -11\n") << false;
+    QTest::newRow("dump_state") << Bytes{"\\dump_state\n"} << Bytes{"\\dump_state"}
+                                << QByteArray("1\n11003\n0\n00100.000000 29999900.000000 0x2f -1 -1 0x1 0x0\n"
+                                              "0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0x2f 1\n0 0\n"
+                                              "0x10 1000\n0x10 2700\n0x10 500\n0x08 2700\n0x08 2700\n0x08 2700\n"
+                                              "0x04 2700\n0x04 2700\n0x04 2700\n0x02 500\n0x02 6000\n0x02 500\n"
+                                              "0x01 6000\n0x01 20000\n0x01 500\n0 0\n0\n0\n8000\n0\n\n\n"
+                                              "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\ndone\n")
+                                << false;
+    QTest::newRow("get_split_vfo") << Bytes{"s\n"} << Bytes{"s"} << QByteArray("0\nVFOA\n") << false;
+    QTest::newRow("quit answers, closes, and later lines are not answered")
+        << Bytes{"f\nq\nf\n"} << Bytes{"f", "q"} << InitialFrequency + "RPRT 0\n" << true;
+}
+
+void TestRigServer::messageFraming()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, closes);
+
+    Served served;
+    QList<QByteArray> received;
+    QObject::connect(&served.server, &RigServer::messageReceived, &served.server,
+                     [&received](QTcpSocket *, const QByteArray &message) { received << message; });
+    // However slowly the pieces come, they stay one line here; the silence rule has its own test.
+    served.server.setTailDelay(600000);
+    const quint16 port = served.start();
+    RawClient client(port);
+    QTcpSocket *serverSide = served.serverSideOf(client);
+    QVERIFY(serverSide);
+    int reads = 0;
+    QObject::connect(serverSide, &QTcpSocket::readyRead, serverSide, [&reads] { ++reads; });
+    for (const QByteArray &piece : std::as_const(pieces)) {
+        QVERIFY(client.sendAll(piece));
+        // Each piece is read by the server before the next one goes out.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                int waiting = 0;
+                ::ioctl(serverSide->socketDescriptor(), FIONREAD, &waiting);
+                return client.unacknowledged() == 0 && waiting == 0 && serverSide->bytesAvailable() == 0;
+            },
+            Deadline));
+    }
+    QCOMPARE(reads, pieces.size());
+    QCOMPARE(client.receive(reply.size()), reply);
+    QCOMPARE(received, messages);
+    if (closes) {
+        QVERIFY(client.waitClosed());
+        QCOMPARE(served.disconnected.size(), 1);
+    } else {
+        // Nothing else was sent before the answer to the next command.
+        QVERIFY(client.sendAll("v\n"));
+        QCOMPARE(client.receive(5), QByteArray("VFOA\n"));
+    }
+}
+
+void TestRigServer::unterminatedCommandAnsweredAfterSilence()
+{
+    Served served;
+    RawClient client(served.start());
+    QElapsedTimer silence;
+    silence.start();
+    QVERIFY(client.sendAll("f"));
+    QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
+    // The server waits for the line to go on before it takes the tail as a message (allowing for clock
+    // granularity).
+    QVERIFY2(silence.elapsed() >= RigServer::TailDelayMs - 10, qPrintable(QString::number(silence.elapsed())));
+
+    // Of a long unterminated line the first 255 characters are one message; the next line is a new one.
+    QVERIFY(client.sendAll("F " + QByteArray(260, '9')));
+    QCOMPARE(client.receive(8), QByteArray("RPRT -1\n"));
+    QVERIFY(client.sendAll("\\get_lock_mode\n"));
+    QCOMPARE(client.receive(2), QByteArray("0\n"));
+}
+
+void TestRigServer::lockModeSharedAcrossClients()
+{
+    Served served;
+    const quint16 port = served.start();
+    RawClient setter(port);
+    RawClient reader(port);
+    QVERIFY(setter.sendAll("\\set_lock_mode 7\n"));
+    QCOMPARE(setter.receive(7), QByteArray("RPRT 0\n"));
+    QVERIFY(reader.sendAll("\\get_lock_mode\n"));
+    QCOMPARE(reader.receive(2), QByteArray("7\n"));
+}
+
+void TestRigServer::unsentRepliesAreCapped()
+{
+    Served served;
+    const quint16 port = served.start();
+    // A client that asks and asks but never reads; its small receive window fills quickly.
+    RawClient flood(port, 4096);
+    RawClient other(port);
+    QTcpSocket *floodSide = served.serverSideOf(flood);
+    QVERIFY(floodSide);
+
+    const QByteArray requests = QByteArray("\\dump_state\n").repeated(50);
+    const auto dropped = [&] {
+        return std::count_if(served.errors.cbegin(), served.errors.cend(),
+                             [](const QString &text) { return text.endsWith(QLatin1String("reply dropped")); });
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            flood.send(requests);
+            return dropped() > 0;
+        },
+        Deadline * 3));
+    QVERIFY(served.errors.first().startsWith(QStringLiteral("Send to 127.0.0.1:%1: ").arg(flood.localPort())));
+    QVERIFY(floodSide->bytesToWrite() <= RigServer::MaxUnsentBytes);
+
+    // Much more of the same: the waiting replies stay within the cap.
+    const qsizetype before = dropped();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            flood.send(requests);
+            return dropped() > before + 2000;
+        },
+        Deadline * 3));
+    QVERIFY(floodSide->bytesToWrite() <= RigServer::MaxUnsentBytes);
+    QCOMPARE(served.server.clientCount(), 2);
+
+    QVERIFY(other.sendAll("f\n"));
+    QCOMPARE(other.receive(InitialFrequency.size()), InitialFrequency);
+
+    // quit: its answer cannot be delivered either, so the connection is aborted after the grace time.
+    QVERIFY(flood.sendAll("\nq\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected, QList<QTcpSocket *>{floodSide}, Deadline);
+    QCOMPARE(served.server.clientCount(), 1);
+    QVERIFY(other.sendAll("\\get_freq\n"));
+    QCOMPARE(other.receive(InitialFrequency.size()), InitialFrequency);
+}
+
+void TestRigServer::quitClosesTheConnection()
+{
+    Served served;
+    RawClient client(served.start());
+    QVERIFY(client.sendAll("q\n"));
+    QCOMPARE(client.receive(7), QByteArray("RPRT 0\n"));
+    QVERIFY(client.waitClosed());
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), 1, Deadline);
+    QCOMPARE(served.server.clientCount(), 0);
+    QVERIFY(served.errors.isEmpty());
+}
+
+void TestRigServer::manyConnectionsOpenedAndDropped()
+{
+    Served served;
+    const quint16 port = served.start();
+    constexpr int Batches = 20;
+    constexpr int PerBatch = 50;
+    for (int batch = 0; batch < Batches; ++batch) {
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < PerBatch; ++i) {
+            auto client = std::make_unique<RawClient>(port);
+            QVERIFY(client->connected());
+            switch (i % 4) {
+            case 1: // half a command
+                client->send("\\get_fr");
+                break;
+            case 2: // a command whose answer is never read
+                client->send("f\n");
+                break;
+            case 3: // a reset instead of a close
+                client->send("F 7074000\n");
+                client->reset();
+                break;
+            }
+            clients.push_back(std::move(client));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), (batch + 1) * PerBatch, Deadline);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), Batches * PerBatch, Deadline);
+    QCOMPARE(served.server.clientCount(), 0);
+
+    RawClient client(port);
+    QVERIFY(client.sendAll("s\n"));
+    QCOMPARE(client.receive(7), QByteArray("0\nVFOA\n"));
+}
+
+void TestRigServer::hamlibRigctl()
+{
+    const QString rigctl = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
+    if (rigctl.isEmpty())
+        QSKIP("Hamlib's rigctl is not installed (Debian package libhamlib-utils)");
+
+    Served served;
+    QList<QByteArray> messages;
+    QObject::connect(&served.server, &RigServer::messageReceived, &served.server,
+                     [&messages](QTcpSocket *, const QByteArray &message) { messages << message; });
+    const quint16 port = served.start();
+    // One rigctl run: it opens the rig (asking for dump_state and more), runs the commands and quits.
+    const auto run = [&](const QStringList &commands) {
+        QProcess process;
+        process.start(rigctl, QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"),
+                                          QStringLiteral("127.0.0.1:%1").arg(port)} +
+                                  commands);
+        // rigctl runs beside us; the server answers whenever the event loop turns.
+        if (!process.waitForStarted() ||
+            !QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, Deadline * 3))
+            return QByteArray("rigctl did not finish");
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return "rigctl failed: " + process.readAllStandardError() + "\nmessages: " + messages.join(" | ");
+        return process.readAllStandardOutput();
+    };
+
+    QCOMPARE(run({QStringLiteral("f"), QStringLiteral("F"), QStringLiteral("14074000")}), QByteArray("12345600\n"));
+    // rigctl keeps what it set in its own cache, so the value the encoder took is read by a fresh run.
+    QCOMPARE(run({QStringLiteral("f")}), QByteArray("14074000\n"));
+    QCOMPARE(run({QStringLiteral("F"), QStringLiteral("50000")}), QByteArray());
+    // 50 kHz is below what the encoder tunes: it gets the lowest frequency.
+    QCOMPARE(run({QStringLiteral("f")}), QByteArray("100000\n"));
+    QCOMPARE(served.rig.frequencies, (QList<int32_t>{14074000, 100000}));
+    QVERIFY(messages.contains("\\dump_state"));
+    QVERIFY(messages.contains("F 14074000.000000"));
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), 4, Deadline);
+    QCOMPARE(served.server.clientCount(), 0);
+    QVERIFY2(served.rig.statusTexts.isEmpty(), qPrintable(served.rig.statusTexts.join('\n')));
+    QVERIFY2(served.errors.isEmpty(), qPrintable(served.errors.join('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestRigServer)
+#include "tst_rigserver.moc"
