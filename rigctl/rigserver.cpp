@@ -27,30 +27,25 @@ struct RigServer::Connection {
     bool gone = false;
 };
 
-RigServer::RigServer(QObject *parent) : QObject(parent)
-{
+RigServer::RigServer(QObject *parent) : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &RigServer::acceptClients);
 }
 
-RigServer::~RigServer()
-{
+RigServer::~RigServer() {
     disconnectAll();
 }
 
-bool RigServer::fail(const QString &operation, int error)
-{
+bool RigServer::fail(const QString &operation, int error) {
     emit errorOccurred(
         QStringLiteral("%1 [%2]: %3").arg(operation).arg(error).arg(QString::fromLocal8Bit(std::strerror(error))));
     return false;
 }
 
-bool RigServer::listen()
-{
+bool RigServer::listen() {
     return listen(m_host, m_port);
 }
 
-bool RigServer::listen(const QString &host, quint16 port)
-{
+bool RigServer::listen(const QString &host, quint16 port) {
     disconnectAll();
     m_host = host;
     m_port = port;
@@ -102,8 +97,7 @@ bool RigServer::listen(const QString &host, quint16 port)
     return true;
 }
 
-void RigServer::disconnectAll()
-{
+void RigServer::disconnectAll() {
     m_server.close();
     const auto connections = std::exchange(m_connections, {});
     for (const auto &[client, connection] : connections) {
@@ -116,8 +110,7 @@ void RigServer::disconnectAll()
     }
 }
 
-void RigServer::acceptClients()
-{
+void RigServer::acceptClients() {
     // A handler of clientAccepted may stop the server; the connections still pending then go with it.
     while (m_server.isListening() && m_server.hasPendingConnections()) {
         QTcpSocket *client = m_server.nextPendingConnection();
@@ -149,8 +142,7 @@ void RigServer::acceptClients()
     }
 }
 
-void RigServer::readClient(QTcpSocket *client, bool tailDue)
-{
+void RigServer::readClient(QTcpSocket *client, bool tailDue) {
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
@@ -188,8 +180,7 @@ void RigServer::readClient(QTcpSocket *client, bool tailDue)
         connection->tail->start(m_tailDelayMs);
 }
 
-void RigServer::releaseClient(QTcpSocket *client)
-{
+void RigServer::releaseClient(QTcpSocket *client) {
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
@@ -203,8 +194,7 @@ void RigServer::releaseClient(QTcpSocket *client)
     emit clientDisconnected(client);
 }
 
-void RigServer::reportSocketError(QTcpSocket *client)
-{
+void RigServer::reportSocketError(QTcpSocket *client) {
     // A client that closes its end is no failure; its disconnect follows.
     if (client->error() == QAbstractSocket::RemoteHostClosedError)
         return;
@@ -213,8 +203,7 @@ void RigServer::reportSocketError(QTcpSocket *client)
     emit errorOccurred(QStringLiteral("Connection with %1: %2").arg(peer, client->errorString()));
 }
 
-void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
-{
+void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes) {
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
@@ -229,8 +218,7 @@ void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
         emit errorOccurred(QStringLiteral("Send to %1: %2").arg(peer, client->errorString()));
 }
 
-void RigServer::closeGracefully(QTcpSocket *client)
-{
+void RigServer::closeGracefully(QTcpSocket *client) {
     const auto found = m_connections.find(client);
     if (found == m_connections.end() || found->second->closing)
         return;

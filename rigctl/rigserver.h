@@ -7,11 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <memory>
 #include <unordered_map>
-
-class QTcpSocket;
 
 class RigServer : public QObject {
     Q_OBJECT

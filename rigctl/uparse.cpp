@@ -85,15 +85,42 @@ const RemoteCommand RemoteCommands[RemoteCommandCount] = {
 };
 
 const char *const LevelNames[LevelNameCount] = {
-    "PREAMP", "ATT",     "VOX",        "AF",      "RF",      "SQL",       "IF",         "APF",
-    "NR",     "PBT_IN",  "PBT_OUT",    "CWPITCH", "RFPOWER", "RFPOWER_METER", "RFPOWER_METER_WATTS",
-    "MICGAIN", "KEYSPD", "NOTCHF",     "COMP",    "AGC",     "BKINDL",    "BAL",        "METER",
-    "VOXGAIN", "ANTIVOX", "SLOPE_LOW", "SLOPE_HIGH", "RAWSTR", "SWR",     "ALC",        "STRENGTH",
+    "PREAMP",
+    "ATT",
+    "VOX",
+    "AF",
+    "RF",
+    "SQL",
+    "IF",
+    "APF",
+    "NR",
+    "PBT_IN",
+    "PBT_OUT",
+    "CWPITCH",
+    "RFPOWER",
+    "RFPOWER_METER",
+    "RFPOWER_METER_WATTS",
+    "MICGAIN",
+    "KEYSPD",
+    "NOTCHF",
+    "COMP",
+    "AGC",
+    "BKINDL",
+    "BAL",
+    "METER",
+    "VOXGAIN",
+    "ANTIVOX",
+    "SLOPE_LOW",
+    "SLOPE_HIGH",
+    "RAWSTR",
+    "SWR",
+    "ALC",
+    "STRENGTH",
 };
 
 const char *const FuncNames[FuncNameCount] = {
-    "FAGC", "NB",  "COMP", "VOX", "TONE", "TSQL", "SBKIN", "FBKIN", "ANF",     "NR",      "AIP",
-    "APF",  "MON", "MN",   "RF",  "ARO",  "LOCK", "MUTE",  "VSC",   "REV",     "SQL",     "ABM",
+    "FAGC", "NB",  "COMP", "VOX", "TONE",    "TSQL",  "SBKIN",  "FBKIN",  "ANF",   "NR",  "AIP",
+    "APF",  "MON", "MN",   "RF",  "ARO",     "LOCK",  "MUTE",   "VSC",    "REV",   "SQL", "ABM",
     "BC",   "MBC", "RIT",  "AFC", "SATMODE", "SCOPE", "RESUME", "TBURST", "TUNER", "XIT",
 };
 
@@ -107,13 +134,11 @@ namespace {
 
 constexpr qsizetype MaxLineLength = 255;
 
-bool isBlankOrControl(char c)
-{
+bool isBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-QByteArrayView stripped(QByteArrayView text)
-{
+QByteArrayView stripped(QByteArrayView text) {
     while (!text.isEmpty() && isBlankOrControl(text.front()))
         text = text.sliced(1);
     while (!text.isEmpty() && isBlankOrControl(text.back()))
@@ -121,28 +146,17 @@ QByteArrayView stripped(QByteArrayView text)
     return text;
 }
 
-bool isSeparator(char c)
-{
-    return c == ' ' || c == '\n';
+// Where the field that starts at from ends: at the next blank or LF, or at the end of the text.
+qsizetype fieldEnd(QByteArrayView text, qsizetype from) {
+    const auto end = std::find_if(text.begin() + from, text.end(), [](char c) { return c == ' ' || c == '\n'; });
+    return end - text.begin();
 }
 
-// The field that starts at from and ends before the next blank or LF; next is where the field after it starts,
-// or -1 when this was the last field.
-QByteArrayView fieldAt(QByteArrayView text, qsizetype from, qsizetype &next)
-{
-    const auto end = std::find_if(text.begin() + from, text.end(), isSeparator);
-    const qsizetype length = (end - text.begin()) - from;
-    next = end == text.end() ? -1 : from + length + 1;
-    return text.sliced(from, length);
-}
-
-bool contains(const char *const *names, int count, QByteArrayView word)
-{
+bool contains(const char *const *names, int count, QByteArrayView word) {
     return std::any_of(names, names + count, [word](const char *name) { return word == QByteArrayView(name); });
 }
 
-const RemoteCommand *findCommand(QByteArrayView name, bool longForm)
-{
+const RemoteCommand *findCommand(QByteArrayView name, bool longForm) {
     const auto *end = RemoteCommands + RemoteCommandCount;
     const auto *found = std::find_if(RemoteCommands, end, [&](const RemoteCommand &command) {
         return name == QByteArrayView(longForm ? command.LongName : command.ShortName);
@@ -151,8 +165,7 @@ const RemoteCommand *findCommand(QByteArrayView name, bool longForm)
 }
 
 // A signed 32-bit decimal number: an optional sign and nothing but digits.
-std::optional<int32_t> decimalInt32(QByteArrayView text)
-{
+std::optional<int32_t> decimalInt32(QByteArrayView text) {
     if (text.startsWith('+')) {
         text = text.sliced(1);
         if (text.startsWith('-'))
@@ -168,8 +181,7 @@ std::optional<int32_t> decimalInt32(QByteArrayView text)
 constexpr int32_t LowestFrequency = 100000;
 constexpr int32_t HighestFrequency = 29999900;
 
-int32_t setFreq(QByteArrayView argument, RemoteRig &rig)
-{
+int32_t setFreq(QByteArrayView argument, RemoteRig &rig) {
     // Clients send "14074000.000000"; the hertz are the part before the first "," or ".".
     const auto cut = std::find_if(argument.begin(), argument.end(), [](char c) { return c == ',' || c == '.'; });
     const std::optional<int32_t> value = decimalInt32(argument.first(cut - argument.begin()));
@@ -178,8 +190,7 @@ int32_t setFreq(QByteArrayView argument, RemoteRig &rig)
     return rig.setFrequency(std::clamp(*value, LowestFrequency, HighestFrequency));
 }
 
-int32_t setLockMode(QByteArrayView argument)
-{
+int32_t setLockMode(QByteArrayView argument) {
     if (argument.isEmpty() || argument.front() < '0' || argument.front() > '9')
         return RemoteInvalid;
     LockMode = argument.front() - '0';
@@ -188,8 +199,7 @@ int32_t setLockMode(QByteArrayView argument)
 
 // Runs the handler of code with the command's argument; value lines go to answer, the result is the
 // RemoteResult.
-int32_t runCommand(int32_t code, QByteArrayView argument, RemoteRig &rig, RemoteAnswer &answer)
-{
+int32_t runCommand(int32_t code, QByteArrayView argument, RemoteRig &rig, RemoteAnswer &answer) {
     switch (code) {
     case 0:
         return setFreq(argument, rig);
@@ -254,16 +264,18 @@ int32_t runCommand(int32_t code, QByteArrayView argument, RemoteRig &rig, Remote
 
 } // namespace
 
-RemoteAnswer ParseRemoteCommand(const QByteArray &message, RemoteRig &rig)
-{
+RemoteAnswer ParseRemoteCommand(const QByteArray &message, RemoteRig &rig) {
     RemoteAnswer answer;
     const QByteArrayView text = stripped(QByteArrayView(message).first(std::min(message.size(), MaxLineLength)));
     if (text.isEmpty())
         return answer;
 
-    qsizetype next = 0;
-    const QByteArrayView command = stripped(fieldAt(text, 0, next));
-    const QByteArrayView argument = next < 0 ? QByteArrayView() : stripped(fieldAt(text, next, next));
+    // Every blank and every LF ends a field: two in a row enclose an empty one.
+    const qsizetype commandEnd = fieldEnd(text, 0);
+    const QByteArrayView command = stripped(text.first(commandEnd));
+    QByteArrayView argument;
+    if (commandEnd < text.size())
+        argument = stripped(text.sliced(commandEnd + 1, fieldEnd(text, commandEnd + 1) - commandEnd - 1));
     if (command.isEmpty())
         return answer;
 
@@ -289,21 +301,18 @@ RemoteAnswer ParseRemoteCommand(const QByteArray &message, RemoteRig &rig)
     return answer;
 }
 
-QByteArray SendRemoteReplyBytes(const QByteArray &text)
-{
+QByteArray SendRemoteReplyBytes(const QByteArray &text) {
     return (text + '\n').left(MaxLineLength);
 }
 
-QByteArray RemoteAnswerBytes(const RemoteAnswer &answer)
-{
+QByteArray RemoteAnswerBytes(const RemoteAnswer &answer) {
     QByteArray bytes;
     for (const QByteArray &line : answer.lines)
         bytes += SendRemoteReplyBytes(line);
     return bytes;
 }
 
-void SendRemoteAnswer(RigServer &server, QTcpSocket *client, const RemoteAnswer &answer)
-{
+void SendRemoteAnswer(RigServer &server, QTcpSocket *client, const RemoteAnswer &answer) {
     if (!answer.lines.isEmpty())
         server.sendReply(client, RemoteAnswerBytes(answer));
     if (answer.closeConnection)

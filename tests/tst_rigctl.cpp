@@ -11,8 +11,7 @@ namespace {
 class RecordingRig : public RemoteRig {
 public:
     const RadioState &radio() const override { return state; }
-    int32_t setFrequency(int32_t hz) override
-    {
+    int32_t setFrequency(int32_t hz) override {
         frequencies << hz;
         state.VfoFrequency = hz;
         return result;
@@ -40,8 +39,7 @@ const QByteArray DumpState = "1\n11003\n0\n"
                              "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n"
                              "done\n";
 
-QString notRecognized(const QString &word)
-{
+QString notRecognized(const QString &word) {
     return QStringLiteral("Remote command not recognized: ") + word;
 }
 
@@ -65,13 +63,11 @@ private slots:
     void nameTables();
 };
 
-void TestRigctl::init()
-{
+void TestRigctl::init() {
     LockMode = 0;
 }
 
-void TestRigctl::messages_data()
-{
+void TestRigctl::messages_data() {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QList<int32_t>>("frequencies");
@@ -112,8 +108,8 @@ void TestRigctl::messages_data()
         << QByteArray("F\t14074000") << invalid << none << notRecognized("F\t14074000");
     QTest::newRow("CR before the LF is stripped from the argument")
         << QByteArray("F 7074000\r\nf\r\n") << ok << QList<int32_t>{7074000} << QString();
-    QTest::newRow("third word ignored")
-        << QByteArray("F 14074000 7000000") << ok << QList<int32_t>{14074000} << QString();
+    QTest::newRow("third word ignored") << QByteArray("F 14074000 7000000") << ok << QList<int32_t>{14074000}
+                                        << QString();
 
     QTest::newRow("+ prefix") << QByteArray("+f") << QByteArray("RPRT -4\n") << none << QString();
     QTest::newRow("; prefix") << QByteArray(";f") << QByteArray("RPRT -4\n") << none << QString();
@@ -126,10 +122,9 @@ void TestRigctl::messages_data()
     QTest::newRow("prefix alone") << QByteArray("|") << QByteArray("RPRT -4\n") << none << QString();
 
     QTest::newRow("F") << QByteArray("F 14074000") << ok << QList<int32_t>{14074000} << QString();
-    QTest::newRow("set_freq long form")
-        << QByteArray("\\set_freq 7074000") << ok << QList<int32_t>{7074000} << QString();
-    QTest::newRow("F with decimals")
-        << QByteArray("F 14074000.000000") << ok << QList<int32_t>{14074000} << QString();
+    QTest::newRow("set_freq long form") << QByteArray("\\set_freq 7074000") << ok << QList<int32_t>{7074000}
+                                        << QString();
+    QTest::newRow("F with decimals") << QByteArray("F 14074000.000000") << ok << QList<int32_t>{14074000} << QString();
     QTest::newRow("F with decimal comma") << QByteArray("F 14,5") << ok << QList<int32_t>{100000} << QString();
     QTest::newRow("F below the range") << QByteArray("F 50000") << ok << QList<int32_t>{100000} << QString();
     QTest::newRow("F above the range") << QByteArray("F 35000000") << ok << QList<int32_t>{29999900} << QString();
@@ -137,10 +132,8 @@ void TestRigctl::messages_data()
     QTest::newRow("F highest") << QByteArray("F 29999900") << ok << QList<int32_t>{29999900} << QString();
     QTest::newRow("F negative") << QByteArray("F -5") << ok << QList<int32_t>{100000} << QString();
     QTest::newRow("F plus sign") << QByteArray("F +7074000") << ok << QList<int32_t>{7074000} << QString();
-    QTest::newRow("F largest 32-bit")
-        << QByteArray("F 2147483647") << ok << QList<int32_t>{29999900} << QString();
-    QTest::newRow("F smallest 32-bit")
-        << QByteArray("F -2147483648") << ok << QList<int32_t>{100000} << QString();
+    QTest::newRow("F largest 32-bit") << QByteArray("F 2147483647") << ok << QList<int32_t>{29999900} << QString();
+    QTest::newRow("F smallest 32-bit") << QByteArray("F -2147483648") << ok << QList<int32_t>{100000} << QString();
     QTest::newRow("F leading zeros") << QByteArray("F 0007074000") << ok << QList<int32_t>{7074000} << QString();
     QTest::newRow("F alone") << QByteArray("F") << invalid << none << QString();
     QTest::newRow("F abc") << QByteArray("F abc") << invalid << none << QString();
@@ -152,11 +145,11 @@ void TestRigctl::messages_data()
     QTest::newRow("F nothing before the point") << QByteArray("F .5") << invalid << none << QString();
     QTest::newRow("F sign alone") << QByteArray("F -") << invalid << none << QString();
     QTest::newRow("F two signs") << QByteArray("F +-5") << invalid << none << QString();
-    QTest::newRow("F blank inside the number") << QByteArray("F 14 074000") << ok << QList<int32_t>{100000}
-                                               << QString();
+    QTest::newRow("F blank inside the number")
+        << QByteArray("F 14 074000") << ok << QList<int32_t>{100000} << QString();
 
-    QTest::newRow("get_dcd as the single byte 0x8B") << QByteArray("\x8b") << QByteArray("RPRT -11\n") << none
-                                                     << QString();
+    QTest::newRow("get_dcd as the single byte 0x8B")
+        << QByteArray("\x8b") << QByteArray("RPRT -11\n") << none << QString();
     QTest::newRow("dump_state") << QByteArray("\\dump_state") << DumpState << none << QString();
     QTest::newRow("dump_state needs its backslash")
         << QByteArray("dump_state") << invalid << none << notRecognized("dump_state");
@@ -165,8 +158,7 @@ void TestRigctl::messages_data()
         << QByteArray("\\set_vfo_opt 1") << QByteArray("RPRT -4\n") << none << QString();
 
     QTest::newRow("level name known") << QByteArray("l STRENGTH") << QByteArray("RPRT -11\n") << none << QString();
-    QTest::newRow("level set known") << QByteArray("L RFPOWER 0.5") << QByteArray("RPRT -11\n") << none
-                                     << QString();
+    QTest::newRow("level set known") << QByteArray("L RFPOWER 0.5") << QByteArray("RPRT -11\n") << none << QString();
     QTest::newRow("level name in lower case") << QByteArray("l strength") << invalid << none << QString();
     QTest::newRow("function name asked as level") << QByteArray("l NB") << invalid << none << QString();
     QTest::newRow("level without name") << QByteArray("l") << invalid << none << QString();
@@ -184,8 +176,7 @@ void TestRigctl::messages_data()
         << (QByteArray(255, ' ') + "f") << QByteArray() << none << QString();
 }
 
-void TestRigctl::messages()
-{
+void TestRigctl::messages() {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, reply);
     QFETCH(QList<int32_t>, frequencies);
@@ -199,8 +190,7 @@ void TestRigctl::messages()
     QCOMPARE(rig.statusTexts, status.isNull() ? QStringList() : QStringList{status});
 }
 
-void TestRigctl::everyCommand_data()
-{
+void TestRigctl::everyCommand_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<QByteArray>("longName");
     QTest::addColumn<QByteArray>("shortName");
@@ -291,8 +281,7 @@ void TestRigctl::everyCommand_data()
     QCOMPARE(position, RemoteCommandCount);
 }
 
-void TestRigctl::everyCommand()
-{
+void TestRigctl::everyCommand() {
     QFETCH(int, position);
     QFETCH(QByteArray, longName);
     QFETCH(QByteArray, shortName);
@@ -320,8 +309,7 @@ void TestRigctl::everyCommand()
     }
 }
 
-void TestRigctl::setFreqReportsTheEncoder_data()
-{
+void TestRigctl::setFreqReportsTheEncoder_data() {
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("encoder answered") << int(RemoteOk) << QByteArray("RPRT 0\n");
@@ -329,8 +317,7 @@ void TestRigctl::setFreqReportsTheEncoder_data()
     QTest::newRow("frame not written") << int(RemoteIoError) << QByteArray("RPRT -6\n");
 }
 
-void TestRigctl::setFreqReportsTheEncoder()
-{
+void TestRigctl::setFreqReportsTheEncoder() {
     QFETCH(int, result);
     QFETCH(QByteArray, reply);
     RecordingRig rig;
@@ -340,8 +327,7 @@ void TestRigctl::setFreqReportsTheEncoder()
     QCOMPARE(rig.frequencies, QList<int32_t>{29999900});
 }
 
-void TestRigctl::getFreq_data()
-{
+void TestRigctl::getFreq_data() {
     QTest::addColumn<int>("memoryMode");
     QTest::addColumn<int>("vfo");
     QTest::addColumn<int>("memory");
@@ -351,8 +337,7 @@ void TestRigctl::getFreq_data()
     QTest::newRow("memory mode, empty channel") << 1 << 7074000 << -1 << QByteArray("-1\n");
 }
 
-void TestRigctl::getFreq()
-{
+void TestRigctl::getFreq() {
     QFETCH(int, memoryMode);
     QFETCH(int, vfo);
     QFETCH(int, memory);
@@ -364,19 +349,12 @@ void TestRigctl::getFreq()
     QCOMPARE(RemoteAnswerBytes(ParseRemoteCommand("f", rig)), reply);
 }
 
-void TestRigctl::lockModeIsKeptBetweenMessages()
-{
+void TestRigctl::lockModeIsKeptBetweenMessages() {
     // The rig stands for a different client each time: the lock mode belongs to the program.
     const QList<std::pair<QByteArray, QByteArray>> exchanges{
-        {"\\get_lock_mode", "0\n"},
-        {"\\set_lock_mode 7", "RPRT 0\n"},
-        {"\\get_lock_mode", "7\n"},
-        {"\\set_lock_mode x", "RPRT -1\n"},
-        {"\\set_lock_mode", "RPRT -1\n"},
-        {"\\get_lock_mode", "7\n"},
-        {"\\set_lock_mode 12", "RPRT 0\n"},
-        {"\\get_lock_mode", "1\n"},
-        {"\\set_lock_mode 0", "RPRT 0\n"},
+        {"\\get_lock_mode", "0\n"},         {"\\set_lock_mode 7", "RPRT 0\n"}, {"\\get_lock_mode", "7\n"},
+        {"\\set_lock_mode x", "RPRT -1\n"}, {"\\set_lock_mode", "RPRT -1\n"},  {"\\get_lock_mode", "7\n"},
+        {"\\set_lock_mode 12", "RPRT 0\n"}, {"\\get_lock_mode", "1\n"},        {"\\set_lock_mode 0", "RPRT 0\n"},
         {"\\get_lock_mode", "0\n"},
     };
     for (const auto &[message, reply] : exchanges) {
@@ -385,8 +363,7 @@ void TestRigctl::lockModeIsKeptBetweenMessages()
     }
 }
 
-void TestRigctl::replyLine_data()
-{
+void TestRigctl::replyLine_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("short") << QByteArray("VFOA") << QByteArray("VFOA\n");
@@ -397,15 +374,13 @@ void TestRigctl::replyLine_data()
     QTest::newRow("longer text cut") << QByteArray(300, 'a') << QByteArray(255, 'a');
 }
 
-void TestRigctl::replyLine()
-{
+void TestRigctl::replyLine() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(SendRemoteReplyBytes(text), bytes);
 }
 
-void TestRigctl::nameTables()
-{
+void TestRigctl::nameTables() {
     QCOMPARE(QByteArray(LevelNames[0]), QByteArray("PREAMP"));
     QCOMPARE(QByteArray(LevelNames[LevelNameCount - 1]), QByteArray("STRENGTH"));
     QCOMPARE(QByteArray(FuncNames[0]), QByteArray("FAGC"));

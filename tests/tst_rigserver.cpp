@@ -28,8 +28,7 @@ constexpr int Deadline = 20000;
 class RecordingRig : public RemoteRig {
 public:
     const RadioState &radio() const override { return state; }
-    int32_t setFrequency(int32_t hz) override
-    {
+    int32_t setFrequency(int32_t hz) override {
         frequencies << hz;
         state.VfoFrequency = hz;
         return RemoteOk;
@@ -44,8 +43,7 @@ public:
 // A plain POSIX client, so that the test decides which bytes go out when, and whether anything is read.
 class RawClient {
 public:
-    explicit RawClient(quint16 port, int receiveBuffer = 0)
-    {
+    explicit RawClient(quint16 port, int receiveBuffer = 0) {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -64,22 +62,19 @@ public:
     RawClient &operator=(const RawClient &) = delete;
 
     bool connected() const { return m_connected; }
-    quint16 localPort() const
-    {
+    quint16 localPort() const {
         sockaddr_in address{};
         socklen_t length = sizeof address;
         ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
         return ntohs(address.sin_port);
     }
     // Hands bytes to the system without waiting; returns how many it took.
-    qsizetype send(const QByteArray &bytes)
-    {
+    qsizetype send(const QByteArray &bytes) {
         const ssize_t sent = ::send(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
         return sent < 0 ? 0 : sent;
     }
     // Sends all bytes, letting the server run while the system cannot take them.
-    bool sendAll(QByteArray bytes)
-    {
+    bool sendAll(QByteArray bytes) {
         return QTest::qWaitFor(
             [&] {
                 bytes.remove(0, send(bytes));
@@ -88,16 +83,14 @@ public:
             Deadline);
     }
     // Bytes sent but not yet taken by the server's system.
-    int unacknowledged() const
-    {
+    int unacknowledged() const {
         int count = 0;
         ::ioctl(m_fd, SIOCOUTQ, &count);
         return count;
     }
     // Waits, letting the server run, for count bytes; returns them (fewer when the deadline passed or the server
     // closed the connection).
-    QByteArray receive(qsizetype count)
-    {
+    QByteArray receive(qsizetype count) {
         if (!QTest::qWaitFor(
                 [&] {
                     pump();
@@ -110,13 +103,9 @@ public:
         return bytes;
     }
     // Waits for the server to close the connection; true when it did and nothing more came.
-    bool waitClosed()
-    {
-        return waitEnded() && m_received.isEmpty();
-    }
+    bool waitClosed() { return waitEnded() && m_received.isEmpty(); }
     // Waits for the server to close the connection, whatever came before.
-    bool waitEnded()
-    {
+    bool waitEnded() {
         return QTest::qWaitFor(
             [&] {
                 pump();
@@ -125,8 +114,7 @@ public:
             Deadline);
     }
     // Closes with a reset instead of the orderly end.
-    void reset()
-    {
+    void reset() {
         const linger hard{1, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         ::close(m_fd);
@@ -134,8 +122,7 @@ public:
     }
 
 private:
-    void pump()
-    {
+    void pump() {
         char buffer[4096];
         for (;;) {
             const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -159,8 +146,7 @@ private:
 // back to the client.
 class Served {
 public:
-    Served()
-    {
+    Served() {
         QObject::connect(&server, &RigServer::messageReceived, &server,
                          [this](QTcpSocket *client, const QByteArray &message) {
                              SendRemoteAnswer(server, client, ParseRemoteCommand(message, rig));
@@ -169,14 +155,12 @@ public:
                          [this](QTcpSocket *client) { accepted << client; });
         QObject::connect(&server, &RigServer::clientDisconnected, &server,
                          [this](QTcpSocket *client) { disconnected << client; });
-        QObject::connect(&server, &RigServer::errorOccurred, &server,
-                         [this](const QString &text) { errors << text; });
+        QObject::connect(&server, &RigServer::errorOccurred, &server, [this](const QString &text) { errors << text; });
     }
     // Listens on a port that the system picks; 0 when listening failed.
     quint16 start() { return server.listen(QStringLiteral("127.0.0.1"), 0) ? server.serverPort() : 0; }
     // The server's end of the client's connection, once accepted.
-    QTcpSocket *serverSideOf(const RawClient &client)
-    {
+    QTcpSocket *serverSideOf(const RawClient &client) {
         QTcpSocket *found = nullptr;
         const bool seen = QTest::qWaitFor(
             [&] {
@@ -196,8 +180,7 @@ public:
     QStringList errors;
 };
 
-QString systemText(const QString &operation, int error)
-{
+QString systemText(const QString &operation, int error) {
     return QStringLiteral("%1 [%2]: %3").arg(operation).arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
@@ -227,13 +210,11 @@ private slots:
     void hamlibRigctl();
 };
 
-void TestRigServer::init()
-{
+void TestRigServer::init() {
     LockMode = 0;
 }
 
-void TestRigServer::restartsOnAPortWithAnOldConnection()
-{
+void TestRigServer::restartsOnAPortWithAnOldConnection() {
     Served served;
     QCOMPARE(served.server.host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(served.server.port(), quint16(4538));
@@ -257,16 +238,14 @@ void TestRigServer::restartsOnAPortWithAnOldConnection()
     QCOMPARE(again.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::listensOn_data()
-{
+void TestRigServer::listensOn_data() {
     QTest::addColumn<QString>("host");
     QTest::newRow("loopback address") << QStringLiteral("127.0.0.1");
     QTest::newRow("all interfaces") << QStringLiteral("0.0.0.0");
     QTest::newRow("host name") << QStringLiteral("localhost");
 }
 
-void TestRigServer::listensOn()
-{
+void TestRigServer::listensOn() {
     QFETCH(QString, host);
     Served served;
     QVERIFY2(served.server.listen(host, 0), qPrintable(served.errors.join('\n')));
@@ -276,24 +255,22 @@ void TestRigServer::listensOn()
     QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::listenFailures_data()
-{
+void TestRigServer::listenFailures_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("portTaken");
     // PORT stands for the port.
     QTest::addColumn<QString>("text");
     QTest::newRow("port in use") << QStringLiteral("127.0.0.1") << true
                                  << systemText(QStringLiteral("Bind to 127.0.0.1:PORT"), EADDRINUSE);
-    QTest::newRow("address of another machine") << QStringLiteral("192.0.2.1") << false
-                                                 << systemText(QStringLiteral("Bind to 192.0.2.1:PORT"), EADDRNOTAVAIL);
+    QTest::newRow("address of another machine")
+        << QStringLiteral("192.0.2.1") << false << systemText(QStringLiteral("Bind to 192.0.2.1:PORT"), EADDRNOTAVAIL);
     QTest::newRow("invalid host name") << QStringLiteral("bad host!") << false
                                        << QStringLiteral("Resolve host name bad host!: Invalid hostname");
     QTest::newRow("IPv6 only") << QStringLiteral("::1") << false
                                << QStringLiteral("Resolve host name ::1: no IPv4 address");
 }
 
-void TestRigServer::listenFailures()
-{
+void TestRigServer::listenFailures() {
     QFETCH(QString, host);
     QFETCH(bool, portTaken);
     QFETCH(QString, text);
@@ -312,8 +289,7 @@ void TestRigServer::listenFailures()
     QCOMPARE(served.server.port(), port);
 }
 
-void TestRigServer::listenReplacesTheEarlierSocket()
-{
+void TestRigServer::listenReplacesTheEarlierSocket() {
     Served served;
     const quint16 first = served.start();
     QVERIFY(first != 0);
@@ -333,8 +309,7 @@ void TestRigServer::listenReplacesTheEarlierSocket()
     QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::severalClients()
-{
+void TestRigServer::severalClients() {
     Served served;
     const quint16 port = served.start();
     QVERIFY(port != 0);
@@ -368,8 +343,7 @@ void TestRigServer::severalClients()
     QVERIFY(!RawClient(port).connected());
 }
 
-void TestRigServer::stopsFromItsOwnSignals()
-{
+void TestRigServer::stopsFromItsOwnSignals() {
     // The main window refuses clients while the encoder is not connected, from inside the accept signal.
     {
         Served served;
@@ -403,8 +377,7 @@ void TestRigServer::stopsFromItsOwnSignals()
     }
 }
 
-void TestRigServer::messageFraming_data()
-{
+void TestRigServer::messageFraming_data() {
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<QList<QByteArray>>("messages");
     QTest::addColumn<QByteArray>("reply");
@@ -424,8 +397,8 @@ void TestRigServer::messageFraming_data()
     QTest::newRow("ten pipelined commands")
         << Bytes{QByteArray("f\n").repeated(10)} << Bytes(10, "f") << InitialFrequency.repeated(10) << false;
     QTest::newRow("line ends in one read, next line in the same read")
-        << Bytes{"\\chk_", "vfo\r\nf", "\r\n"} << Bytes{"\\chk_vfo\r", "f\r"}
-        << QByteArray("0\n") + InitialFrequency << false;
+        << Bytes{"\\chk_", "vfo\r\nf", "\r\n"} << Bytes{"\\chk_vfo\r", "f\r"} << QByteArray("0\n") + InitialFrequency
+        << false;
     QTest::newRow("blank lines not answered")
         << Bytes{"\n \r\n\n\nf\n"} << Bytes{"", " \r", "", "", "f"} << InitialFrequency << false;
     QTest::newRow("line over 255 characters cut")
@@ -435,9 +408,9 @@ void TestRigServer::messageFraming_data()
         << Bytes{longLine.left(255), "f"} << QByteArray("RPRT 0\n100000\n") << false;
     QTest::newRow("10 000-byte line") << Bytes{QByteArray(10000, 'x') + '\n'} << Bytes{QByteArray(255, 'x')}
                                       << QByteArray("RPRT -1\n") << false;
-    QTest::newRow("NUL and high bytes")
-        << Bytes{QByteArray("\0\x80\xff\x01\x8bxyz\n", 9)} << Bytes{QByteArray("\0\x80\xff\x01\x8bxyz", 8)}
-        << QByteArray("RPRT -1\n") << false;
+    QTest::newRow("NUL and high bytes") << Bytes{QByteArray("\0\x80\xff\x01\x8bxyz\n", 9)}
+                                        << Bytes{QByteArray("\0\x80\xff\x01\x8bxyz", 8)} << QByteArray("RPRT -1\n")
+                                        << false;
     QTest::newRow("single byte 0x8B") << Bytes{"\x8b\n"} << Bytes{"\x8b"} << QByteArray("RPRT -11\n") << false;
     QTest::newRow("dump_state") << Bytes{"\\dump_state\n"} << Bytes{"\\dump_state"}
                                 << QByteArray("1\n11003\n0\n00100.000000 29999900.000000 0x2f -1 -1 0x1 0x0\n"
@@ -449,11 +422,11 @@ void TestRigServer::messageFraming_data()
                                 << false;
     QTest::newRow("get_split_vfo") << Bytes{"s\n"} << Bytes{"s"} << QByteArray("0\nVFOA\n") << false;
     QTest::newRow("quit answers, closes, and later lines are not answered")
-        << Bytes{"f\nq\nf\n"} << Bytes{"f", "q"} << InitialFrequency + "RPRT 0\n" << true;
+        << Bytes{"f\nq\nf\n"} << Bytes{"f", "q"} << InitialFrequency + "RPRT 0\n"
+        << true;
 }
 
-void TestRigServer::messageFraming()
-{
+void TestRigServer::messageFraming() {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QList<QByteArray>, messages);
     QFETCH(QByteArray, reply);
@@ -495,8 +468,7 @@ void TestRigServer::messageFraming()
     }
 }
 
-void TestRigServer::unterminatedCommandAnsweredAfterSilence()
-{
+void TestRigServer::unterminatedCommandAnsweredAfterSilence() {
     Served served;
     RawClient client(served.start());
     QElapsedTimer silence;
@@ -514,8 +486,7 @@ void TestRigServer::unterminatedCommandAnsweredAfterSilence()
     QCOMPARE(client.receive(2), QByteArray("0\n"));
 }
 
-void TestRigServer::lockModeSharedAcrossClients()
-{
+void TestRigServer::lockModeSharedAcrossClients() {
     Served served;
     const quint16 port = served.start();
     RawClient setter(port);
@@ -526,8 +497,7 @@ void TestRigServer::lockModeSharedAcrossClients()
     QCOMPARE(reader.receive(2), QByteArray("7\n"));
 }
 
-void TestRigServer::unsentRepliesAreCapped()
-{
+void TestRigServer::unsentRepliesAreCapped() {
     Served served;
     const quint16 port = served.start();
     // A client that asks and asks but never reads; its small receive window fills quickly.
@@ -572,8 +542,7 @@ void TestRigServer::unsentRepliesAreCapped()
     QCOMPARE(other.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::quitClosesTheConnection()
-{
+void TestRigServer::quitClosesTheConnection() {
     Served served;
     RawClient client(served.start());
     QVERIFY(client.sendAll("q\n"));
@@ -584,8 +553,7 @@ void TestRigServer::quitClosesTheConnection()
     QVERIFY(served.errors.isEmpty());
 }
 
-void TestRigServer::manyConnectionsOpenedAndDropped()
-{
+void TestRigServer::manyConnectionsOpenedAndDropped() {
     Served served;
     const quint16 port = served.start();
     constexpr int Batches = 20;
@@ -619,8 +587,7 @@ void TestRigServer::manyConnectionsOpenedAndDropped()
     QCOMPARE(client.receive(7), QByteArray("0\nVFOA\n"));
 }
 
-void TestRigServer::hamlibRigctl()
-{
+void TestRigServer::hamlibRigctl() {
     const QString rigctl = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
     if (rigctl.isEmpty())
         QSKIP("Hamlib's rigctl is not installed (Debian package libhamlib-utils)");
