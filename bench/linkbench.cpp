@@ -1,0 +1,122 @@
+#include "linkbench.h"
+
+#include "benchtable.h"
+#include "encoderprotocol.h"
+#include "encodersim.h"
+#include "radiostate.h"
+#include "serialport.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Section = QStringLiteral("link");
+// 115200 baud, 8N1: a start bit, eight data bits and a stop bit per byte.
+constexpr double WireSecondsPerByte = 10.0 / 115200.0;
+constexpr double ExchangeSeconds = 3.0;
+
+struct Port {
+    EncoderSimulator sim;
+    int fd = -1;
+
+    explicit Port(EncoderSimulatorOptions options) : sim(options) {}
+    ~Port() {
+        if (fd > 0)
+            ClosePort(fd);
+    }
+    bool open() {
+        QString error;
+        if (!sim.start(&error)) {
+            std::fprintf(stderr, "kv284bench: simulator: %s\n", qPrintable(error));
+            return false;
+        }
+        fd = OpenPort(sim.portPath());
+        if (fd <= 0)
+            return false;
+        SetupPort(fd);
+        return sim.waitUntilReady(10s);
+    }
+};
+
+EncoderSimulatorOptions zeroDelay() {
+    EncoderSimulatorOptions options;
+    options.restartMs = 0;
+    options.recordInput = false;
+    return options;
+}
+
+void exchanges(BenchTable &table) {
+    Port port(zeroDelay());
+    if (!port.open()) {
+        table.add(Section, "exchanges", "failed", "the simulator did not start");
+        return;
+    }
+    RadioState state;
+    const QByteArray commands[] = {BuildFrame("S", {}), BuildFrame("F", "14074000"), BuildFrame("M", "12")};
+    qint64 count = 0;
+    qint64 wireBytes = 0;
+    qint64 failures = 0;
+    const double cpuBefore = ThreadCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < qint64(ExchangeSeconds * 1000)) {
+        const QByteArray &frame = commands[count % std::size(commands)];
+        WriteFrame(port.fd, frame);
+        const QByteArray reply = ReadReply(port.fd);
+        ParseStatusReply(reply, state);
+        failures += reply.isEmpty();
+        // The frame out, the reply line with its CR LF, then "OK" CR LF.
+        wireBytes += frame.size() + reply.size() + 2 + 4;
+        ++count;
+    }
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    const double wirePerExchange = double(wireBytes) / double(count) * WireSecondsPerByte;
+    table.add(Section, "exchanges per second (pty, zero-delay simulator)", Figure(double(count) / wall, 0));
+    table.add(Section, "failed exchanges", QString::number(failures), "0");
+    table.add(Section, "time on the wire per exchange, 115200 8N1", Figure(wirePerExchange * 1e3, 3, "ms"));
+    // The program's own work: the frame, the byte-by-byte reads and the parsing.
+    table.add(Section, "program CPU time per exchange / wire time",
+              Figure(100 * cpu / double(count) / wirePerExchange, 2, "%"), "< 5 %");
+    // The whole round trip, with the simulator's work and two thread switches in it.
+    table.add(Section, "pty round trip per exchange / wire time",
+              Figure(100 * wall / double(count) / wirePerExchange, 2, "%"));
+}
+
+// CPU seconds per wall second of one ReadReply on a port that never answers.
+void silentWait(BenchTable &table, const QString &name, bool unplugged) {
+    EncoderSimulatorOptions options = zeroDelay();
+    options.faults.silent = true;
+    Port port(options);
+    if (!port.open()) {
+        table.add(Section, name, "failed", "the simulator did not start");
+        return;
+    }
+    if (unplugged) {
+        port.sim.unplug();
+        port.sim.waitUntilUnplugged(10s);
+    }
+    WriteFrame(port.fd, BuildFrame("S", {}));
+    const double threadBefore = ThreadCpuSeconds();
+    const double processBefore = ProcessCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    ReadReply(port.fd);
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    table.add(Section, name + ": wait", Figure(wall, 2, "s"), "about 2 s");
+    table.add(Section, name + ": reader CPU s per wall s",
+              Figure(100 * (ThreadCpuSeconds() - threadBefore) / wall, 3, "%"), "< 1 %");
+    table.add(Section, name + ": process CPU s per wall s",
+              Figure(100 * (ProcessCpuSeconds() - processBefore) / wall, 3, "%"), "< 1 %");
+}
+
+} // namespace
+
+void BenchLink(BenchTable &table) {
+    exchanges(table);
+    silentWait(table, "silent encoder", false);
+    silentWait(table, "hung-up port", true);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class BenchTable;
+
+// Exchanges with the zero-delay simulated encoder on a pseudo-terminal, and the cost of waiting for a
+// silent one.
+void BenchLink(BenchTable &table);
