@@ -34,6 +34,9 @@ meanwhile. Commands end with CR; each answer is its line, CR LF, "OK", CR LF:
 Anything else answers "ERR". Channels and options are written to the --eeprom
 file on every change and read from it at start.)";
 
+// The widest frequency a status field holds.
+constexpr int MaxFrequency = 99999999;
+
 struct Preset {
     bool ok = true;
     QString error;
@@ -45,8 +48,8 @@ Preset applyPresets(const QCommandLineParser &parser, EncoderMemory &memory) {
     bool ok = true;
     if (parser.isSet("vfo")) {
         memory.vfoFrequency = parser.value("vfo").toInt(&ok);
-        if (!ok)
-            return bad("--vfo needs a frequency in Hz");
+        if (!ok || memory.vfoFrequency < 0 || memory.vfoFrequency > MaxFrequency)
+            return bad("--vfo needs a frequency in Hz, at most eight digits");
     }
     if (parser.isSet("memory")) {
         memory.memoryNumber = parser.value("memory").toInt(&ok);
@@ -60,8 +63,9 @@ Preset applyPresets(const QCommandLineParser &parser, EncoderMemory &memory) {
         bool frequencyOk = false;
         const int channel = parts.value(0).toInt(&channelOk);
         const int frequency = parts.value(1).toInt(&frequencyOk);
-        if (parts.size() != 2 || !channelOk || !frequencyOk || channel < 0 || channel >= EncoderMemory::ChannelCount)
-            return bad("--channel needs N=HZ with N from 0 to 999: " + preset);
+        if (parts.size() != 2 || !channelOk || !frequencyOk || channel < 0 || channel >= EncoderMemory::ChannelCount ||
+            frequency < 0 || frequency > MaxFrequency)
+            return bad("--channel needs N=HZ with N from 0 to 999 and HZ of at most eight digits: " + preset);
         memory.channels[channel] = frequency;
     }
     for (const QString &option : parser.values("option")) {
