@@ -62,7 +62,8 @@ signals:
     void clientAccepted(QTcpSocket *client);
     // A connection ended: the client closed it, it failed, or a graceful close finished.
     void clientDisconnected(QTcpSocket *client);
-    // One line of a client, without its LF and cut to MaxMessageLength characters.
+    // One line of a client, without its LF and cut to MaxMessageLength characters; also an unterminated line
+    // once the client has been silent for the tail delay. A client's messages come in the order sent.
     void messageReceived(QTcpSocket *client, const QByteArray &message);
     // The failed operation and, where the system gave an error number, " [n]: " and its description.
     void errorOccurred(const QString &text);
