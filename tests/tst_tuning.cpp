@@ -86,6 +86,7 @@ private slots:
     void vfoDoubleClickCopiesTheChannel();
     void memoryDoubleClickStoresTheVfo();
     void silentEncoderEachNotchOneExchange();
+    void unreadableReplyEndsTheHandler();
     void arrowKeysAreWheelNotches_data();
     void arrowKeysAreWheelNotches();
     void charactersStayInTheirZones_data();
@@ -504,6 +505,26 @@ void TestTuning::silentEncoderEachNotchOneExchange() {
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
     QCOMPARE(w->radio().MemoryNumber, 121);
     QCOMPARE(w->LMEM->text(), memoryLine(121, kChannelFrequency));
+}
+
+void TestTuning::unreadableReplyEndsTheHandler() {
+    TFKV284 *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    setState(0, 14074000, 12, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    EncoderFaults faults;
+    faults.malformedFrequency = true;
+    f->sim.setFaults(faults);
+    f->seams.boxes.clear();
+    w->LVFO->setText(kSentinel);
+
+    // The error report takes over: no redraw, and the notch stays unhandled.
+    QVERIFY(!Wheel(w->LVFO, 494, 20, 1));
+    QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
+    QCOMPARE(f->seams.texts("error").size(), 1);
+    QCOMPARE(w->LVFO->text(), kSentinel);
+    QCOMPARE(w->radio().VfoFrequency, 14075000);
 }
 
 void TestTuning::arrowKeysAreWheelNotches_data() {

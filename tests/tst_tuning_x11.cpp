@@ -1,0 +1,199 @@
+// Tuning with real input through an X server: the pointer is moved and the wheel turned with xdotool on a
+// private Xvfb, and the frames are read on the simulated encoder's pty.
+#include "lcdlabel.h"
+#include "simwindow.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// An X server of the test's own, started before the application object so that Qt connects to it. Xvfb
+// picks a free display itself and writes its number once it accepts connections.
+class PrivateXServer {
+public:
+    bool start() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+            m_error = QStringLiteral("Xvfb is not installed");
+            return false;
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            m_error = QStringLiteral("xdotool is not installed");
+            return false;
+        }
+        m_process.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        QByteArray number;
+        while (!number.endsWith('\n') && m_process.waitForReadyRead(30000))
+            number += m_process.readAllStandardOutput();
+        if (!number.endsWith('\n')) {
+            m_error = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
+            return false;
+        }
+        m_display = ':' + number.trimmed();
+        return true;
+    }
+    ~PrivateXServer() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QByteArray display() const { return m_display; }
+    QString error() const { return m_error; }
+
+private:
+    QProcess m_process;
+    QByteArray m_display;
+    QString m_error;
+};
+
+// Runs xdotool with the arguments; true when it succeeded.
+bool XDoTool(const QStringList &arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool MovePointer(QWidget *over, int x, int y) {
+    const QPoint global = over->mapToGlobal(QPoint(x, y));
+    return XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                    QString::number(global.y())});
+}
+
+} // namespace
+
+class TestTuningX11 : public QObject {
+    Q_OBJECT
+public:
+    explicit TestTuningX11(const QString &skipReason) : m_skipReason(skipReason) {}
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void wheelOverTheDigits_data();
+    void wheelOverTheDigits();
+    void wheelOverTheAnnunciator();
+    void arrowKeyOverADigit();
+
+private:
+    void setState(int32_t vfo);
+    // X delivers events in order: once a later pointer move has shown and hidden the annunciator, every
+    // event sent before it has been handled.
+    void waitForEarlierEvents();
+
+    QString m_skipReason;
+    std::unique_ptr<SimWindow> f;
+};
+
+void TestTuningX11::initTestCase() {
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    f = std::make_unique<SimWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(f->w.get()));
+    ConfigValues config;
+    config.PollEncoder = false;
+    QVERIFY(f->connect(config));
+    QCOMPARE(f->w->LVFO->width(), 703);
+}
+
+void TestTuningX11::cleanupTestCase() {
+    f.reset();
+}
+
+void TestTuningX11::setState(int32_t vfo) {
+    EncoderMemory m = f->sim.memory();
+    m.memoryMode = false;
+    m.vfoFrequency = vfo;
+    f->sim.setMemory(m);
+    f->w->TPOLLTimer();
+    QCOMPARE(f->w->radio().VfoFrequency, vfo);
+    QCOMPARE(f->w->radio().MemoryMode, 0);
+    f->w->radio().ActiveStep = 5000;
+    f->sim.clearReceived();
+}
+
+void TestTuningX11::waitForEarlierEvents() {
+    QVERIFY(MovePointer(f->w->LVFO, 236, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isVisible(), 10000);
+    QVERIFY(MovePointer(f->w->LVFO, 100, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isHidden(), 10000);
+}
+
+void TestTuningX11::wheelOverTheDigits_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("frame");
+
+    // Button 4 is one notch up, button 5 one notch down.
+    QTest::newRow("up over the kilohertz") << 494 << 4 << QByteArray("F14075000\r");
+    QTest::newRow("down over the hundreds of kilohertz") << 408 << 5 << QByteArray("F13974000\r");
+    QTest::newRow("up over the tens of megahertz") << 279 << 4 << QByteArray("F24074000\r");
+    QTest::newRow("over the separator the frequency is resent") << 365 << 4 << QByteArray("F14074000\r");
+}
+
+void TestTuningX11::wheelOverTheDigits() {
+    QFETCH(int, x);
+    QFETCH(int, button);
+    QFETCH(QByteArray, frame);
+
+    setState(14074000);
+    if (QTest::currentTestFailed())
+        return;
+    // Below the annunciator, where the line itself gets the wheel.
+    QVERIFY(MovePointer(f->w->LVFO, x, 52));
+    QVERIFY(XDoTool({QStringLiteral("click"), QString::number(button)}));
+    QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
+    waitForEarlierEvents();
+    // One notch, one exchange.
+    QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
+    QCOMPARE(f->w->radio().VfoFrequency, frame.mid(1).chopped(1).toInt());
+}
+
+void TestTuningX11::wheelOverTheAnnunciator() {
+    setState(100000);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(MovePointer(f->w->LVFO, 236, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isVisible(), 10000);
+    QVERIFY(MovePointer(f->w->LVFO, 236, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->underMouse(), 10000);
+    // The annunciator applies no lower limit.
+    QVERIFY(XDoTool({QStringLiteral("click"), QStringLiteral("5")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
+    waitForEarlierEvents();
+    QCOMPARE(f->sim.frames(), QList<QByteArray>{"F95000\r"});
+}
+
+void TestTuningX11::arrowKeyOverADigit() {
+    setState(14074000);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(MovePointer(f->w->LVFO, 494, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->LVFO->underMouse(), 10000);
+    QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Up")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
+    waitForEarlierEvents();
+    QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
+}
+
+int main(int argc, char **argv) {
+    PrivateXServer x;
+    const bool haveX = x.start();
+    // The platform is chosen when the application object is made: the X server must be known by then.
+    if (haveX) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", x.display());
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    TestTuningX11 test(haveX ? QString() : x.error());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tuning_x11.moc"
