@@ -1,0 +1,657 @@
+// The Options menu's encoder options, the EEPROM commands and the step dialog, against the simulated
+// encoder: the frames on its port, the configuration file, the marks and the display lines.
+#include "serialport.h"
+#include "simwindow.h"
+#include "upstep.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QColor kRed(0xFF, 0x00, 0x00);
+
+// The board every test starts from: ITA, zero suppression off, steady cursor, backlight on, step 2000, the
+// VFO on 7.1 MHz and channel 3 (14.074 MHz) selected.
+EncoderMemory StartBoard()
+{
+    EncoderMemory m;
+    m.vfoFrequency = 7100000;
+    m.memoryNumber = 3;
+    m.channels[3] = 14074000;
+    m.usaFormat = false;
+    m.zeroSuppression = false;
+    m.blinkingCursor = false;
+    m.lcdBacklight = true;
+    m.step = 2000;
+    return m;
+}
+
+ConfigValues SavedConfig()
+{
+    const ConfigReadResult r = ParseConfig(ReadTestConfig());
+    if (r.status != ConfigReadResult::Ok)
+        qWarning("configuration file not readable: %s", qPrintable(r.message));
+    return r.values;
+}
+
+// The two lines for the board's VFO and channel 3 in each active format.
+QString VfoLine(bool usa, bool zeros)
+{
+    return usa ? (zeros ? "FREQ:  7,100.000" : "FREQ: 07,100.000") : (zeros ? "FREQ:  7.100,000" : "FREQ: 07.100,000");
+}
+
+QString MemoryLine(bool usa, bool zeros)
+{
+    return usa ? (zeros ? "M  3: 14,074.000" : "M003: 14,074.000") : (zeros ? "M  3: 14.074,000" : "M003: 14.074,000");
+}
+
+} // namespace
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void formatAndZeroItems_data();
+    void formatAndZeroItems();
+    void backlightItems_data();
+    void backlightItems();
+    void cursorItemsLeaveVariableAndFile_data();
+    void cursorItemsLeaveVariableAndFile();
+    void useEncoderConfiguration();
+    void pollEncoder();
+    void saveToEeprom_data();
+    void saveToEeprom();
+    void initEepromNoThenYes();
+    void initEepromWithSilentEncoderGoesOn();
+    void stepDialogEntries_data();
+    void stepDialogEntries();
+    void stepDialogCancelAfterRefusal();
+    void stepDialogWithEncoderConfKeepsEncoderStepActive();
+    void stepDialogNotANumber_data();
+    void stepDialogNotANumber();
+    void stepDialogShownTwiceIsOneWindow();
+
+private:
+    TFKV284 &w() { return *m_f->w; }
+    RadioState &radio() { return m_f->w->radio(); }
+    // The radio state's options from the board and the given program copies, the marks and lines drawn.
+    void setOptions(bool useEncoderConf, bool programUsa, bool programZeros);
+    // Frames since the last clear, closed by an identification exchange, so that a frame still on its way
+    // cannot be missed.
+    QList<QByteArray> framesThenMarker();
+    // Shows the step dialog as the operator's menu click does, and waits until it has the focus.
+    void showStepDialog();
+    // Replaces the text of the step field, which then holds the focus.
+    void typeIntoStepField(const QString &text);
+    void openStepDialogAndType(const QString &text)
+    {
+        showStepDialog();
+        typeIntoStepField(text);
+    }
+
+    std::unique_ptr<SimWindow> m_f;
+};
+
+void TestOptions::initTestCase()
+{
+    m_f = std::make_unique<SimWindow>();
+    m_f->sim.setMemory(StartBoard());
+    QVERIFY(FSTEP);
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->w.get()));
+    ConfigValues config;
+    // No poll: every frame on the port comes from the handler under test.
+    config.PollEncoder = false;
+    QVERIFY(m_f->connect(config));
+    QVERIFY(!w().TPOLL->isActive());
+}
+
+void TestOptions::cleanupTestCase()
+{
+    m_f.reset();
+}
+
+void TestOptions::init()
+{
+    m_f->sim.setFaults(EncoderFaults());
+    m_f->sim.setMemory(StartBoard());
+    w().TPOLL->stop();
+    FSTEP->hide();
+    FSTEP->TJLBSTEP->resetBackground();
+    // Nothing of an earlier test may wait on the port.
+    FlushPortInput(radio().SerialHandle);
+    radio().PollEncoder = false;
+    radio().ProgramStep = 5000;
+    radio().BlinkingCursor = false;
+    radio().LcdBacklight = true;
+    setOptions(true, false, true);
+    m_f->seams.boxes.clear();
+    QFile::remove(TestConfigPath());
+    m_f->sim.clearReceived();
+}
+
+void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZeros)
+{
+    w().SendCommand("S", QByteArray());
+    w().ParseReply(w().GetReply());
+    RadioState &s = radio();
+    s.UseEncoderConf = useEncoderConf;
+    s.ProgramUsaFormat = programUsa;
+    s.ProgramZeroSuppression = programZeros;
+    w().InitConfVars();
+    w().UpdateOptionsMenu();
+    w().SetDisplayMode();
+    w().DisplayFrequency(s.VfoFrequency);
+    w().DisplayMemory(s.MemoryNumber, s.MemoryFrequency);
+    m_f->sim.clearReceived();
+}
+
+QList<QByteArray> TestOptions::framesThenMarker()
+{
+    w().SendCommand("R", QByteArray());
+    const QByteArray identity = w().GetReply();
+    if (!identity.startsWith("RRR"))
+        qWarning("marker exchange unanswered");
+    return m_f->sim.frames();
+}
+
+void TestOptions::formatAndZeroItems_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("useEncoderConf");
+    QTest::addColumn<bool>("programUsaBefore");
+    QTest::addColumn<bool>("programZerosBefore");
+    QTest::addColumn<bool>("savedUsa");
+    QTest::addColumn<bool>("savedZeros");
+    QTest::addColumn<bool>("activeUsa");
+    QTest::addColumn<bool>("activeZeros");
+    QTest::addColumn<QList<QByteArray>>("frames");
+
+    // The radio state holds the encoder as USA with zero suppression from an earlier answer; the board has
+    // since gone to ITA without it. Only an item that asks the encoder shows the board's options.
+    QTest::newRow("usa with encoder conf asks the encoder and follows it")
+        << "MUSA" << true << false << false << true << false << false << false << QList<QByteArray>{"S\r"};
+    QTest::newRow("ita with encoder conf keeps the encoder's last answer")
+        << "MITA" << true << true << true << false << true << true << true << QList<QByteArray>{};
+    QTest::newRow("zero on with encoder conf keeps the encoder's last answer")
+        << "MZON" << true << false << false << false << true << true << true << QList<QByteArray>{};
+    QTest::newRow("zero off with encoder conf keeps the encoder's last answer")
+        << "MZOFF" << true << true << true << true << false << true << true << QList<QByteArray>{};
+    QTest::newRow("usa with program conf shows at once")
+        << "MUSA" << false << false << false << true << false << true << false << QList<QByteArray>{};
+    QTest::newRow("ita with program conf shows at once")
+        << "MITA" << false << true << true << false << true << false << true << QList<QByteArray>{};
+    QTest::newRow("zero on with program conf shows at once")
+        << "MZON" << false << false << false << false << true << false << true << QList<QByteArray>{};
+    QTest::newRow("zero off with program conf shows at once")
+        << "MZOFF" << false << true << true << true << false << true << false << QList<QByteArray>{};
+}
+
+void TestOptions::formatAndZeroItems()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, useEncoderConf);
+    QFETCH(bool, programUsaBefore);
+    QFETCH(bool, programZerosBefore);
+    QFETCH(bool, savedUsa);
+    QFETCH(bool, savedZeros);
+    QFETCH(bool, activeUsa);
+    QFETCH(bool, activeZeros);
+    QFETCH(QList<QByteArray>, frames);
+
+    setOptions(useEncoderConf, programUsaBefore, programZerosBefore);
+    RadioState &s = radio();
+    s.EncoderUsaFormat = true;
+    s.EncoderZeroSuppression = true;
+    w().InitConfVars();
+    s.ActiveStep = 1234;
+    w().UpdateOptionsMenu();
+    w().DisplayFrequency(s.VfoFrequency);
+    w().DisplayMemory(s.MemoryNumber, s.MemoryFrequency);
+
+    QAction *action = w().findChild<QAction *>(item);
+    QVERIFY(action);
+    action->trigger();
+
+    const ConfigValues saved = SavedConfig();
+    QCOMPARE(saved.ProgramUsaFormat, savedUsa);
+    QCOMPARE(saved.ProgramZeroSuppression, savedZeros);
+    QCOMPARE(s.ProgramUsaFormat, savedUsa);
+    QCOMPARE(s.ProgramZeroSuppression, savedZeros);
+    QCOMPARE(s.ActiveUsaFormat, activeUsa);
+    QCOMPARE(s.ActiveZeroSuppression, activeZeros);
+    QCOMPARE(w().MUSA->isChecked(), activeUsa);
+    QCOMPARE(w().MITA->isChecked(), !activeUsa);
+    QCOMPARE(w().MZON->isChecked(), activeZeros);
+    QCOMPARE(w().MZOFF->isChecked(), !activeZeros);
+    QCOMPARE(w().LVFO->text(), VfoLine(activeUsa, activeZeros));
+    QCOMPARE(w().LMEM->text(), MemoryLine(activeUsa, activeZeros));
+    // None of them touches the step.
+    QCOMPARE(s.ActiveStep, 1234);
+    QCOMPARE(framesThenMarker(), frames + QList<QByteArray>{"R\r"});
+}
+
+void TestOptions::backlightItems_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("on") << "MLON" << true;
+    QTest::newRow("off") << "MLOFF" << false;
+}
+
+void TestOptions::backlightItems()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, on);
+    radio().LcdBacklight = !on;
+    w().UpdateOptionsMenu();
+    const QString vfoBefore = w().LVFO->text();
+
+    w().findChild<QAction *>(item)->trigger();
+
+    QCOMPARE(radio().LcdBacklight, on);
+    QCOMPARE(w().MLON->isChecked(), on);
+    QCOMPARE(w().MLOFF->isChecked(), !on);
+    QCOMPARE(SavedConfig().LcdBacklight, on);
+    QCOMPARE(m_f->sim.memory().lcdBacklight, on);
+    QCOMPARE(w().LVFO->text(), vfoBefore);
+    QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "L1\r" : "L0\r"});
+
+    // The encoder's answer to the command is not left for the next exchange to take as its own.
+    EncoderMemory board = m_f->sim.memory();
+    board.vfoFrequency = 14074000;
+    m_f->sim.setMemory(board);
+    w().TPOLLTimer();
+    QCOMPARE(radio().VfoFrequency, 14074000);
+}
+
+void TestOptions::cursorItemsLeaveVariableAndFile_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("on") << "MBLINKCURON" << true;
+    QTest::newRow("off") << "MBLINKCUROFF" << false;
+}
+
+void TestOptions::cursorItemsLeaveVariableAndFile()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, on);
+    EncoderMemory board = m_f->sim.memory();
+    board.blinkingCursor = !on;
+    m_f->sim.setMemory(board);
+    setOptions(true, false, true);
+    QCOMPARE(radio().BlinkingCursor, !on);
+    w().SaveConfig();
+    const QByteArray fileBefore = ReadTestConfig();
+    QVERIFY(!fileBefore.isEmpty());
+
+    w().findChild<QAction *>(item)->trigger();
+
+    QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "B1\r" : "B0\r"});
+    QCOMPARE(w().MBLINKCURON->isChecked(), on);
+    QCOMPARE(w().MBLINKCUROFF->isChecked(), !on);
+    QCOMPARE(radio().BlinkingCursor, !on);
+    QCOMPARE(ReadTestConfig(), fileBefore);
+
+    // The next status reply brings the encoder's new value, the next save writes it.
+    w().TPOLLTimer();
+    QCOMPARE(radio().BlinkingCursor, on);
+    QCOMPARE(ReadTestConfig(), fileBefore);
+    w().MLON->trigger();
+    QCOMPARE(SavedConfig().BlinkingCursor, on);
+}
+
+void TestOptions::useEncoderConfiguration()
+{
+    // The program's copies differ from the board's in every option.
+    setOptions(true, true, true);
+    radio().ProgramStep = 3000;
+    w().UpdateOptionsMenu();
+    QVERIFY(w().MUSEENC->isChecked());
+
+    // Off: the program's copies, as the file holds them, without asking the encoder.
+    w().MUSEENC->trigger();
+    QCOMPARE(radio().UseEncoderConf, false);
+    QCOMPARE(SavedConfig().UseEncoderConf, false);
+    QCOMPARE(radio().ActiveStep, 3000);
+    QCOMPARE(w().LVFO->text(), VfoLine(true, true));
+    QCOMPARE(w().LMEM->text(), MemoryLine(true, true));
+    QVERIFY(w().MUSA->isChecked() && w().MZON->isChecked() && !w().MUSEENC->isChecked());
+    QCOMPARE(framesThenMarker(), QList<QByteArray>{"R\r"});
+
+    // On: the encoder's options as it reports them now.
+    EncoderMemory board = m_f->sim.memory();
+    board.step = 2500;
+    m_f->sim.setMemory(board);
+    m_f->sim.clearReceived();
+    w().MUSEENC->trigger();
+    QCOMPARE(radio().UseEncoderConf, true);
+    QCOMPARE(SavedConfig().UseEncoderConf, true);
+    QCOMPARE(radio().ActiveStep, 2500);
+    QCOMPARE(w().LVFO->text(), VfoLine(false, false));
+    QCOMPARE(w().LMEM->text(), MemoryLine(false, false));
+    QVERIFY(w().MITA->isChecked() && w().MZOFF->isChecked() && w().MUSEENC->isChecked());
+    QCOMPARE(framesThenMarker(), QList<QByteArray>({"S\r", "R\r"}));
+}
+
+void TestOptions::pollEncoder()
+{
+    w().UpdateOptionsMenu();
+    QVERIFY(!w().MPOLL->isChecked());
+
+    w().MPOLL->trigger();
+    QVERIFY(radio().PollEncoder);
+    QVERIFY(w().TPOLL->isActive());
+    QCOMPARE(SavedConfig().PollEncoder, true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->sim.frames().contains("S\r"), 10000);
+
+    w().MPOLL->trigger();
+    QVERIFY(!radio().PollEncoder);
+    QVERIFY(!w().TPOLL->isActive());
+    QCOMPARE(SavedConfig().PollEncoder, false);
+}
+
+void TestOptions::saveToEeprom_data()
+{
+    QTest::addColumn<bool>("useEncoderConf");
+    QTest::addColumn<bool>("usa");
+    QTest::addColumn<bool>("zeros");
+    QTest::addColumn<bool>("cursor");
+    QTest::addColumn<bool>("backlight");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::newRow("usa, zeros on, steady cursor, backlight on, 5000")
+        << true << true << true << false << true << 5000
+        << QList<QByteArray>{"U1\r", "Z1\r", "B0\r", "L1\r", "P5000\r", "S\r"};
+    // The program's copies are sent whatever UseEncoderConf is.
+    QTest::newRow("ita, zeros off, blinking cursor, backlight off, 999900, program conf")
+        << false << false << false << true << false << 999900
+        << QList<QByteArray>{"U0\r", "Z0\r", "B1\r", "L0\r", "P999900\r", "S\r"};
+}
+
+void TestOptions::saveToEeprom()
+{
+    QFETCH(bool, useEncoderConf);
+    QFETCH(bool, usa);
+    QFETCH(bool, zeros);
+    QFETCH(bool, cursor);
+    QFETCH(bool, backlight);
+    QFETCH(int, step);
+    QFETCH(QList<QByteArray>, frames);
+
+    EncoderMemory board = m_f->sim.memory();
+    board.blinkingCursor = cursor;
+    board.lcdBacklight = backlight;
+    m_f->sim.setMemory(board);
+    setOptions(useEncoderConf, usa, zeros);
+    radio().ProgramStep = step;
+    const bool activeUsa = radio().ActiveUsaFormat, activeZeros = radio().ActiveZeroSuppression;
+    const int32_t activeStep = radio().ActiveStep;
+    w().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
+    // The knob has moved the VFO since the last status.
+    board.vfoFrequency = 14074000;
+    m_f->sim.setMemory(board);
+
+    QString shown;
+    QTimer::singleShot(0, &w(), [&] { shown = w().statusText(); });
+    w().MSAVEEE->trigger();
+
+    QCOMPARE(m_f->sim.frames(), frames);
+    QCOMPARE(shown, QStringLiteral("Options saved to EEPROM"));
+    QCOMPARE(w().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    const EncoderMemory stored = m_f->sim.memory();
+    QCOMPARE(stored.usaFormat, usa);
+    QCOMPARE(stored.zeroSuppression, zeros);
+    QCOMPARE(stored.step, step);
+    // The lines were drawn before the status was parsed: the state has the new VFO, the line the old one.
+    QCOMPARE(radio().VfoFrequency, 14074000);
+    QCOMPARE(w().LVFO->text(), VfoLine(activeUsa, activeZeros));
+    QCOMPARE(radio().EncoderUsaFormat, usa);
+    // The active copies and the marks are not recomputed.
+    QCOMPARE(radio().ActiveUsaFormat, activeUsa);
+    QCOMPARE(radio().ActiveZeroSuppression, activeZeros);
+    QCOMPARE(radio().ActiveStep, activeStep);
+    QCOMPARE(w().MUSA->isChecked(), activeUsa);
+}
+
+void TestOptions::initEepromNoThenYes()
+{
+    w().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QVERIFY(w().LMEM->text().startsWith("M003:"));
+
+    m_f->seams.yesNoStopAnswers = {false};
+    w().MINITEEPROM->trigger();
+    QCOMPARE(m_f->seams.boxes.size(), 1);
+    QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("yesnostop"));
+    QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("ARE YOU SURE?"));
+    QCOMPARE(m_f->seams.boxes[0].text, QStringLiteral("THIS WILL ERASE EEPROM CONTENT!!!"));
+    QCOMPARE(framesThenMarker(), QList<QByteArray>{"R\r"});
+    QCOMPARE(m_f->sim.memory().channels[3], 14074000);
+    QCOMPARE(radio().MemoryNumber, 3);
+
+    m_f->sim.clearReceived();
+    m_f->seams.yesNoStopAnswers = {true};
+    QString shown;
+    QTimer::singleShot(0, &w(), [&] { shown = w().statusText(); });
+    w().MINITEEPROM->trigger();
+    QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
+    QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
+    QCOMPARE(w().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::EmptyChannel);
+    QCOMPARE(radio().MemoryNumber, 0);
+    QCOMPARE(radio().MemoryMode, 1);
+    // Channel 0 of the erased EEPROM is empty; the memory line is the active one.
+    QCOMPARE(w().LMEM->text(), QStringLiteral("M000:  [NOT DEF]"));
+    QCOMPARE(w().LMEM->fontColor(), kRed);
+    QCOMPARE(w().LVFO->text(), VfoLine(false, false));
+}
+
+void TestOptions::initEepromWithSilentEncoderGoesOn()
+{
+    EncoderFaults silent;
+    silent.silent = true;
+    m_f->sim.setFaults(silent);
+    m_f->seams.yesNoStopAnswers = {true};
+    QString shown;
+    QTimer::singleShot(0, &w(), [&] { shown = w().statusText(); });
+    w().MINITEEPROM->trigger();
+    QVERIFY(m_f->sim.waitForFrames(2, 10s));
+    QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
+    QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
+    QCOMPARE(radio().MemoryNumber, 0);
+    // Without an answer the channel's frequency is the last one known.
+    QCOMPARE(w().LMEM->text(), QStringLiteral("M000: 14.074,000"));
+    QVERIFY(m_f->seams.texts("error").isEmpty());
+}
+
+void TestOptions::showStepDialog()
+{
+    // The offscreen platform keeps a hidden window as the focus window: hand the focus to the main window
+    // first, so that showing the dialog moves it there.
+    w().windowHandle()->requestActivate();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w()));
+    w().MSETPROGSTEP->trigger();
+    QVERIFY(FSTEP->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(FSTEP));
+}
+
+void TestOptions::typeIntoStepField(const QString &text)
+{
+    QLineEdit *edit = FSTEP->TJLBSTEP->Edit;
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QCOMPARE(edit->text(), text);
+}
+
+void TestOptions::stepDialogEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("4999 cut to 4900") << "4999" << 4900;
+    QTest::newRow("100 lowest") << "100" << 100;
+    QTest::newRow("999900 highest") << "999900" << 999900;
+    QTest::newRow("999999 cut to 999900") << "999999" << 999900;
+    QTest::newRow("99 cut to 0 refused") << "99" << 0;
+    QTest::newRow("1000000 refused") << "1000000" << 0;
+    QTest::newRow("-150 cut to -100 refused") << "-150" << 0;
+}
+
+void TestOptions::stepDialogEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, stored);
+    setOptions(false, false, true);
+    QCOMPARE(radio().ActiveStep, 5000);
+
+    openStepDialogAndType(entry);
+    QCOMPARE(m_f->sim.frames(), QList<QByteArray>{});
+    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
+
+    if (stored) {
+        QVERIFY(!FSTEP->isVisible());
+        QCOMPARE(radio().ProgramStep, stored);
+        QCOMPARE(radio().ActiveStep, stored);
+        QCOMPARE(SavedConfig().ProgramStep, stored);
+        QVERIFY(FSTEP->TJLBSTEP->background() != kRed);
+    } else {
+        QVERIFY(FSTEP->isVisible());
+        QCOMPARE(FSTEP->TJLBSTEP->background(), kRed);
+        QCOMPARE(radio().ProgramStep, 5000);
+        QCOMPARE(radio().ActiveStep, 5000);
+        QVERIFY(ReadTestConfig().isEmpty());
+        // Going back into the field clears the colour.
+        FSTEP->TJLBSTEP->Edit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(FSTEP->TJLBSTEP->background() != kRed);
+    }
+    // Nothing here talks to the encoder: the step reaches it only with Save to EEPROM.
+    QCOMPARE(framesThenMarker(), QList<QByteArray>{"R\r"});
+    QVERIFY(m_f->seams.boxes.isEmpty());
+}
+
+void TestOptions::stepDialogCancelAfterRefusal()
+{
+    setOptions(false, false, true);
+    openStepDialogAndType(QStringLiteral("99"));
+    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
+    QVERIFY(FSTEP->isVisible());
+    QCOMPARE(FSTEP->TJLBSTEP->background(), kRed);
+
+    QTest::mouseClick(FSTEP->BCANCEL, Qt::LeftButton);
+    QVERIFY(!FSTEP->isVisible());
+    QCOMPARE(radio().ProgramStep, 5000);
+    QCOMPARE(radio().ActiveStep, 5000);
+    QVERIFY(ReadTestConfig().isEmpty());
+
+    // Shown again, the field starts from the program's step.
+    w().MSETPROGSTEP->trigger();
+    QCOMPARE(FSTEP->TJLBSTEP->text(), QStringLiteral("5000"));
+}
+
+void TestOptions::stepDialogWithEncoderConfKeepsEncoderStepActive()
+{
+    setOptions(true, false, true);
+    QCOMPARE(radio().ActiveStep, 2000);
+    // The board's step has changed since the last status: the dialog asks for it.
+    EncoderMemory board = m_f->sim.memory();
+    board.step = 2500;
+    m_f->sim.setMemory(board);
+
+    showStepDialog();
+    QCOMPARE(m_f->sim.frames(), QList<QByteArray>{"S\r"});
+    QCOMPARE(FSTEP->TJLBSTEP->text(), QStringLiteral("2500"));
+    typeIntoStepField(QStringLiteral("3000"));
+    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
+    QVERIFY(!FSTEP->isVisible());
+    QCOMPARE(radio().ProgramStep, 3000);
+    QCOMPARE(radio().ActiveStep, 2500);
+    QCOMPARE(SavedConfig().ProgramStep, 3000);
+    QCOMPARE(m_f->sim.memory().step, 2500);
+}
+
+void TestOptions::stepDialogNotANumber_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("digits then letters") << "12a";
+    QTest::newRow("minus alone") << "-";
+    QTest::newRow("plus alone") << "+";
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("empty") << "";
+    QTest::newRow("one beyond 32 bits") << "2147483648";
+    QTest::newRow("far beyond 32 bits") << "99999999999999999999";
+    QTest::newRow("one below 32 bits") << "-2147483649";
+}
+
+void TestOptions::stepDialogNotANumber()
+{
+    QFETCH(QString, entry);
+    setOptions(false, false, true);
+    openStepDialogAndType(entry);
+    QLineEdit *edit = FSTEP->TJLBSTEP->Edit;
+
+    // Leaving the field with the Tab key.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QTRY_COMPARE(m_f->seams.texts("message"), QStringList{entry + " is not a valid number"});
+    QTRY_VERIFY(edit->hasFocus());
+    QCOMPARE(edit->text(), entry);
+
+    // OK with it stores nothing and keeps the dialog open.
+    m_f->seams.boxes.clear();
+    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
+    QVERIFY(FSTEP->isVisible());
+    QCOMPARE(FSTEP->TJLBSTEP->background(), kRed);
+    QCOMPARE(radio().ProgramStep, 5000);
+    QCOMPARE(radio().ActiveStep, 5000);
+    QVERIFY(ReadTestConfig().isEmpty());
+    QTRY_COMPARE(m_f->seams.texts("message"), QStringList{entry + " is not a valid number"});
+    QTRY_VERIFY(edit->hasFocus());
+    QVERIFY(m_f->seams.texts("error").isEmpty());
+}
+
+void TestOptions::stepDialogShownTwiceIsOneWindow()
+{
+    const auto dialogs = [] {
+        int n = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            n += qobject_cast<TFSTEP *>(top) != nullptr;
+        return n;
+    };
+    const int before = dialogs();
+    TFSTEP *const dialog = FSTEP;
+
+    w().MSETPROGSTEP->trigger();
+    // Not modal: the handler has returned with the dialog open and the main window usable.
+    QVERIFY(FSTEP->isVisible());
+    QVERIFY(!FSTEP->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(FSTEP->windowTitle(), QStringLiteral("FSTEP"));
+    QCOMPARE(FSTEP->size(), QSize(201, 93));
+    QCOMPARE(FSTEP->TJLBSTEP->EditLabel->text(), QStringLiteral("Enter step value in hertz"));
+    QCOMPARE(FSTEP->frameGeometry().center(), w().frameGeometry().center());
+
+    w().activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w()));
+    w().MSETPROGSTEP->trigger();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
+    QCOMPARE(FSTEP, dialog);
+    QCOMPARE(dialogs(), before);
+    // The field was set when the dialog was shown, not again when it came to the front.
+    QCOMPARE(m_f->sim.frames(), QList<QByteArray>{"S\r"});
+}
+
+QTEST_MAIN(TestOptions)
+#include "tst_options.moc"
