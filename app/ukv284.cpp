@@ -255,6 +255,11 @@ void TFKV284::SetConnectedState(bool connected)
                        MZEROS->menuAction(), MLCDBACKL->menuAction(), MBLINKCUR->menuAction(), MSAVEEE, MINITEEPROM})
         a->setEnabled(connected);
     MCONN->setEnabled(!connected);
+    // A channel transfer keeps off what would disturb it until it ends.
+    if (m_transferRunning) {
+        for (QAction *a : {MSAVECH, MREADCH, MCONN, MDISC, MSAVEEE, MINITEEPROM})
+            a->setEnabled(false);
+    }
     // The annunciator is not disabled with the lines; it goes with them.
     if (!connected)
         LBPROGSTEP->hide();

@@ -17,6 +17,7 @@ class QTimer;
 class LcdLabel;
 class NetIndicator;
 class TFSERIAL;
+class TransferProgress;
 
 // The main window: the two display lines, the status line, the Prog Step annunciator, the network
 // indicator and the menus. It owns the radio state, the serial handle, the poll timer and the rig-control
@@ -99,6 +100,12 @@ public:
     // Switches every control of the two window states.
     void SetConnectedState(bool connected);
 
+    // A channel backup or restore runs; it lets events through between channels.
+    bool transferRunning() const { return m_transferRunning; }
+    // While a transfer runs: asks it to stop after the current channel and then end the program, and
+    // returns true. False when no transfer runs.
+    bool stopTransferForExit();
+
 public slots:
     // File
     void MSAVECHClick();
@@ -170,6 +177,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
@@ -185,6 +193,13 @@ private:
     bool m_configReadThisRun = false;
     QWidget *m_client = nullptr;
     bool m_errorBoxOpen = false;
+
+    // The channel transfer in progress (ukv284_channels.cpp).
+    friend class ChannelTransfer;
+    bool m_transferRunning = false;
+    bool m_transferStopRequested = false;
+    bool m_exitAfterTransfer = false;
+    TransferProgress *m_transferProgress = nullptr;
 };
 
 // Creates the about, manual, address and step windows, in this order, all hidden.

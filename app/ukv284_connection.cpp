@@ -154,6 +154,9 @@ void TFKV284::MDISCClick()
 
 void TFKV284::MEXITClick()
 {
+    // A channel transfer ends the program itself once its current channel is done.
+    if (stopTransferForExit())
+        return;
     EndProgram();
 }
 

@@ -1,0 +1,667 @@
+// File, Backup and File, Restore against the simulated encoder: the file compared byte for byte with the
+// board's channels, the frames on its port, the status texts at each pass of event processing, the boxes,
+// and the stops by Cancel, Esc, Exit and closing the window.
+#include "serialport.h"
+#include "simwindow.h"
+#include "transferprogress.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFilter = QStringLiteral("Channel files (*.chn);;All files (*.*)");
+
+// Channels in use at both ends of the range and in between, with numbers of every width; the rest empty.
+EncoderMemory Board() {
+    EncoderMemory m;
+    m.channels[0] = 7100000;
+    m.channels[1] = 100000;
+    m.channels[7] = 14074000;
+    m.channels[500] = 29999900;
+    m.channels[998] = 21074000;
+    m.channels[999] = 3573000;
+    return m;
+}
+
+// The backup the board's records give: "MEM 012,07100000" keeps "012,07100000", "MEM 012,[empty]" loses
+// the comma before the bracket and keeps "012[empty]"; a channel that was not answered is an empty line.
+QByteArray ExpectedBackup(const EncoderMemory &m, int unansweredChannel = -1) {
+    QByteArray file;
+    for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel) {
+        const QByteArray number = QByteArray::number(channel).rightJustified(3, '0');
+        if (channel == unansweredChannel)
+            file += '\n';
+        else if (m.channels[channel] == EncoderMemory::EmptyChannel)
+            file += number + "[empty]\n";
+        else
+            file += number + ',' + QByteArray::number(m.channels[channel]).rightJustified(8, '0') + '\n';
+    }
+    return file;
+}
+
+QList<QByteArray> ReadFrames() {
+    QList<QByteArray> frames;
+    for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel)
+        frames << "M" + QByteArray::number(channel) + "-\r";
+    return frames;
+}
+
+QByteArray FileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Every file under a directory with its content, to see that nothing was touched.
+QMap<QString, QByteArray> Snapshot(const QString &dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, QFileInfo(path).isDir() ? QByteArray("<dir>") : FileBytes(path));
+    }
+    return files;
+}
+
+// Runs at every pass of event processing while a handler lets events through, as a timer of 0 ms does.
+class EachEventPass {
+public:
+    explicit EachEventPass(std::function<void()> check) {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(check));
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The status texts seen at the passes of event processing, each run of equal texts once.
+class StatusTrail {
+public:
+    explicit StatusTrail(const TFKV284 &w)
+        : m_pass([this, &w] {
+              if (texts.isEmpty() || texts.last() != w.statusText())
+                  texts << w.statusText();
+          }) {}
+    QStringList texts;
+
+private:
+    EachEventPass m_pass;
+};
+
+struct ItemStates {
+    bool backup, restore, connect, disconnect, saveEeprom, initEeprom, poll;
+    bool operator==(const ItemStates &) const = default;
+};
+
+ItemStates Items(const TFKV284 &w) {
+    return {w.MSAVECH->isEnabled(), w.MREADCH->isEnabled(),     w.MCONN->isEnabled(), w.MDISC->isEnabled(),
+            w.MSAVEEE->isEnabled(), w.MINITEEPROM->isEnabled(), w.MPOLL->isEnabled()};
+}
+
+const ItemStates kConnectedItems{true, true, false, true, true, true, true};
+const ItemStates kTransferItems{false, false, false, false, false, false, true};
+
+TransferProgress *Progress(const TFKV284 &w) {
+    return w.findChild<TransferProgress *>();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ItemStates)
+
+class TestChannels : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void backupMatchesTheBoard_data();
+    void backupMatchesTheBoard();
+    void backupOfUnansweredChannelThenRestoreAfterBoardRestart();
+    void restoreLineEnds_data();
+    void restoreLineEnds();
+    void restoreStatusTexts();
+    void restoreSendsOddBytesUnchanged();
+    void cancelledDialogTouchesNothing_data();
+    void cancelledDialogTouchesNothing();
+    void backupTargetThatCannotBeCreated_data();
+    void backupTargetThatCannotBeCreated();
+    void backupWriteFailureKeepsOldFile();
+    void restoreFileThatCannotBeRead_data();
+    void restoreFileThatCannotBeRead();
+    void transferLocksItemsAndShowsProgress_data();
+    void transferLocksItemsAndShowsProgress();
+    void stoppedBackupKeepsOldFile_data();
+    void stoppedBackupKeepsOldFile();
+    void stoppedRestoreSaysHowMany_data();
+    void stoppedRestoreSaysHowMany();
+    void lostPortCanBeCancelled();
+    void exitDuringTransfer_data();
+    void exitDuringTransfer();
+
+private:
+    TFKV284 &w() { return *m_f->w; }
+    QString path(const QString &name) const { return m_files.filePath(name); }
+    // Frames since the last clear, closed by an identification exchange, so that none still on its way is
+    // missed.
+    QList<QByteArray> framesThenMarker();
+    // Restores the file and returns the frames sent.
+    QList<QByteArray> restore(const QString &file);
+
+    QTemporaryDir m_eepromDir;
+    QTemporaryDir m_files;
+    std::unique_ptr<SimWindow> m_f;
+};
+
+void TestChannels::initTestCase() {
+    QVERIFY(m_eepromDir.isValid() && m_files.isValid());
+    EncoderSimulatorOptions options = SimWindow::FastOptions();
+    options.eepromPath = m_eepromDir.filePath("eeprom.txt");
+    m_f = std::make_unique<SimWindow>(options);
+    QVERIFY(QTest::qWaitForWindowActive(m_f->w.get()));
+    ConfigValues config;
+    // No poll unless a test starts it: every frame on the port comes from the transfer.
+    config.PollEncoder = false;
+    QVERIFY(m_f->connect(config));
+}
+
+void TestChannels::cleanupTestCase() {
+    m_f.reset();
+}
+
+void TestChannels::init() {
+    m_f->sim.setFaults(EncoderFaults());
+    m_f->sim.setMemory(Board());
+    w().TPOLL->stop();
+    FlushPortInput(w().radio().SerialHandle);
+    m_f->seams.boxes.clear();
+    w().setStatusText(QStringLiteral("before"));
+    const QDir dir(m_files.path());
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFileInfo(path(name)).isDir() ? QDir(path(name)).removeRecursively() : QFile::remove(path(name));
+    }
+    m_f->sim.clearReceived();
+}
+
+QList<QByteArray> TestChannels::framesThenMarker() {
+    w().SendCommand("R", QByteArray());
+    if (!w().GetReply().startsWith("RRR"))
+        qWarning("marker exchange unanswered");
+    QList<QByteArray> frames = m_f->sim.frames();
+    frames.removeLast();
+    return frames;
+}
+
+QList<QByteArray> TestChannels::restore(const QString &file) {
+    m_f->seams.openFileNames << file;
+    w().MREADCHClick();
+    return framesThenMarker();
+}
+
+void TestChannels::backupMatchesTheBoard_data() {
+    QTest::addColumn<bool>("poll");
+    QTest::addColumn<QByteArray>("staleInput");
+    QTest::newRow("quiet port") << false << QByteArray();
+    QTest::newRow("unread input before the backup is discarded") << false << QByteArray("MEM 123,99999999\r\nOK\r\n");
+    QTest::newRow("status poll between channels") << true << QByteArray();
+}
+
+void TestChannels::backupMatchesTheBoard() {
+    QFETCH(bool, poll);
+    QFETCH(QByteArray, staleInput);
+    const QString file = path("KV284Channels.chn");
+    WriteFile(file, "an older backup\n");
+    if (!staleInput.isEmpty()) {
+        m_f->sim.sendRaw(staleInput);
+        pollfd port{w().radio().SerialHandle, POLLIN, 0};
+        QVERIFY(::poll(&port, 1, 5000) == 1);
+    }
+    if (poll) {
+        // Each answer a little late, so that the poll's 300 ms come round during the backup.
+        EncoderFaults slow;
+        slow.replyDelayMs = 1;
+        m_f->sim.setFaults(slow);
+        w().TPOLL->start();
+    }
+    m_f->seams.saveFileNames << file;
+    StatusTrail trail(w());
+    w().MSAVECHClick();
+    w().TPOLL->stop();
+
+    QCOMPARE(FileBytes(file), ExpectedBackup(Board()));
+    QList<QByteArray> frames = framesThenMarker();
+    if (poll) {
+        QVERIFY(frames.contains("S\r"));
+        frames.removeAll("S\r");
+    }
+    QCOMPARE(frames, ReadFrames());
+    QCOMPARE(m_f->seams.boxes.size(), 1);
+    QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("save"));
+    QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter backup filename:"));
+    QCOMPARE(m_f->seams.boxes[0].text, "KV284Channels.chn|" + kFilter);
+
+    QStringList expected;
+    for (int channel = 0; channel < 1000; ++channel)
+        expected << QStringLiteral("Writing channel #%1 to file ").arg(channel) + file;
+    expected << "Channels file " + file + " written.";
+    QCOMPARE(trail.texts, expected);
+    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+}
+
+void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart() {
+    const QString file = path("KV284Channels.chn");
+    m_f->seams.saveFileNames << file;
+    {
+        // The board says nothing to channel 7, which holds a frequency.
+        EachEventPass silenceChannel7([this, file] {
+            EncoderFaults faults;
+            faults.silent = w().statusText() == QStringLiteral("Writing channel #6 to file ") + file;
+            m_f->sim.setFaults(faults);
+        });
+        w().MSAVECHClick();
+    }
+    QCOMPARE(FileBytes(file), ExpectedBackup(Board(), 7));
+    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+
+    // The file back into an erased board, which then restarts from its EEPROM file.
+    const QString eeprom = m_eepromDir.filePath("eeprom.txt");
+    QFile::remove(eeprom);
+    m_f->sim.setMemory(EncoderMemory());
+    m_f->sim.clearReceived();
+    const QList<QByteArray> frames = restore(file);
+    QCOMPARE(frames, (QList<QByteArray>{"W000,07100000\r", "W001,00100000\r", "W500,29999900\r", "W998,21074000\r",
+                                        "W999,03573000\r"}));
+    QVERIFY(m_f->seams.boxes.size() == 2 && m_f->seams.boxes[1].kind == QStringLiteral("open"));
+
+    EncoderSimulatorOptions options;
+    options.eepromPath = eeprom;
+    EncoderSimulator restarted(options);
+    QString error;
+    QVERIFY2(restarted.start(&error), qPrintable(error));
+    EncoderMemory expected = Board();
+    expected.channels[7] = EncoderMemory::EmptyChannel;
+    QVERIFY(restarted.memory().channels == expected.channels);
+}
+
+void TestChannels::restoreLineEnds_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    const QList<QByteArray> two{"W010,07100000\r", "W011,14074000\r"};
+    QTest::newRow("lf") << QByteArray("010,07100000\n011,14074000\n") << two;
+    QTest::newRow("cr lf") << QByteArray("010,07100000\r\n011,14074000\r\n") << two;
+    QTest::newRow("cr") << QByteArray("010,07100000\r011,14074000\r") << two;
+    QTest::newRow("last line without terminator") << QByteArray("010,07100000\n011,14074000") << two;
+    QTest::newRow("mixed, last cr lf without lf")
+        << QByteArray("010,07100000\r\n011,14074000\r012,21074000\n013,28074000\r")
+        << QList<QByteArray>{"W010,07100000\r", "W011,14074000\r", "W012,21074000\r", "W013,28074000\r"};
+    QTest::newRow("fewer lines out of order, blank lines between")
+        << QByteArray("500,07100000\n\n\r\n010,14074000\n") << QList<QByteArray>{"W500,07100000\r", "W010,14074000\r"};
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+}
+
+void TestChannels::restoreLineEnds() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, frames);
+    m_f->sim.setMemory(EncoderMemory());
+    WriteFile(path("ends.chn"), file);
+    QCOMPARE(restore(path("ends.chn")), frames);
+    const EncoderMemory board = m_f->sim.memory();
+    for (const QByteArray &frame : frames)
+        QCOMPARE(board.channels[frame.mid(1, 3).toInt()], frame.mid(5, 8).toInt());
+    QVERIFY(m_f->seams.texts("message").isEmpty());
+    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+}
+
+void TestChannels::restoreStatusTexts() {
+    const QString file = path("texts.chn");
+    WriteFile(file, "012,14074000\n013[empty]\n\nab\n");
+    m_f->seams.openFileNames << file;
+    StatusTrail trail(w());
+    w().MREADCHClick();
+    QCOMPARE(trail.texts, (QStringList{
+                              "Reading channel #012 from file " + file,
+                              "Writing channel #012 to encoder",
+                              "Reading channel #013 from file " + file,
+                              "Skipping empty channel #013",
+                              "Reading channel # from file " + file,
+                              "Skipping empty channel #",
+                              "Reading channel #ab from file " + file,
+                              "Writing channel #ab to encoder",
+                              "Channels file " + file + " written.",
+                          }));
+    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+    QCOMPARE(m_f->seams.boxes.size(), 1);
+    QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("open"));
+    QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter filename to restore:"));
+    QCOMPARE(m_f->seams.boxes[0].text, kFilter);
+}
+
+void TestChannels::restoreSendsOddBytesUnchanged() {
+    const QByteArray nul("\0\0\0x", 4);
+    const QByteArray binary("\xff\xfe\x01\x1a\x7f end", 10);
+    const QByteArray longLine(1024 * 1024, 'x');
+    const QString file = path("odd.chn");
+    WriteFile(file, nul + "\n" + binary + "\n" + longLine + "\n7\n");
+    const QList<QByteArray> frames = restore(file);
+    QCOMPARE(frames.size(), 4);
+    QCOMPARE(frames[0], "W" + nul + "\r");
+    QCOMPARE(frames[1], "W" + binary + "\r");
+    QVERIFY(frames[2] == "W" + longLine + "\r");
+    QCOMPARE(frames[3], QByteArray("W7\r"));
+    QVERIFY(m_f->seams.texts("message").isEmpty());
+    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+}
+
+void TestChannels::cancelledDialogTouchesNothing_data() {
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("backup") << true;
+    QTest::newRow("restore") << false;
+}
+
+void TestChannels::cancelledDialogTouchesNothing() {
+    QFETCH(bool, backup);
+    WriteFile(path("KV284Channels.chn"), "an older backup\n");
+    const auto before = Snapshot(m_files.path());
+    backup ? w().MSAVECHClick() : w().MREADCHClick();
+    QVERIFY(framesThenMarker().isEmpty());
+    QCOMPARE(Snapshot(m_files.path()), before);
+    QCOMPARE(m_f->seams.boxes.size(), 1);
+    QCOMPARE(m_f->seams.boxes[0].kind, backup ? QStringLiteral("save") : QStringLiteral("open"));
+    QCOMPARE(w().statusText(), QStringLiteral("before"));
+    QCOMPARE(Items(w()), kConnectedItems);
+}
+
+void TestChannels::backupTargetThatCannotBeCreated_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("needsNonRoot");
+    QTest::newRow("target is a directory") << "backup.chn" << false;
+    QTest::newRow("parent is a regular file") << "plain/KV284Channels.chn" << false;
+    QTest::newRow("read-only directory") << "readonly/KV284Channels.chn" << true;
+}
+
+void TestChannels::backupTargetThatCannotBeCreated() {
+    QFETCH(QString, target);
+    QFETCH(bool, needsNonRoot);
+    if (needsNonRoot && ::geteuid() == 0)
+        QSKIP("the superuser writes into a read-only directory");
+    QVERIFY(QDir(m_files.path()).mkdir("backup.chn"));
+    WriteFile(path("backup.chn/inside"), "kept\n");
+    WriteFile(path("plain"), "a plain file\n");
+    QVERIFY(QDir(m_files.path()).mkdir("readonly"));
+    WriteFile(path("readonly/KV284Channels.chn"), "an older backup\n");
+    QVERIFY(QFile::setPermissions(path("readonly"), QFile::ReadOwner | QFile::ExeOwner));
+    const auto before = Snapshot(m_files.path());
+
+    m_f->seams.saveFileNames << path(target);
+    w().MSAVECHClick();
+    QCOMPARE(Snapshot(m_files.path()), before);
+    QCOMPARE(m_f->seams.texts("message"), QStringList{"Error writing channel file " + path(target)});
+    QCOMPARE(w().statusText(), QStringLiteral("before"));
+    QVERIFY(framesThenMarker().isEmpty());
+    QCOMPARE(Items(w()), kConnectedItems);
+}
+
+void TestChannels::backupWriteFailureKeepsOldFile() {
+    // A file size limit makes the writes fail as a full disk would, after the first few lines.
+    const QString file = path("KV284Channels.chn");
+    WriteFile(file, "an older backup\n");
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2048;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    m_f->seams.saveFileNames << file;
+    w().MSAVECHClick();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
+    QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
+    QCOMPARE(m_f->seams.texts("message"), QStringList{"Error writing channel file " + file});
+    // No end message: the last progress text stays.
+    QCOMPARE(w().statusText(), "Writing channel #999 to file " + file);
+    QCOMPARE(Items(w()), kConnectedItems);
+}
+
+void TestChannels::restoreFileThatCannotBeRead_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << "missing.chn";
+    QTest::newRow("directory") << "folder.chn";
+}
+
+void TestChannels::restoreFileThatCannotBeRead() {
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_files.path()).mkdir("folder.chn"));
+    QVERIFY(restore(path(name)).isEmpty());
+    QCOMPARE(m_f->seams.texts("message"), QStringList{"Error reading channel file " + path(name)});
+    QCOMPARE(w().statusText(), QStringLiteral("before"));
+    QCOMPARE(Items(w()), kConnectedItems);
+}
+
+void TestChannels::transferLocksItemsAndShowsProgress_data() {
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("whenText");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("count");
+    QTest::newRow("backup") << true << "Writing channel #500 to file " + path("KV284Channels.chn") << 501 << 1000;
+    QTest::newRow("restore") << false << QStringLiteral("Writing channel #003 to encoder") << 3 << 4;
+}
+
+void TestChannels::transferLocksItemsAndShowsProgress() {
+    QFETCH(bool, backup);
+    QFETCH(QString, whenText);
+    QFETCH(int, done);
+    QFETCH(int, count);
+    const QString file = path("KV284Channels.chn");
+    WriteFile(file, "001,07100000\n002[empty]\n003,14074000\n004,21074000");
+    bool seen = false;
+    ItemStates during{};
+    bool barShown = false, cancelShown = false, textClear = false;
+    int value = -1, maximum = -1;
+    QString barText;
+    {
+        EachEventPass check([&] {
+            if (seen || w().statusText() != whenText)
+                return;
+            seen = true;
+            during = Items(w());
+            TransferProgress *progress = Progress(w());
+            barShown = progress && progress->isVisible() && progress->bar()->isVisible();
+            cancelShown = progress && progress->cancelButton()->isVisible();
+            value = progress ? progress->bar()->value() : -1;
+            maximum = progress ? progress->bar()->maximum() : -1;
+            barText = progress ? progress->bar()->text() : QString();
+            textClear = progress && w().LMSG->contentsRect().right() < progress->geometry().left();
+            // Neither a second transfer nor the locked items start anything now.
+            w().MSAVECHClick();
+            w().MREADCHClick();
+            w().MDISC->trigger();
+            w().MINITEEPROM->trigger();
+        });
+        (backup ? m_f->seams.saveFileNames : m_f->seams.openFileNames) << file;
+        backup ? w().MSAVECHClick() : w().MREADCHClick();
+    }
+    QVERIFY(seen);
+    QCOMPARE(during, kTransferItems);
+    QVERIFY(barShown);
+    QVERIFY(cancelShown);
+    QVERIFY(textClear);
+    QCOMPARE(value, done);
+    QCOMPARE(maximum, count);
+    QCOMPARE(barText, QStringLiteral("%1 / %2").arg(done).arg(count));
+    QCOMPARE(m_f->seams.boxes.size(), 1);
+    QVERIFY(w().radio().Connected);
+    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+
+    QCOMPARE(Items(w()), kConnectedItems);
+    QVERIFY(!Progress(w())->isVisible());
+    QCOMPARE(w().LMSG->contentsMargins(), QMargins());
+}
+
+void TestChannels::stoppedBackupKeepsOldFile_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("esc") << true;
+}
+
+void TestChannels::stoppedBackupKeepsOldFile() {
+    QFETCH(bool, escape);
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    const QString file = path("KV284Channels.chn");
+    WriteFile(file, "an older backup\n");
+    m_f->seams.saveFileNames << file;
+    {
+        EachEventPass stopAt10([&] {
+            if (w().statusText() != "Writing channel #10 to file " + file)
+                return;
+            if (escape)
+                QTest::keyClick(&w(), Qt::Key_Escape);
+            else
+                Progress(w())->cancelButton()->click();
+        });
+        w().MSAVECHClick();
+    }
+    QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
+    QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
+    QCOMPARE(framesThenMarker(), ReadFrames().mid(0, 11));
+    QCOMPARE(w().statusText(), "Backup stopped, channels file " + file + " not changed.");
+    QVERIFY(m_f->seams.texts("message").isEmpty());
+    QCOMPARE(Items(w()), kConnectedItems);
+    QVERIFY(!Progress(w())->isVisible());
+}
+
+void TestChannels::stoppedRestoreSaysHowMany_data() {
+    QTest::addColumn<QString>("stopAt");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("after writing a channel")
+        << "Writing channel #003 to encoder" << 3 << "Restore stopped after 3 channels";
+    QTest::newRow("while skipping") << "Skipping empty channel #001" << 1 << "Restore stopped after 1 channel";
+    QTest::newRow("before the first") << "Reading channel #000 from file " + path("stop.chn") << 1
+                                      << "Restore stopped after 1 channel";
+}
+
+void TestChannels::stoppedRestoreSaysHowMany() {
+    QFETCH(QString, stopAt);
+    QFETCH(int, written);
+    QFETCH(QString, text);
+    w().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w()));
+    const QList<QByteArray> lines{"000,07000000", "001[empty]", "002,07100000", "003,07200000", "004,07300000"};
+    WriteFile(path("stop.chn"), lines.join('\n') + '\n');
+    m_f->sim.setMemory(EncoderMemory());
+    QList<QByteArray> frames;
+    {
+        EachEventPass stop([&] {
+            if (w().statusText() == stopAt)
+                QTest::keyClick(&w(), Qt::Key_Escape);
+        });
+        frames = restore(path("stop.chn"));
+    }
+    QList<QByteArray> sent{"W000,07000000\r", "W002,07100000\r", "W003,07200000\r"};
+    QCOMPARE(frames, sent.mid(0, written));
+    QCOMPARE(w().statusText(), text);
+    QCOMPARE(m_f->sim.memory().channels[4], EncoderMemory::EmptyChannel);
+    QVERIFY(m_f->seams.texts("message").isEmpty());
+    QCOMPARE(Items(w()), kConnectedItems);
+}
+
+void TestChannels::lostPortCanBeCancelled() {
+    // A window of its own: the board is unplugged for good.
+    SimWindow f;
+    ConfigValues config;
+    config.PollEncoder = false;
+    QVERIFY(f.connect(config));
+    const QString file = path("KV284Channels.chn");
+    WriteFile(file, "an older backup\n");
+    f.seams.saveFileNames << file;
+    int passesAfterUnplug = 0;
+    {
+        EachEventPass unplugThenCancel([&] {
+            if (f.w->statusText() == "Writing channel #5 to file " + file)
+                f.sim.unplug();
+            else if (f.sim.unplugged() && ++passesAfterUnplug == 2)
+                Progress(*f.w)->cancelButton()->click();
+        });
+        f.w->MSAVECHClick();
+    }
+    QCOMPARE(passesAfterUnplug, 2);
+    QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
+    QCOMPARE(f.w->statusText(), "Backup stopped, channels file " + file + " not changed.");
+    QCOMPARE(Items(*f.w), kConnectedItems);
+}
+
+void TestChannels::exitDuringTransfer_data() {
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("backup, file exit") << true << "exit";
+    QTest::newRow("backup, window closed") << true << "close";
+    QTest::newRow("restore, file exit") << false << "exit";
+    QTest::newRow("restore, abort in an error report") << false << "abort";
+}
+
+void TestChannels::exitDuringTransfer() {
+    QFETCH(bool, backup);
+    QFETCH(QString, how);
+    SimWindow f;
+    ConfigValues config;
+    config.PollEncoder = false;
+    QVERIFY(f.connect(config));
+    const QString file = path("KV284Channels.chn");
+    WriteFile(file, "000,07000000\n001,07100000\n002,07200000\n");
+    const QByteArray before = FileBytes(file);
+    f.sim.clearReceived();
+    const QString stopAt =
+        backup ? "Writing channel #1 to file " + file : QStringLiteral("Writing channel #001 to encoder");
+    (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
+    f.seams.errorReportGoesOn = false;
+    bool stillShown = false;
+    try {
+        EachEventPass exitAt([&] {
+            if (f.w->statusText() != stopAt)
+                return;
+            if (how == QLatin1String("exit"))
+                f.w->MEXIT->trigger();
+            else if (how == QLatin1String("close"))
+                f.w->close();
+            else
+                f.w->ReportError(QStringLiteral("a poll's error"));
+            stillShown = f.w->isVisible();
+        });
+        backup ? f.w->MSAVECHClick() : f.w->MREADCHClick();
+        QFAIL("the program must end after the transfer");
+    } catch (const ProgramExit &e) {
+        QCOMPARE(e.status, 0);
+    }
+    QVERIFY(stillShown);
+    QCOMPARE(FileBytes(file), before);
+    QVERIFY(f.sim.waitUntilClosed(5s));
+    if (backup)
+        QCOMPARE(f.sim.frames(), ReadFrames().mid(0, 2));
+    else
+        QCOMPARE(f.sim.frames(), (QList<QByteArray>{"W000,07000000\r", "W001,07100000\r"}));
+}
+
+QTEST_MAIN(TestChannels)
+#include "tst_channels.moc"
