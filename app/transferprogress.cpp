@@ -17,7 +17,8 @@ constexpr int kGap = 4;
 TransferProgress::TransferProgress(QLabel *statusLine, QWidget *keepClear)
     : QWidget(statusLine), m_statusLine(statusLine), m_keepClear(keepClear), m_bar(new QProgressBar(this)),
       m_cancel(new QPushButton(QStringLiteral("Cancel"), this)),
-      m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this)) {
+      m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this))
+{
     setObjectName(QStringLiteral("transferProgress"));
     m_bar->setObjectName(QStringLiteral("transferBar"));
     m_cancel->setObjectName(QStringLiteral("transferCancel"));
@@ -38,7 +39,8 @@ TransferProgress::TransferProgress(QLabel *statusLine, QWidget *keepClear)
     hide();
 }
 
-void TransferProgress::start(int channels) {
+void TransferProgress::start(int channels)
+{
     m_bar->setRange(0, channels);
     m_bar->setValue(0);
     m_statusMargins = m_statusLine->contentsMargins();
@@ -47,25 +49,29 @@ void TransferProgress::start(int channels) {
     raise();
 }
 
-void TransferProgress::setDone(int done) {
+void TransferProgress::setDone(int done)
+{
     // The count of a restore is taken before it starts; a file that grew since must not stall the bar.
     if (done > m_bar->maximum())
         m_bar->setMaximum(done);
     m_bar->setValue(done);
 }
 
-void TransferProgress::finish() {
+void TransferProgress::finish()
+{
     hide();
     m_statusLine->setContentsMargins(m_statusMargins);
 }
 
-bool TransferProgress::eventFilter(QObject *watched, QEvent *event) {
+bool TransferProgress::eventFilter(QObject *watched, QEvent *event)
+{
     if (watched == m_statusLine && event->type() == QEvent::Resize && isVisible())
         place();
     return QWidget::eventFilter(watched, event);
 }
 
-void TransferProgress::place() {
+void TransferProgress::place()
+{
     // The indicator sits on the status line at a fixed x; stop short of it when it lies within the line.
     int right = m_statusLine->width();
     if (m_keepClear) {

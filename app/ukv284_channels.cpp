@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 // closing the window ask for a stop after the current channel. Everything is given back however it ends.
 class ChannelTransfer {
 public:
-    ChannelTransfer(TFKV284 &w, int channels) : m_w(w) {
+    ChannelTransfer(TFKV284 &w, int channels) : m_w(w)
+    {
         m_w.m_transferRunning = true;
         m_w.m_transferStopRequested = false;
         m_w.m_exitAfterTransfer = false;
@@ -32,7 +33,8 @@ public:
         }
         m_w.m_transferProgress->start(channels);
     }
-    ~ChannelTransfer() {
+    ~ChannelTransfer()
+    {
         m_w.m_transferProgress->finish();
         m_w.m_transferRunning = false;
         m_w.SetConnectedState(m_w.radio().Connected);
@@ -41,7 +43,8 @@ public:
     ChannelTransfer &operator=(const ChannelTransfer &) = delete;
 
     // Shows the count of channels done, then lets the pending events run once.
-    void advance(int done) {
+    void advance(int done)
+    {
         m_w.m_transferProgress->setDone(done);
         processEvents();
     }
@@ -64,11 +67,13 @@ struct TransferOutcome {
     bool exitRequested = false;
 };
 
-QString BackupStoppedText(const QString &path) {
+QString BackupStoppedText(const QString &path)
+{
     return QStringLiteral("Backup stopped, channels file ") + path + QStringLiteral(" not changed.");
 }
 
-QString RestoreStoppedText(int written) {
+QString RestoreStoppedText(int written)
+{
     if (written == 1)
         return QStringLiteral("Restore stopped after 1 channel");
     return QStringLiteral("Restore stopped after %1 channels").arg(written);
@@ -76,7 +81,8 @@ QString RestoreStoppedText(int written) {
 
 // Writes the lines to a file beside the target that replaces it only once all of them are on the disk, so
 // that a failure or a stop leaves the previous backup as it was.
-TransferOutcome BackupChannels(TFKV284 &w, const QString &path) {
+TransferOutcome BackupChannels(TFKV284 &w, const QString &path)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
@@ -99,7 +105,8 @@ TransferOutcome BackupChannels(TFKV284 &w, const QString &path) {
 }
 
 // The bar's full count; reading stops where the restore's reading will stop.
-int CountLines(QFile &file) {
+int CountLines(QFile &file)
+{
     ChannelLineReader reader(file);
     QByteArray line;
     int lines = 0;
@@ -110,7 +117,8 @@ int CountLines(QFile &file) {
 }
 
 // Sends every line of the file that names a channel in use, in file order, unchanged.
-TransferOutcome RestoreChannels(TFKV284 &w, const QString &path) {
+TransferOutcome RestoreChannels(TFKV284 &w, const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -146,7 +154,8 @@ TransferOutcome RestoreChannels(TFKV284 &w, const QString &path) {
 
 } // namespace
 
-void TFKV284::MSAVECHClick() {
+void TFKV284::MSAVECHClick()
+{
     if (m_transferRunning)
         return;
     // Whatever the encoder sent unasked would be taken for the first channel's record.
@@ -169,7 +178,8 @@ void TFKV284::MSAVECHClick() {
     setStatusText(QString::fromUtf8(m_radio.EncoderId));
 }
 
-void TFKV284::MREADCHClick() {
+void TFKV284::MREADCHClick()
+{
     if (m_transferRunning)
         return;
     const QString path = Seams().getOpenFileName(this, QStringLiteral("Enter filename to restore:"),
@@ -189,7 +199,8 @@ void TFKV284::MREADCHClick() {
     setStatusText(QString::fromUtf8(m_radio.EncoderId));
 }
 
-bool TFKV284::stopTransferForExit() {
+bool TFKV284::stopTransferForExit()
+{
     if (!m_transferRunning)
         return false;
     m_transferStopRequested = true;
@@ -197,7 +208,8 @@ bool TFKV284::stopTransferForExit() {
     return true;
 }
 
-void TFKV284::closeEvent(QCloseEvent *event) {
+void TFKV284::closeEvent(QCloseEvent *event)
+{
     // The transfer finishes its channel and then ends the program as Exit does.
     if (stopTransferForExit()) {
         event->ignore();

@@ -22,7 +22,8 @@ namespace {
 const QString kFilter = QStringLiteral("Channel files (*.chn);;All files (*.*)");
 
 // Channels in use at both ends of the range and in between, with numbers of every width; the rest empty.
-EncoderMemory Board() {
+EncoderMemory Board()
+{
     EncoderMemory m;
     m.channels[0] = 7100000;
     m.channels[1] = 100000;
@@ -35,7 +36,8 @@ EncoderMemory Board() {
 
 // The backup the board's records give: "MEM 012,07100000" keeps "012,07100000", "MEM 012,[empty]" loses
 // the comma before the bracket and keeps "012[empty]"; a channel that was not answered is an empty line.
-QByteArray ExpectedBackup(const EncoderMemory &m, int unansweredChannel = -1) {
+QByteArray ExpectedBackup(const EncoderMemory &m, int unansweredChannel = -1)
+{
     QByteArray file;
     for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel) {
         const QByteArray number = QByteArray::number(channel).rightJustified(3, '0');
@@ -49,26 +51,30 @@ QByteArray ExpectedBackup(const EncoderMemory &m, int unansweredChannel = -1) {
     return file;
 }
 
-QList<QByteArray> ReadFrames() {
+QList<QByteArray> ReadFrames()
+{
     QList<QByteArray> frames;
     for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel)
         frames << "M" + QByteArray::number(channel) + "-\r";
     return frames;
 }
 
-QByteArray FileBytes(const QString &path) {
+QByteArray FileBytes(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-void WriteFile(const QString &path, const QByteArray &bytes) {
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // Every file under a directory with its content, to see that nothing was touched.
-QMap<QString, QByteArray> Snapshot(const QString &dir) {
+QMap<QString, QByteArray> Snapshot(const QString &dir)
+{
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -81,7 +87,8 @@ QMap<QString, QByteArray> Snapshot(const QString &dir) {
 // Runs at every pass of event processing while a handler lets events through, as a timer of 0 ms does.
 class EachEventPass {
 public:
-    explicit EachEventPass(std::function<void()> check) {
+    explicit EachEventPass(std::function<void()> check)
+    {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, std::move(check));
         m_timer.start();
@@ -98,7 +105,9 @@ public:
         : m_pass([this, &w] {
               if (texts.isEmpty() || texts.last() != w.statusText())
                   texts << w.statusText();
-          }) {}
+          })
+    {
+    }
     QStringList texts;
 
 private:
@@ -110,7 +119,8 @@ struct ItemStates {
     bool operator==(const ItemStates &) const = default;
 };
 
-ItemStates Items(const TFKV284 &w) {
+ItemStates Items(const TFKV284 &w)
+{
     return {w.MSAVECH->isEnabled(), w.MREADCH->isEnabled(),     w.MCONN->isEnabled(), w.MDISC->isEnabled(),
             w.MSAVEEE->isEnabled(), w.MINITEEPROM->isEnabled(), w.MPOLL->isEnabled()};
 }
@@ -118,7 +128,8 @@ ItemStates Items(const TFKV284 &w) {
 const ItemStates kConnectedItems{true, true, false, true, true, true, true};
 const ItemStates kTransferItems{false, false, false, false, false, false, true};
 
-TransferProgress *Progress(const TFKV284 &w) {
+TransferProgress *Progress(const TFKV284 &w)
+{
     return w.findChild<TransferProgress *>();
 }
 
@@ -171,7 +182,8 @@ private:
     std::unique_ptr<SimWindow> m_f;
 };
 
-void TestChannels::initTestCase() {
+void TestChannels::initTestCase()
+{
     QVERIFY(m_eepromDir.isValid() && m_files.isValid());
     EncoderSimulatorOptions options = SimWindow::FastOptions();
     options.eepromPath = m_eepromDir.filePath("eeprom.txt");
@@ -183,11 +195,13 @@ void TestChannels::initTestCase() {
     QVERIFY(m_f->connect(config));
 }
 
-void TestChannels::cleanupTestCase() {
+void TestChannels::cleanupTestCase()
+{
     m_f.reset();
 }
 
-void TestChannels::init() {
+void TestChannels::init()
+{
     m_f->sim.setFaults(EncoderFaults());
     m_f->sim.setMemory(Board());
     w().TPOLL->stop();
@@ -202,7 +216,8 @@ void TestChannels::init() {
     m_f->sim.clearReceived();
 }
 
-QList<QByteArray> TestChannels::framesThenMarker() {
+QList<QByteArray> TestChannels::framesThenMarker()
+{
     w().SendCommand("R", QByteArray());
     if (!w().GetReply().startsWith("RRR"))
         qWarning("marker exchange unanswered");
@@ -211,13 +226,15 @@ QList<QByteArray> TestChannels::framesThenMarker() {
     return frames;
 }
 
-QList<QByteArray> TestChannels::restore(const QString &file) {
+QList<QByteArray> TestChannels::restore(const QString &file)
+{
     m_f->seams.openFileNames << file;
     w().MREADCHClick();
     return framesThenMarker();
 }
 
-void TestChannels::backupMatchesTheBoard_data() {
+void TestChannels::backupMatchesTheBoard_data()
+{
     QTest::addColumn<bool>("poll");
     QTest::addColumn<QByteArray>("staleInput");
     QTest::newRow("quiet port") << false << QByteArray();
@@ -225,7 +242,8 @@ void TestChannels::backupMatchesTheBoard_data() {
     QTest::newRow("status poll between channels") << true << QByteArray();
 }
 
-void TestChannels::backupMatchesTheBoard() {
+void TestChannels::backupMatchesTheBoard()
+{
     QFETCH(bool, poll);
     QFETCH(QByteArray, staleInput);
     const QString file = path("KV284Channels.chn");
@@ -267,7 +285,8 @@ void TestChannels::backupMatchesTheBoard() {
     QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
 }
 
-void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart() {
+void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
+{
     const QString file = path("KV284Channels.chn");
     m_f->seams.saveFileNames << file;
     {
@@ -302,7 +321,8 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart() {
     QVERIFY(restarted.memory().channels == expected.channels);
 }
 
-void TestChannels::restoreLineEnds_data() {
+void TestChannels::restoreLineEnds_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QList<QByteArray>>("frames");
     const QList<QByteArray> two{"W010,07100000\r", "W011,14074000\r"};
@@ -318,7 +338,8 @@ void TestChannels::restoreLineEnds_data() {
     QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
 }
 
-void TestChannels::restoreLineEnds() {
+void TestChannels::restoreLineEnds()
+{
     QFETCH(QByteArray, file);
     QFETCH(QList<QByteArray>, frames);
     m_f->sim.setMemory(EncoderMemory());
@@ -331,7 +352,8 @@ void TestChannels::restoreLineEnds() {
     QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
 }
 
-void TestChannels::restoreStatusTexts() {
+void TestChannels::restoreStatusTexts()
+{
     const QString file = path("texts.chn");
     WriteFile(file, "012,14074000\n013[empty]\n\nab\n");
     m_f->seams.openFileNames << file;
@@ -355,7 +377,8 @@ void TestChannels::restoreStatusTexts() {
     QCOMPARE(m_f->seams.boxes[0].text, kFilter);
 }
 
-void TestChannels::restoreSendsOddBytesUnchanged() {
+void TestChannels::restoreSendsOddBytesUnchanged()
+{
     const QByteArray nul("\0\0\0x", 4);
     const QByteArray binary("\xff\xfe\x01\x1a\x7f end", 10);
     const QByteArray longLine(1024 * 1024, 'x');
@@ -371,13 +394,15 @@ void TestChannels::restoreSendsOddBytesUnchanged() {
     QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
 }
 
-void TestChannels::cancelledDialogTouchesNothing_data() {
+void TestChannels::cancelledDialogTouchesNothing_data()
+{
     QTest::addColumn<bool>("backup");
     QTest::newRow("backup") << true;
     QTest::newRow("restore") << false;
 }
 
-void TestChannels::cancelledDialogTouchesNothing() {
+void TestChannels::cancelledDialogTouchesNothing()
+{
     QFETCH(bool, backup);
     WriteFile(path("KV284Channels.chn"), "an older backup\n");
     const auto before = Snapshot(m_files.path());
@@ -390,7 +415,8 @@ void TestChannels::cancelledDialogTouchesNothing() {
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
-void TestChannels::backupTargetThatCannotBeCreated_data() {
+void TestChannels::backupTargetThatCannotBeCreated_data()
+{
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("needsNonRoot");
     QTest::newRow("target is a directory") << "backup.chn" << false;
@@ -398,7 +424,8 @@ void TestChannels::backupTargetThatCannotBeCreated_data() {
     QTest::newRow("read-only directory") << "readonly/KV284Channels.chn" << true;
 }
 
-void TestChannels::backupTargetThatCannotBeCreated() {
+void TestChannels::backupTargetThatCannotBeCreated()
+{
     QFETCH(QString, target);
     QFETCH(bool, needsNonRoot);
     if (needsNonRoot && ::geteuid() == 0)
@@ -420,7 +447,8 @@ void TestChannels::backupTargetThatCannotBeCreated() {
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
-void TestChannels::backupWriteFailureKeepsOldFile() {
+void TestChannels::backupWriteFailureKeepsOldFile()
+{
     // A file size limit makes the writes fail as a full disk would, after the first few lines.
     const QString file = path("KV284Channels.chn");
     WriteFile(file, "an older backup\n");
@@ -443,13 +471,15 @@ void TestChannels::backupWriteFailureKeepsOldFile() {
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
-void TestChannels::restoreFileThatCannotBeRead_data() {
+void TestChannels::restoreFileThatCannotBeRead_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("missing file") << "missing.chn";
     QTest::newRow("directory") << "folder.chn";
 }
 
-void TestChannels::restoreFileThatCannotBeRead() {
+void TestChannels::restoreFileThatCannotBeRead()
+{
     QFETCH(QString, name);
     QVERIFY(QDir(m_files.path()).mkdir("folder.chn"));
     QVERIFY(restore(path(name)).isEmpty());
@@ -458,7 +488,8 @@ void TestChannels::restoreFileThatCannotBeRead() {
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
-void TestChannels::transferLocksItemsAndShowsProgress_data() {
+void TestChannels::transferLocksItemsAndShowsProgress_data()
+{
     QTest::addColumn<bool>("backup");
     QTest::addColumn<QString>("whenText");
     QTest::addColumn<int>("done");
@@ -467,7 +498,8 @@ void TestChannels::transferLocksItemsAndShowsProgress_data() {
     QTest::newRow("restore") << false << QStringLiteral("Writing channel #003 to encoder") << 3 << 4;
 }
 
-void TestChannels::transferLocksItemsAndShowsProgress() {
+void TestChannels::transferLocksItemsAndShowsProgress()
+{
     QFETCH(bool, backup);
     QFETCH(QString, whenText);
     QFETCH(int, done);
@@ -518,13 +550,15 @@ void TestChannels::transferLocksItemsAndShowsProgress() {
     QCOMPARE(w().LMSG->contentsMargins(), QMargins());
 }
 
-void TestChannels::stoppedBackupKeepsOldFile_data() {
+void TestChannels::stoppedBackupKeepsOldFile_data()
+{
     QTest::addColumn<bool>("escape");
     QTest::newRow("cancel button") << false;
     QTest::newRow("esc") << true;
 }
 
-void TestChannels::stoppedBackupKeepsOldFile() {
+void TestChannels::stoppedBackupKeepsOldFile()
+{
     QFETCH(bool, escape);
     w().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w()));
@@ -551,7 +585,8 @@ void TestChannels::stoppedBackupKeepsOldFile() {
     QVERIFY(!Progress(w())->isVisible());
 }
 
-void TestChannels::stoppedRestoreSaysHowMany_data() {
+void TestChannels::stoppedRestoreSaysHowMany_data()
+{
     QTest::addColumn<QString>("stopAt");
     QTest::addColumn<int>("written");
     QTest::addColumn<QString>("text");
@@ -562,7 +597,8 @@ void TestChannels::stoppedRestoreSaysHowMany_data() {
                                       << "Restore stopped after 1 channel";
 }
 
-void TestChannels::stoppedRestoreSaysHowMany() {
+void TestChannels::stoppedRestoreSaysHowMany()
+{
     QFETCH(QString, stopAt);
     QFETCH(int, written);
     QFETCH(QString, text);
@@ -587,7 +623,8 @@ void TestChannels::stoppedRestoreSaysHowMany() {
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
-void TestChannels::lostPortCanBeCancelled() {
+void TestChannels::lostPortCanBeCancelled()
+{
     // A window of its own: the board is unplugged for good.
     SimWindow f;
     ConfigValues config;
@@ -612,7 +649,8 @@ void TestChannels::lostPortCanBeCancelled() {
     QCOMPARE(Items(*f.w), kConnectedItems);
 }
 
-void TestChannels::exitDuringTransfer_data() {
+void TestChannels::exitDuringTransfer_data()
+{
     QTest::addColumn<bool>("backup");
     QTest::addColumn<QString>("how");
     QTest::newRow("backup, file exit") << true << "exit";
@@ -621,7 +659,8 @@ void TestChannels::exitDuringTransfer_data() {
     QTest::newRow("restore, abort in an error report") << false << "abort";
 }
 
-void TestChannels::exitDuringTransfer() {
+void TestChannels::exitDuringTransfer()
+{
     QFETCH(bool, backup);
     QFETCH(QString, how);
     SimWindow f;
