@@ -3,6 +3,7 @@
 #include "displayformat.h"
 #include "lcdlabel.h"
 #include "netindicator.h"
+#include "rigserver.h"
 #include "seams.h"
 #include "userial.h"
 
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
@@ -56,6 +58,17 @@ TFKV284::TFKV284(QWidget *parent) : QMainWindow(parent)
     TPOLL->setObjectName(QStringLiteral("TPOLL"));
     TPOLL->setInterval(300);
     connect(TPOLL, &QTimer::timeout, this, [this] { Guarded([this] { TPOLLTimer(); }); });
+
+    KV284Server = new RigServer(this);
+    KV284Server->setObjectName(QStringLiteral("KV284Server"));
+    connect(KV284Server, &RigServer::clientAccepted, this,
+            [this](QTcpSocket *c) { Guarded([&] { KV284ServerAccept(c); }); });
+    connect(KV284Server, &RigServer::clientDisconnected, this,
+            [this](QTcpSocket *c) { Guarded([&] { KV284ServerDisconnect(c); }); });
+    connect(KV284Server, &RigServer::errorOccurred, this,
+            [this](const QString &text) { Guarded([&] { KV284ServerError(text); }); });
+    connect(KV284Server, &RigServer::messageReceived, this,
+            [this](QTcpSocket *c, const QByteArray &m) { Guarded([&] { KV284ServerReceive(c, m); }); });
 
     resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
     SetConnectedState(false);

@@ -2,6 +2,7 @@
 
 #include "configfile.h"
 #include "radiostate.h"
+#include "uparse.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -13,7 +14,9 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QTcpSocket;
 class QTimer;
+class RigServer;
 class LcdLabel;
 class NetIndicator;
 class TFSERIAL;
@@ -23,19 +26,19 @@ class TransferProgress;
 // indicator and the menus. It owns the radio state, the serial handle, the poll timer and the rig-control
 // server. Its methods are the program's event handlers; each reads the state, calls the pure code in
 // link/, store/ and rigctl/, and redraws.
-class TFKV284 : public QMainWindow {
+class TFKV284 : public QMainWindow, public RemoteRig {
     Q_OBJECT
 public:
     explicit TFKV284(QWidget *parent = nullptr);
     ~TFKV284() override;
 
     RadioState &radio() { return m_radio; }
-    const RadioState &radio() const { return m_radio; }
+    const RadioState &radio() const override { return m_radio; }
 
     // Status line.
     void DisplayMsgTimed(const QString &message, int32_t milliseconds);
     QString statusText() const;
-    void setStatusText(const QString &text);
+    void setStatusText(const QString &text) override;
 
     // Radio state and display.
     void InitConfVars();
@@ -95,6 +98,7 @@ public:
     QAction *MABOUT = nullptr;
 
     QTimer *TPOLL = nullptr;
+    RigServer *KV284Server = nullptr;
     TFSERIAL *FSERIAL = nullptr;
 
     // Switches every control of the two window states.
@@ -151,8 +155,9 @@ public:
     void LBPROGSTEPMouseWheelUp(bool &handled);
     void LBPROGSTEPMouseWheelDown(bool &handled);
 
-    // The encoder exchange.
-    void SendCommand(const QByteArray &command, const QByteArray &argument);
+    // The encoder exchange. SendCommand reports a failed write in the status line; its result tells the
+    // few callers that answer for it (a client's set_freq) whether the whole frame went out.
+    bool SendCommand(const QByteArray &command, const QByteArray &argument);
     QByteArray GetReply();
     void ParseReply(const QByteArray &reply);
 
@@ -162,6 +167,12 @@ public:
     // The rig-control server starts with a connection and stops with a disconnect or the end.
     void StartServer();
     void StopServer();
+    void KV284ServerAccept(QTcpSocket *client);
+    void KV284ServerDisconnect(QTcpSocket *client);
+    void KV284ServerError(const QString &text);
+    void KV284ServerReceive(QTcpSocket *client, const QByteArray &message);
+    // A client's set_freq: the "F" exchange and the VFO line; the result says whether the encoder followed.
+    int32_t setFrequency(int32_t hz) override;
 
     // Configuration file.
     void ReadConfig();

@@ -30,11 +30,13 @@ int OpenPortAboveZero(const QByteArray &path)
 
 } // namespace
 
-void TFKV284::SendCommand(const QByteArray &command, const QByteArray &argument)
+bool TFKV284::SendCommand(const QByteArray &command, const QByteArray &argument)
 {
     const QByteArray frame = BuildFrame(command, argument);
-    if (!WriteFrame(m_radio.SerialHandle, frame))
+    const bool written = WriteFrame(m_radio.SerialHandle, frame);
+    if (!written)
         setStatusText(QStringLiteral("Error sending command ") + QString::fromLatin1(frame));
+    return written;
 }
 
 QByteArray TFKV284::GetReply()

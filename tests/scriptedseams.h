@@ -44,7 +44,8 @@ public:
     Answer askYesNoRetry(QWidget *, const QString &caption, const QString &text) override
     {
         record("yesnoretry", caption, text);
-        return yesNoRetryAnswers.isEmpty() ? Answer::Retry : yesNoRetryAnswers.takeFirst();
+        // Without a script the operator gives up: a test never loops on a dead encoder.
+        return yesNoRetryAnswers.isEmpty() ? Answer::No : yesNoRetryAnswers.takeFirst();
     }
     bool askYesNoStop(QWidget *, const QString &caption, const QString &text) override
     {

@@ -1,0 +1,301 @@
+// Encoder, Connect end to end against the simulated encoder: the port dialog, the boxes, the identification,
+// the first status, the poll, Disconnect and the ends of the program.
+#include "simwindow.h"
+#include "userial.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A port dialog answer: checks what the dialog shows, types a text and presses a button.
+std::function<int(QDialog &)> Answer(QStringList *shown, const QString &typed, const QString &buttonName)
+{
+    const QByteArray button = buttonName.toLatin1();
+    return [=](QDialog &d) {
+        auto &dialog = static_cast<TFSERIAL &>(d);
+        if (shown)
+            *shown << dialog.EDSERIAL->text();
+        if (!typed.isNull())
+            dialog.EDSERIAL->setText(typed);
+        QPushButton *b = button == "OK" ? dialog.BOK : button == "Cancel" ? dialog.BCANCEL : dialog.BABORT;
+        b->click();
+        return dialog.result();
+    };
+}
+
+const QString kNotFoundText = QStringLiteral("No reply received from encoder.\nCheck serial port and connections.\n\n"
+                                             "Do you want to reconfigure the serial port?");
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { TestHome(); }
+    void init() { QFile::remove(TestConfigPath()); }
+
+    void connectsAndFillsTheWindow();
+    void firstStartWithoutConfiguration();
+    void portDialogAnswers_data();
+    void portDialogAnswers();
+    void abortEndsTheProgram();
+    void encoderAnsweringTheThirdR();
+    void foreignIdentityEndsTheProgram_data();
+    void foreignIdentityEndsTheProgram();
+    void silentEncoderAsksWhatToDo();
+    void disconnectAndConnectAgain();
+    void pollSendsStatusOnlyWhilePolling();
+    void pollDoesNotApplyTheOptionRule();
+    void malformedPollOpensOneBox();
+};
+
+void TestConnection::connectsAndFillsTheWindow()
+{
+    SimWindow f;
+    EncoderMemory m = f.sim.memory();
+    m.vfoFrequency = 14074000;
+    m.memoryNumber = 12;
+    m.channels[12] = 7100000;
+    m.usaFormat = true;
+    f.sim.setMemory(m);
+    QVERIFY(f.connect());
+    // Identification first, then the status.
+    QCOMPARE(f.sim.frames(), QList<QByteArray>({"R\r", "S\r"}));
+    QVERIFY(f.w->statusText().startsWith("Found: Quelvan KV284"));
+    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ: 14,074.000"));
+    QCOMPARE(f.w->LMEM->text(), QStringLiteral("M 12:  7,100.000"));
+    QVERIFY(f.w->LVFO->isEnabled());
+    QVERIFY(f.w->MDISC->isEnabled() && f.w->MSAVECH->isEnabled() && f.w->MINITEEPROM->isEnabled());
+    QVERIFY(!f.w->MCONN->isEnabled());
+    QVERIFY(f.w->TPOLL->isActive());
+    QVERIFY(f.w->MUSA->isChecked());
+}
+
+void TestConnection::firstStartWithoutConfiguration()
+{
+    SimWindow f;
+    QStringList shown;
+    f.seams.dialogScript << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
+    f.w->MCONNClick();
+    QCOMPARE(f.seams.texts("message"),
+             QStringList{"No configuration file found.\nPlese select the encoder serial port\n\n"
+                         "Serial port configuration dialog will be automatically invoked."});
+    QCOMPARE(shown, QStringList{"/dev/ttyUSB0"});
+    QVERIFY(f.w->radio().Connected);
+    // The name typed is saved at once.
+    QVERIFY(ReadTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
+}
+
+void TestConnection::portDialogAnswers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("failedPath");
+    QTest::addColumn<QString>("shownAgain");
+    QTest::newRow("short name gets /dev/ and is saved") << "ttyACM0-kv284-absent" << "OK"
+                                                        << "/dev/ttyACM0-kv284-absent" << "/dev/ttyACM0-kv284-absent";
+    QTest::newRow("empty field tries /dev/") << "" << "OK" << "/dev/" << "/dev/";
+    QTest::newRow("cancel without a port tries the empty path") << QString() << "Cancel" << "" << "/dev/ttyUSB0";
+}
+
+void TestConnection::portDialogAnswers()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, failedPath);
+    QFETCH(QString, shownAgain);
+    SimWindow f;
+    ConfigValues none;
+    WriteTestConfig(none); // no port configured: the dialog comes first
+    QStringList shown;
+    f.seams.dialogScript << Answer(&shown, typed, button)
+                         << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
+    f.w->MCONNClick();
+    QCOMPARE(f.seams.texts("message"), QStringList{"Can't open serial port " + failedPath});
+    QCOMPARE(shown.value(1), shownAgain);
+    QVERIFY(f.w->radio().Connected);
+    if (button == QLatin1String("OK"))
+        QCOMPARE(f.seams.boxes.first().kind, QStringLiteral("dialog"));
+}
+
+void TestConnection::abortEndsTheProgram()
+{
+    SimWindow f;
+    ConfigValues none;
+    WriteTestConfig(none);
+    f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
+    try {
+        f.w->MCONNClick();
+        QFAIL("Abort must end the program");
+    } catch (const ProgramExit &e) {
+        QCOMPARE(e.status, 0);
+    }
+    QVERIFY(f.sim.frames().isEmpty());
+
+    // Also from Options, Serial Port... while connected.
+    SimWindow g;
+    QVERIFY(g.connect());
+    g.seams.dialogScript << Answer(nullptr, QString(), "Abort");
+    try {
+        g.w->MSERPORTClick();
+        QFAIL("Abort must end the program");
+    } catch (const ProgramExit &e) {
+        QCOMPARE(e.status, 0);
+    }
+    QVERIFY(g.sim.waitUntilClosed(5s)); // the port was closed on the way out
+}
+
+void TestConnection::encoderAnsweringTheThirdR()
+{
+    SimWindow f;
+    EncoderFaults faults;
+    faults.answerRFrom = 3;
+    f.sim.setFaults(faults);
+    QVERIFY(f.connect());
+    QCOMPARE(f.sim.frames(), QList<QByteArray>({"R\r", "R\r", "R\r", "S\r"}));
+}
+
+void TestConnection::foreignIdentityEndsTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("identity");
+    QTest::newRow("empty identity") << QByteArray();
+    QTest::newRow("lower-case product name") << QByteArray("Quelvan kv284 Encoder");
+}
+
+void TestConnection::foreignIdentityEndsTheProgram()
+{
+    QFETCH(QByteArray, identity);
+    SimWindow f;
+    f.sim.setIdentity(identity);
+    QString shownDuringWait;
+    f.seams.whileBoxOpen = nullptr;
+    QTimer::singleShot(0, f.w.get(), [&] { shownDuringWait = f.w->statusText(); });
+    try {
+        f.connect();
+        QFAIL("a foreign encoder must end the program");
+    } catch (const ProgramExit &e) {
+        QCOMPARE(e.status, 0);
+    }
+    QVERIFY(shownDuringWait.startsWith(QStringLiteral("This is not a KV284 encoder. It says: ")));
+    QVERIFY(!f.w->radio().Connected);
+}
+
+void TestConnection::silentEncoderAsksWhatToDo()
+{
+    SimWindow f;
+    EncoderFaults silent;
+    silent.silent = true;
+    f.sim.setFaults(silent);
+    QStringList shown;
+    // Retry first: the same port is opened again; then Yes: the dialog shows the default name; then the
+    // encoder wakes up.
+    f.seams.yesNoRetryAnswers << UiSeams::Answer::Retry << UiSeams::Answer::Yes;
+    f.seams.dialogScript << [&](QDialog &d) {
+        f.sim.setFaults({});
+        return Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK")(d);
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(f.connect());
+    QCOMPARE(f.seams.texts("yesnoretry"), QStringList({kNotFoundText, kNotFoundText}));
+    QCOMPARE(f.seams.boxes.first().caption, QStringLiteral("Encoder not found..."));
+    QCOMPARE(shown, QStringList{"/dev/ttyUSB0"});
+    // Every pass reopens the port and waits its 1.5 s again: two silent passes of 1.5 s and three 2 s
+    // tries each, then the 1.5 s of the pass that worked.
+    QVERIFY2(elapsed.elapsed() >= 16000, qPrintable(QString::number(elapsed.elapsed())));
+    // Three tries in each of the two silent passes, then the one that worked.
+    QCOMPARE(f.sim.frames().count("R\r"), 7);
+}
+
+void TestConnection::disconnectAndConnectAgain()
+{
+    SimWindow f;
+    QVERIFY(f.connect());
+    f.w->MDISCClick();
+    QVERIFY(f.sim.waitUntilClosed(5s));
+    QVERIFY(!f.w->radio().Connected);
+    QVERIFY(f.w->statusText().isEmpty());
+    QVERIFY(!f.w->TPOLL->isActive());
+    QVERIFY(f.w->MCONN->isEnabled() && !f.w->MDISC->isEnabled() && !f.w->LVFO->isEnabled());
+    QCOMPARE(f.w->radio().SerialHandle, 0);
+
+    // The configuration is read again on the next Connect.
+    ConfigValues noPoll;
+    noPoll.PollEncoder = false;
+    QVERIFY(f.connect(noPoll));
+    QCOMPARE(f.sim.openings(), 2);
+    QVERIFY(!f.w->TPOLL->isActive());
+    QVERIFY(!f.w->MPOLL->isChecked());
+}
+
+void TestConnection::pollSendsStatusOnlyWhilePolling()
+{
+    SimWindow f;
+    QVERIFY(f.connect());
+    f.sim.clearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.frames().size() >= 3, 10000);
+    for (const QByteArray &frame : f.sim.frames())
+        QCOMPARE(frame, QByteArray("S\r"));
+    // The encoder's VFO shows within a tick.
+    EncoderMemory m = f.sim.memory();
+    m.vfoFrequency = 3573000;
+    f.sim.setMemory(m);
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->LVFO->text(), QStringLiteral("FREQ:  3.573,000"), 10000);
+
+    ConfigValues noPoll;
+    noPoll.PollEncoder = false;
+    f.w->MDISCClick();
+    QVERIFY(f.connect(noPoll));
+    f.sim.clearReceived();
+    QTest::qWait(1000); // a span of more than three ticks must stay silent
+    QCOMPARE(f.sim.frames(), QList<QByteArray>());
+}
+
+void TestConnection::pollDoesNotApplyTheOptionRule()
+{
+    SimWindow f;
+    QVERIFY(f.connect());
+    QVERIFY(f.w->radio().ActiveZeroSuppression);
+    EncoderMemory m = f.sim.memory();
+    m.zeroSuppression = false;
+    m.lcdBacklight = false;
+    f.sim.setMemory(m);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.w->radio().EncoderZeroSuppression, 10000);
+    // The encoder's value arrived, the active copy waits for the option rule; the backlight mark follows.
+    QVERIFY(f.w->radio().ActiveZeroSuppression);
+    QTRY_VERIFY_WITH_TIMEOUT(f.w->MLOFF->isChecked(), 10000);
+}
+
+void TestConnection::malformedPollOpensOneBox()
+{
+    SimWindow f;
+    QVERIFY(f.connect());
+    EncoderFaults bad;
+    bad.malformedFrequency = true;
+    f.sim.setFaults(bad);
+    int boxesWhileOpen = -1;
+    // While the first box is open, the next tick meets the same fault.
+    f.seams.whileBoxOpen = [&] {
+        f.seams.whileBoxOpen = nullptr;
+        f.w->setStatusText(QString());
+        f.w->Guarded([&] { f.w->TPOLLTimer(); });
+        boxesWhileOpen = f.seams.texts("error").size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!f.seams.texts("error").isEmpty(), 10000);
+    QCOMPARE(boxesWhileOpen, 1);
+    QVERIFY(f.seams.texts("error").first().contains(QStringLiteral("invalid integer")));
+    QVERIFY(f.w->statusText().contains(QStringLiteral("invalid integer")));
+    // The window lives on; once the encoder heals, the poll redraws again.
+    f.sim.setFaults({});
+    EncoderMemory m = f.sim.memory();
+    m.vfoFrequency = 10136000;
+    f.sim.setMemory(m);
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().VfoFrequency, 10136000, 10000);
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,278 @@
+// The rig-control server as the window runs it, against the simulated encoder and real TCP clients:
+// who is served, the indicator, set_freq on the wire, the address dialog and Hamlib's own client.
+#include "netindicator.h"
+#include "rigserver.h"
+#include "simwindow.h"
+#include "utcp.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A client that reads whole lines, waiting in the event loop so that the window can answer.
+class Client {
+public:
+    explicit Client(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ok = socket.waitForConnected(5000);
+    }
+    QByteArray ask(const QByteArray &request, int lines = 1)
+    {
+        socket.write(request);
+        QByteArray answer;
+        QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return answer.count('\n') >= lines || socket.state() != QAbstractSocket::ConnectedState;
+        }, 10000);
+        return answer;
+    }
+    bool ok = false;
+    QTcpSocket socket;
+};
+
+// A connected window whose server listens on a free port.
+struct ServedWindow : SimWindow {
+    ServedWindow()
+    {
+        port = FreePort();
+        w->KV284Server->setPort(port);
+    }
+    quint16 port = 0;
+};
+
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { TestHome(); }
+    void indicatorFollowsTheClients();
+    void disconnectDropsEveryClient();
+    void clientsAreTurnedAwayWhileDisconnected();
+    void setFreqTunesTheEncoder();
+    void setFreqReportsASilentEncoder();
+    void getFreqFollowsTheMode();
+    void addressDialog_data();
+    void addressDialog();
+    void addressInUse();
+    void hamlibRigctl();
+};
+
+void TestServer::indicatorFollowsTheClients()
+{
+    ServedWindow f;
+    QVERIFY(f.w->SHNETW->isHidden());
+    QVERIFY(f.connect());
+    Client a(f.port), b(f.port);
+    QVERIFY(a.ok && b.ok);
+    QTRY_COMPARE(f.w->radio().ClientCount, 2);
+    QVERIFY(f.w->SHNETW->isVisible());
+    a.socket.disconnectFromHost();
+    QTRY_COMPARE(f.w->radio().ClientCount, 1);
+    QVERIFY(f.w->SHNETW->isVisible());
+    b.socket.disconnectFromHost();
+    QTRY_COMPARE(f.w->radio().ClientCount, 0);
+    QVERIFY(f.w->SHNETW->isHidden());
+}
+
+void TestServer::disconnectDropsEveryClient()
+{
+    ServedWindow f;
+    QVERIFY(f.connect());
+    Client a(f.port), b(f.port);
+    QTRY_COMPARE(f.w->radio().ClientCount, 2);
+    f.w->MDISCClick();
+    QCOMPARE(f.w->radio().ClientCount, 0);
+    QVERIFY(f.w->SHNETW->isHidden());
+    QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(b.socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!f.w->KV284Server->isListening());
+}
+
+void TestServer::clientsAreTurnedAwayWhileDisconnected()
+{
+    ServedWindow f;
+    // The address dialog can start the server before any connection; the first client stops it.
+    QVERIFY(f.w->KV284Server->listen(QStringLiteral("127.0.0.1"), f.port));
+    Client a(f.port);
+    QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!f.w->KV284Server->isListening());
+    QCOMPARE(f.w->radio().ClientCount, 0);
+}
+
+void TestServer::setFreqTunesTheEncoder()
+{
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.w->TPOLL->stop();
+    Client c(f.port);
+    f.sim.clearReceived();
+    QCOMPARE(c.ask("F 14074000.000000\n"), QByteArray("RPRT 0\n"));
+    QCOMPARE(f.sim.frames(), QList<QByteArray>{"F14074000\r"});
+    QCOMPARE(f.sim.memory().vfoFrequency, 14074000);
+    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
+    QCOMPARE(c.ask("f\n"), QByteArray("14074000\n"));
+    // Clamped below and above; the encoder is set to the clamped value.
+    QCOMPARE(c.ask("\\set_freq 50000\n"), QByteArray("RPRT 0\n"));
+    QCOMPARE(c.ask("F 35000000\n"), QByteArray("RPRT 0\n"));
+    QCOMPARE(f.sim.frames(), QList<QByteArray>({"F14074000\r", "F100000\r", "F29999900\r"}));
+    // No integer: nothing reaches the encoder.
+    QCOMPARE(c.ask("F abc\n"), QByteArray("RPRT -1\n"));
+    QCOMPARE(f.sim.frames().size(), 3);
+}
+
+void TestServer::setFreqReportsASilentEncoder()
+{
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.w->TPOLL->stop();
+    EncoderFaults silent;
+    silent.silent = true;
+    f.sim.setFaults(silent);
+    Client c(f.port);
+    QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -5\n"));
+    // The line shows what was asked for, as the encoder should now be there.
+    QCOMPARE(f.w->radio().VfoFrequency, 7074000);
+    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ:  7.074,000"));
+}
+
+void TestServer::getFreqFollowsTheMode()
+{
+    ServedWindow f;
+    EncoderMemory m = f.sim.memory();
+    m.memoryMode = true;
+    m.memoryNumber = 3;
+    f.sim.setMemory(m);
+    QVERIFY(f.connect());
+    f.w->TPOLL->stop();
+    Client c(f.port);
+    // Memory mode on an empty channel.
+    QCOMPARE(c.ask("f\n"), QByteArray("-1\n"));
+    QCOMPARE(c.ask("\\get_split_vfo\n", 2), QByteArray("0\nVFOA\n"));
+    QCOMPARE(c.ask("get_freq\n"), QByteArray("RPRT -1\n"));
+    QCOMPARE(f.w->statusText(), QStringLiteral("Remote command not recognized: get_freq"));
+}
+
+void TestServer::addressDialog_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("hostAfter");
+    QTest::addColumn<int>("portOffset"); // -1: the old port; else added to the free base port
+    QTest::newRow("no colon") << "4538" << false << true << "Invalid syntax, use address:port" << "127.0.0.1" << -1;
+    QTest::newRow("empty host") << ":4538" << false << true << "Invalid syntax, use address:port" << "127.0.0.1"
+                                << -1;
+    QTest::newRow("port not a number stops the server")
+        << "10.0.0.1:abc" << false << false << "Invalid syntax, use address:port" << "10.0.0.1" << -1;
+    QTest::newRow("new port") << "127.0.0.1:%1" << true << true << "<id>" << "127.0.0.1" << 0;
+    QTest::newRow("third field ignored") << "127.0.0.1:%1:x" << true << true << "<id>" << "127.0.0.1" << 0;
+    QTest::newRow("all interfaces") << "0.0.0.0:%1" << true << true << "<id>" << "0.0.0.0" << 0;
+    QTest::newRow("low 16 bits") << "127.0.0.1:%2" << true << true << "<id>" << "127.0.0.1" << 0;
+}
+
+void TestServer::addressDialog()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(bool, listening);
+    QFETCH(QString, status);
+    QFETCH(QString, hostAfter);
+    QFETCH(int, portOffset);
+    ServedWindow f;
+    QVERIFY(f.connect());
+    const quint16 oldPort = f.port;
+    const quint16 newPort = FreePort();
+    Client c(oldPort);
+    QTRY_COMPARE(f.w->radio().ClientCount, 1);
+    QFile::remove(TestConfigPath());
+
+    f.w->MTCPClick();
+    QCOMPARE(FTCP->EDADDPORT->text(), QStringLiteral("127.0.0.1:%1").arg(oldPort));
+    FTCP->EDADDPORT->setText(QString(text)
+                                 .replace(QLatin1String("%1"), QString::number(newPort))
+                                 .replace(QLatin1String("%2"), QString::number(int(newPort) + 65536)));
+    FTCP->BOK->click();
+
+    QCOMPARE(FTCP->isVisible(), !accepted);
+    QCOMPARE(f.w->KV284Server->isListening(), listening);
+    // "<id>": the status line keeps the encoder's identity.
+    QCOMPARE(f.w->statusText(), status == QLatin1String("<id>") ? QString::fromUtf8(f.w->radio().EncoderId) : status);
+    QCOMPARE(f.w->KV284Server->host(), hostAfter);
+    QCOMPARE(f.w->KV284Server->port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
+    QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), accepted ? QColor(Qt::black) : QColor(Qt::red));
+    // A working address saves the configuration (the address itself is not stored).
+    QCOMPARE(QFile::exists(TestConfigPath()), accepted);
+    if (accepted) {
+        QCOMPARE(f.w->radio().ClientCount, 0);
+        Client d(newPort);
+        QVERIFY(d.ok);
+        QCOMPARE(d.ask("\\chk_vfo\n"), QByteArray("0\n"));
+    } else if (listening) {
+        QCOMPARE(f.w->radio().ClientCount, 1); // the server and its clients were not touched
+    }
+    FTCP->hide();
+}
+
+void TestServer::addressInUse()
+{
+    ServedWindow f;
+    QVERIFY(f.connect());
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+    f.w->MTCPClick();
+    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(squatter.serverPort()));
+    FTCP->BOK->click();
+    QVERIFY(FTCP->isVisible());
+    QVERIFY(f.w->statusText().startsWith(QStringLiteral("NET Error: ")));
+    QVERIFY(!f.w->KV284Server->isListening());
+    QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), QColor(Qt::red));
+    // Typing turns the text black again; a working address clears the complaint.
+    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+    QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), QColor(Qt::black));
+    FTCP->BOK->click();
+    QVERIFY(!FTCP->isVisible());
+    QCOMPARE(f.w->statusText(), QString());
+}
+
+void TestServer::hamlibRigctl()
+{
+    const QString rigctl = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
+    if (rigctl.isEmpty())
+        QSKIP("Hamlib's rigctl is not installed");
+    ServedWindow f;
+    QVERIFY(f.connect());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(f.port);
+    auto run = [&](const QStringList &command) {
+        QProcess p;
+        p.start(rigctl, QStringList{"-m", "2", "-r", address} + command);
+        // The window answers from this thread's event loop while rigctl runs.
+        QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000);
+        return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(run({"F", "14074000"}), QString());
+    QCOMPARE(f.sim.memory().vfoFrequency, 14074000);
+    QCOMPARE(run({"f"}), QStringLiteral("14074000"));
+    QCOMPARE(run({"F", "50000"}), QString());
+    QCOMPARE(run({"f"}), QStringLiteral("100000"));
+    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ:    100,000"));
+}
+
+QTEST_MAIN(TestServer)
+#include "tst_server.moc"
