@@ -43,6 +43,7 @@ private slots:
     void portDialogAnswers_data();
     void portDialogAnswers();
     void abortEndsTheProgram();
+    void portChosenBeforeConnectKeepsStoredOptions();
     void encoderAnsweringTheThirdR();
     void foreignIdentityEndsTheProgram_data();
     void foreignIdentityEndsTheProgram();
@@ -147,6 +148,23 @@ void TestConnection::abortEndsTheProgram()
         QCOMPARE(e.status, 0);
     }
     QVERIFY(g.sim.waitUntilClosed(5s)); // the port was closed on the way out
+}
+
+void TestConnection::portChosenBeforeConnectKeepsStoredOptions()
+{
+    SimWindow f;
+    ConfigValues stored;
+    stored.SerialPortName = "/dev/ttyUSB7";
+    stored.PollEncoder = false;
+    stored.ProgramUsaFormat = true;
+    stored.ProgramStep = 1200;
+    WriteTestConfig(stored);
+    // The file has not been read in this run: memory holds start-up values, which must not replace it.
+    f.seams.dialogScript << Answer(nullptr, QStringLiteral("ttyACM3"), "OK");
+    f.w->MSERPORTClick();
+    ConfigValues expected = stored;
+    expected.SerialPortName = "/dev/ttyACM3";
+    QCOMPARE(ReadTestConfig(), SerializeConfig(expected));
 }
 
 void TestConnection::encoderAnsweringTheThirdR()
