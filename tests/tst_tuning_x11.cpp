@@ -2,69 +2,7 @@
 // private Xvfb, and the frames are read on the simulated encoder's pty.
 #include "lcdlabel.h"
 #include "simwindow.h"
-
-#include <QApplication>
-#include <QProcess>
-#include <QStandardPaths>
-
-namespace {
-
-// An X server of the test's own, started before the application object so that Qt connects to it. Xvfb
-// picks a free display itself and writes its number once it accepts connections.
-class PrivateXServer {
-public:
-    bool start() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-            m_error = QStringLiteral("Xvfb is not installed");
-            return false;
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            m_error = QStringLiteral("xdotool is not installed");
-            return false;
-        }
-        m_process.start(QStringLiteral("Xvfb"),
-                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-        QByteArray number;
-        while (!number.endsWith('\n') && m_process.waitForReadyRead(30000))
-            number += m_process.readAllStandardOutput();
-        if (!number.endsWith('\n')) {
-            m_error = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
-            return false;
-        }
-        m_display = ':' + number.trimmed();
-        return true;
-    }
-    ~PrivateXServer() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    QByteArray display() const { return m_display; }
-    QString error() const { return m_error; }
-
-private:
-    QProcess m_process;
-    QByteArray m_display;
-    QString m_error;
-};
-
-// Runs xdotool with the arguments; true when it succeeded.
-bool XDoTool(const QStringList &arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool MovePointer(QWidget *over, int x, int y) {
-    const QPoint global = over->mapToGlobal(QPoint(x, y));
-    return XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                    QString::number(global.y())});
-}
-
-} // namespace
+#include "xvfb.h"
 
 class TestTuningX11 : public QObject {
     Q_OBJECT
@@ -89,7 +27,8 @@ private:
     std::unique_ptr<SimWindow> f;
 };
 
-void TestTuningX11::initTestCase() {
+void TestTuningX11::initTestCase()
+{
     if (!m_skipReason.isEmpty())
         QSKIP(qPrintable(m_skipReason));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -101,11 +40,13 @@ void TestTuningX11::initTestCase() {
     QCOMPARE(f->w->LVFO->width(), 703);
 }
 
-void TestTuningX11::cleanupTestCase() {
+void TestTuningX11::cleanupTestCase()
+{
     f.reset();
 }
 
-void TestTuningX11::setState(int32_t vfo) {
+void TestTuningX11::setState(int32_t vfo)
+{
     EncoderMemory m = f->sim.memory();
     m.memoryMode = false;
     m.vfoFrequency = vfo;
@@ -117,14 +58,16 @@ void TestTuningX11::setState(int32_t vfo) {
     f->sim.clearReceived();
 }
 
-void TestTuningX11::waitForEarlierEvents() {
+void TestTuningX11::waitForEarlierEvents()
+{
     QVERIFY(MovePointer(f->w->LVFO, 236, 52));
     QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isVisible(), 10000);
     QVERIFY(MovePointer(f->w->LVFO, 100, 52));
     QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isHidden(), 10000);
 }
 
-void TestTuningX11::wheelOverTheDigits_data() {
+void TestTuningX11::wheelOverTheDigits_data()
+{
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("button");
     QTest::addColumn<QByteArray>("frame");
@@ -136,7 +79,8 @@ void TestTuningX11::wheelOverTheDigits_data() {
     QTest::newRow("over the separator the frequency is resent") << 365 << 4 << QByteArray("F14074000\r");
 }
 
-void TestTuningX11::wheelOverTheDigits() {
+void TestTuningX11::wheelOverTheDigits()
+{
     QFETCH(int, x);
     QFETCH(int, button);
     QFETCH(QByteArray, frame);
@@ -154,7 +98,8 @@ void TestTuningX11::wheelOverTheDigits() {
     QCOMPARE(f->w->radio().VfoFrequency, frame.mid(1).chopped(1).toInt());
 }
 
-void TestTuningX11::wheelOverTheAnnunciator() {
+void TestTuningX11::wheelOverTheAnnunciator()
+{
     setState(100000);
     if (QTest::currentTestFailed())
         return;
@@ -169,7 +114,8 @@ void TestTuningX11::wheelOverTheAnnunciator() {
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F95000\r"});
 }
 
-void TestTuningX11::arrowKeyOverADigit() {
+void TestTuningX11::arrowKeyOverADigit()
+{
     setState(14074000);
     if (QTest::currentTestFailed())
         return;
@@ -181,19 +127,9 @@ void TestTuningX11::arrowKeyOverADigit() {
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
 }
 
-int main(int argc, char **argv) {
-    PrivateXServer x;
-    const bool haveX = x.start();
-    // The platform is chosen when the application object is made: the X server must be known by then.
-    if (haveX) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("DISPLAY", x.display());
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    TestTuningX11 test(haveX ? QString() : x.error());
-    return QTest::qExec(&test, argc, argv);
+int main(int argc, char **argv)
+{
+    return ExecOnPrivateXServer<TestTuningX11>(argc, argv);
 }
 
 #include "tst_tuning_x11.moc"

@@ -1,0 +1,333 @@
+// The operator's session from end to end on a private X server: Encoder, Connect from the keyboard, tuning
+// with the wheel, the clicks and the double click on the two lines, Options, Poll Encoder, a rig-control
+// client, and Encoder, Disconnect from the mouse. Input comes from xdotool through the X server; the checks
+// read the frames on the simulated encoder's pty, its EEPROM file, the configuration file, the lines' texts
+// and the pixels on the screen. A screenshot of the connected window is left in the build folder.
+#include "lcdlabel.h"
+#include "rigserver.h"
+#include "simwindow.h"
+#include "xvfb.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+
+namespace {
+
+const QRgb kRed = qRgb(0xFF, 0x00, 0x00);
+const QRgb kGrey = qRgb(0x80, 0x80, 0x80);
+
+// The board as the operator left it: on the FT8 frequency of 20 m, channel 5 selected, a few band channels
+// stored, channel 6 free.
+EncoderSimulatorOptions Board(const QString &eepromPath)
+{
+    EncoderSimulatorOptions o;
+    o.eepromPath = eepromPath;
+    EncoderMemory &m = o.memory;
+    m.vfoFrequency = 14074000;
+    m.memoryMode = false;
+    m.memoryNumber = 5;
+    const int32_t bands[] = {1840000, 3573000, 5357000, 7074000, 10136000, 7074000};
+    for (int channel = 0; channel < 6; ++channel)
+        m.channels[channel] = bands[channel];
+    return o;
+}
+
+// The window as the X server shows it.
+QImage ScreenImage(QWidget *window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// How many pixels of the label's area on the screen have exactly this colour.
+int PixelsOfColour(const QImage &image, const QWidget *window, const QWidget *label, QRgb colour)
+{
+    const QRect area(label->mapTo(window, QPoint(0, 0)), label->size());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixel(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+// The active line is drawn in red, the other in grey.
+bool ActiveLineIs(QWidget *window, const QWidget *active, const QWidget *other)
+{
+    const QImage image = ScreenImage(window);
+    return PixelsOfColour(image, window, active, kRed) > 0 && PixelsOfColour(image, window, active, kGrey) == 0 &&
+           PixelsOfColour(image, window, other, kGrey) > 0 && PixelsOfColour(image, window, other, kRed) == 0;
+}
+
+// The middle of the character at index i of a 16-character line, below the Prog Step annunciator.
+QPoint CharacterCentre(const LcdLabel *line, int i)
+{
+    const int zone = line->width() / LcdLabel::kZones;
+    return {i * zone + zone / 2, line->height() - 5};
+}
+
+bool Click(const QWidget *over, QPoint at, int clicks = 1)
+{
+    return MovePointer(over, at.x(), at.y()) &&
+           XDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                    QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+// Button 4 is one notch up, button 5 one notch down.
+bool WheelNotch(const LcdLabel *line, int character, bool up)
+{
+    const QPoint at = CharacterCentre(line, character);
+    return MovePointer(line, at.x(), at.y()) &&
+           XDoTool({QStringLiteral("click"), up ? QStringLiteral("4") : QStringLiteral("5")});
+}
+
+// Key strokes one after the other, in xdotool's names: "alt+e", "c".
+bool Keys(const QStringList &keys)
+{
+    return XDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
+}
+
+QByteArray FileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit TestEndToEnd(const QString &noXServer) : m_noXServer(noXServer) {}
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    // One session, in order.
+    void connectFromTheEncoderMenu();
+    void displayFontIsAnLcdFace();
+    void pollEncoderOffIsSaved();
+    void screenshotOfTheConnectedWindow();
+    void rigControlClientReadsTheFrequencyShown();
+    void wheelOverTheMegahertzAndTheKilohertz();
+    void clickOnTheMemoryLineSelectsMemoryMode();
+    void wheelOverTheChannelUnits();
+    void clickOnTheVfoLineSelectsVfoMode();
+    void doubleClickOnTheMemoryLineStoresTheVfo();
+    void pollEncoderOnIsSavedAndPollingResumes();
+    void disconnectFromTheEncoderMenu();
+
+private:
+    QString m_noXServer;
+    QTemporaryDir m_dir;
+    QString m_eepromPath;
+    std::unique_ptr<SimWindow> f;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    if (!m_noXServer.isEmpty())
+        QFAIL(qPrintable(m_noXServer));
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("rigctl")).isEmpty());
+    QVERIFY(m_dir.isValid());
+    m_eepromPath = m_dir.filePath(QStringLiteral("encoder.eeprom"));
+    // The board's own restart time: the program waits its 1.5 s as it would for the real one.
+    f = std::make_unique<SimWindow>(Board(m_eepromPath));
+    QVERIFY(QTest::qWaitForWindowExposed(f->w.get()));
+    f->w->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->isActiveWindow(), 10000);
+    // The port is known and polling is on, as after an earlier run: Connect asks nothing.
+    ConfigValues config;
+    config.SerialPortName = f->sim.portPath();
+    WriteTestConfig(config);
+    // A port of its own, so that other programs on this machine do not disturb the test or are disturbed.
+    f->w->KV284Server->setPort(0);
+}
+
+void TestEndToEnd::cleanup()
+{
+    // No step of the session may need a box or a dialog.
+    QCOMPARE(f->seams.boxes.size(), 0);
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    f.reset();
+}
+
+void TestEndToEnd::connectFromTheEncoderMenu()
+{
+    TFKV284 &w = *f->w;
+    QVERIFY(Keys({QStringLiteral("alt+e"), QStringLiteral("c")}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.MDISC->isEnabled(), 15000);
+    QVERIFY(!w.MCONN->isEnabled());
+    QCOMPARE(f->sim.openings(), 1);
+    QCOMPARE(w.LMSG->text(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
+    QCOMPARE(w.LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
+    QCOMPARE(w.LMEM->text(), QStringLiteral("M  5:  7.074,000"));
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LVFO, w.LMEM), 10000);
+    // Identification and status, then the poll every 300 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= 4, 10000);
+    const QList<QByteArray> frames = f->sim.frames();
+    QCOMPARE(frames.mid(0, 2), (QList<QByteArray>{"R\r", "S\r"}));
+    QCOMPARE(frames.mid(2), QList<QByteArray>(frames.size() - 2, "S\r"));
+}
+
+void TestEndToEnd::displayFontIsAnLcdFace()
+{
+    // "Digital dream Fat" where the operator installed it, else DejaVu Sans Mono Bold: both keep the
+    // characters in their sixteenths.
+    const QFontInfo drawn(f->w->LVFO->drawnFont());
+    if (drawn.family() != QStringLiteral("Digital dream Fat")) {
+        QCOMPARE(drawn.family(), QStringLiteral("DejaVu Sans Mono"));
+        QVERIFY(drawn.fixedPitch());
+        QVERIFY(drawn.bold());
+    }
+    QVERIFY(drawn.pixelSize() >= 40);
+}
+
+void TestEndToEnd::pollEncoderOffIsSaved()
+{
+    TFKV284 &w = *f->w;
+    QVERIFY(w.MPOLL->isChecked());
+    QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadTestConfig().contains("PollEncoder=\"False\""), 10000);
+    QVERIFY(!w.MPOLL->isChecked());
+    QVERIFY(ReadTestConfig().contains("SerialPortName=\"" + f->sim.portPath() + '"'));
+    f->sim.clearReceived();
+}
+
+void TestEndToEnd::screenshotOfTheConnectedWindow()
+{
+    TFKV284 &w = *f->w;
+    // Off the window, so that the annunciator is not shown.
+    QVERIFY(MovePointer(&w, w.width() + 50, w.height() + 50));
+    QTRY_VERIFY_WITH_TIMEOUT(w.LBPROGSTEP->isHidden(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LVFO, w.LMEM), 10000);
+    const QImage shot = ScreenImage(&w);
+    QCOMPARE(shot.size(), w.size() * w.devicePixelRatio());
+    QVERIFY(QDir().mkpath(QStringLiteral(KV284_SCREENSHOT_DIR)));
+    const QString path = QStringLiteral(KV284_SCREENSHOT_DIR "/kv284control.png");
+    QVERIFY(shot.save(path));
+    QCOMPARE(QImage(path).size(), shot.size());
+    qInfo("screenshot: %s", qPrintable(path));
+}
+
+void TestEndToEnd::rigControlClientReadsTheFrequencyShown()
+{
+    const quint16 port = f->w->KV284Server->serverPort();
+    QVERIFY(port != 0);
+    // The server answers on this thread: the client runs beside the event loop.
+    QProcess rigctl;
+    rigctl.start(QStringLiteral("rigctl"), {QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"),
+                                            QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("f")});
+    QTRY_VERIFY_WITH_TIMEOUT(rigctl.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(rigctl.exitCode(), 0);
+    QCOMPARE(rigctl.readAllStandardOutput().trimmed(), QByteArray("14074000"));
+    QCOMPARE(f->w->LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
+    f->sim.clearReceived();
+}
+
+void TestEndToEnd::wheelOverTheMegahertzAndTheKilohertz()
+{
+    TFKV284 &w = *f->w;
+    QCOMPARE(w.LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
+    // "FREQ: 14.074,000": the megahertz units are character 7, the kilohertz units character 11.
+    QVERIFY(WheelNotch(w.LVFO, 7, true));
+    QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15074000\r"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LVFO->text(), QStringLiteral("FREQ: 15.074,000"), 10000);
+    f->sim.clearReceived();
+
+    QVERIFY(WheelNotch(w.LVFO, 11, false));
+    QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15073000\r"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LVFO->text(), QStringLiteral("FREQ: 15.073,000"), 10000);
+    QCOMPARE(f->sim.memory().vfoFrequency, 15073000);
+    f->sim.clearReceived();
+}
+
+void TestEndToEnd::clickOnTheMemoryLineSelectsMemoryMode()
+{
+    TFKV284 &w = *f->w;
+    QVERIFY(Click(w.LMEM, CharacterCentre(w.LMEM, 10)));
+    QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M5\r"}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LMEM, w.LVFO), 10000);
+    QCOMPARE(w.LMEM->text(), QStringLiteral("M  5:  7.074,000"));
+    QVERIFY(f->sim.memory().memoryMode);
+    f->sim.clearReceived();
+}
+
+void TestEndToEnd::wheelOverTheChannelUnits()
+{
+    TFKV284 &w = *f->w;
+    // "M  5:  7.074,000": the units of the channel number are character 3.
+    QVERIFY(WheelNotch(w.LMEM, 3, true));
+    QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M6\r"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LMEM->text(), QStringLiteral("M  6:  [NOT DEF]"), 10000);
+    f->sim.clearReceived();
+}
+
+void TestEndToEnd::clickOnTheVfoLineSelectsVfoMode()
+{
+    TFKV284 &w = *f->w;
+    QVERIFY(Click(w.LVFO, CharacterCentre(w.LVFO, 2)));
+    QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15073000\r"}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LVFO, w.LMEM), 10000);
+    QCOMPARE(w.LVFO->text(), QStringLiteral("FREQ: 15.073,000"));
+    QVERIFY(!f->sim.memory().memoryMode);
+    f->sim.clearReceived();
+}
+
+void TestEndToEnd::doubleClickOnTheMemoryLineStoresTheVfo()
+{
+    TFKV284 &w = *f->w;
+    QVERIFY(!FileText(m_eepromPath).contains("006,"));
+    QVERIFY(Click(w.LMEM, CharacterCentre(w.LMEM, 10), 2));
+    // The first click of the two selects memory mode; the double click stores and selects the channel.
+    QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), (QList<QByteArray>{"M6\r", "W6\r", "M6\r"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.LMEM->text(), QStringLiteral("M  6: 15.073,000"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LMEM, w.LVFO), 10000);
+    QVERIFY(FileText(m_eepromPath).contains("\n006,15073000\n"));
+    f->sim.clearReceived();
+}
+
+void TestEndToEnd::pollEncoderOnIsSavedAndPollingResumes()
+{
+    TFKV284 &w = *f->w;
+    QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadTestConfig().contains("PollEncoder=\"True\""), 10000);
+    QVERIFY(w.MPOLL->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= 3, 10000);
+    QCOMPARE(f->sim.frames().mid(0, 3), QList<QByteArray>(3, "S\r"));
+}
+
+void TestEndToEnd::disconnectFromTheEncoderMenu()
+{
+    TFKV284 &w = *f->w;
+    QMenuBar *bar = w.menuBar();
+    QVERIFY(Click(bar, bar->actionGeometry(w.MenuItem1->menuAction()).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(w.MenuItem1->isVisible(), 10000);
+    QVERIFY(Click(w.MenuItem1, w.MenuItem1->actionGeometry(w.MDISC).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(w.MCONN->isEnabled(), 10000);
+    QVERIFY(f->sim.waitUntilClosed(std::chrono::seconds(10)));
+    QVERIFY(!w.MDISC->isEnabled());
+    QVERIFY(!w.LVFO->isEnabled());
+    QVERIFY(!w.LMEM->isEnabled());
+    QCOMPARE(w.LMSG->text(), QString());
+    QCOMPARE(w.KV284Server->serverPort(), quint16(0));
+}
+
+int main(int argc, char **argv)
+{
+    return ExecOnPrivateXServer<TestEndToEnd>(argc, argv);
+}
+
+#include "tst_e2e.moc"
