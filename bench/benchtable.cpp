@@ -6,7 +6,8 @@
 
 namespace {
 
-double cpuSeconds(int who) {
+double cpuSeconds(int who)
+{
     rusage usage{};
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -15,38 +16,61 @@ double cpuSeconds(int who) {
 
 } // namespace
 
-double ThreadCpuSeconds() {
+double ThreadCpuSeconds()
+{
     return cpuSeconds(RUSAGE_THREAD);
 }
 
-double ProcessCpuSeconds() {
+double ProcessCpuSeconds()
+{
     return cpuSeconds(RUSAGE_SELF);
 }
 
-QString Figure(double value, int decimals, const QString &unit) {
+QString Figure(double value, int decimals, const QString &unit)
+{
     const QString number = QString::number(value, 'f', decimals);
     return unit.isEmpty() ? number : number + ' ' + unit;
 }
 
-void BenchTable::add(const QString &section, const QString &name, const QString &value, const QString &goal) {
-    m_rows.push_back({section, name, value, goal});
+QString Ratio(double value, double reference, const QString &referenceName, Want want, double limit)
+{
+    if (!(reference > 0))
+        return QStringLiteral("n/a");
+    const double ratio = value / reference;
+    QString cell = QString::number(ratio, 'f', 2) + QStringLiteral("x ") + referenceName;
+    if (want == Want::Below)
+        cell += ratio < limit ? QStringLiteral("  ok") : QStringLiteral("  missed");
+    else if (want == Want::AtLeast)
+        cell += ratio >= limit ? QStringLiteral("  ok") : QStringLiteral("  missed");
+    return cell;
 }
 
-void BenchTable::print() const {
+void BenchTable::add(const QString &section, const QString &name, const QString &value, const QString &goal,
+                     const QString &ratio)
+{
+    m_rows.push_back({section, name, value, goal, ratio});
+}
+
+void BenchTable::print() const
+{
     qsizetype sectionWidth = 7;
     qsizetype nameWidth = 4;
     qsizetype valueWidth = 5;
+    qsizetype goalWidth = 4;
     for (const Row &row : m_rows) {
         sectionWidth = std::max(sectionWidth, row.section.size());
         nameWidth = std::max(nameWidth, row.name.size());
         valueWidth = std::max(valueWidth, row.value.size());
+        goalWidth = std::max(goalWidth, row.goal.size());
     }
-    const auto line = [&](const QString &section, const QString &name, const QString &value, const QString &goal) {
-        std::printf("%s  %s  %s  %s\n", qPrintable(section.leftJustified(sectionWidth)),
-                    qPrintable(name.leftJustified(nameWidth)), qPrintable(value.rightJustified(valueWidth)),
-                    qPrintable(goal));
+    const auto line = [&](const Row &row) {
+        const QString text = row.section.leftJustified(sectionWidth) + QStringLiteral("  ") +
+                             row.name.leftJustified(nameWidth) + QStringLiteral("  ") +
+                             row.value.rightJustified(valueWidth) + QStringLiteral("  ") +
+                             row.goal.leftJustified(goalWidth) + QStringLiteral("  ") + row.ratio;
+        std::printf("%s\n", qPrintable(text.trimmed()));
     };
-    line("section", "name", "value", "goal");
+    line({"section", "name", "value", "goal", "ratio"});
     for (const Row &row : m_rows)
-        line(row.section, row.name, row.value, row.goal);
+        line(row);
 }

@@ -23,11 +23,13 @@ struct Port {
     int fd = -1;
 
     explicit Port(EncoderSimulatorOptions options) : sim(options) {}
-    ~Port() {
+    ~Port()
+    {
         if (fd > 0)
             ClosePort(fd);
     }
-    bool open() {
+    bool open()
+    {
         QString error;
         if (!sim.start(&error)) {
             std::fprintf(stderr, "kv284bench: simulator: %s\n", qPrintable(error));
@@ -41,14 +43,16 @@ struct Port {
     }
 };
 
-EncoderSimulatorOptions zeroDelay() {
+EncoderSimulatorOptions zeroDelay()
+{
     EncoderSimulatorOptions options;
     options.restartMs = 0;
     options.recordInput = false;
     return options;
 }
 
-void exchanges(BenchTable &table) {
+void exchanges(BenchTable &table)
+{
     Port port(zeroDelay());
     if (!port.open()) {
         table.add(Section, "exchanges", "failed", "the simulator did not start");
@@ -79,15 +83,17 @@ void exchanges(BenchTable &table) {
     table.add(Section, "failed exchanges", QString::number(failures), "0");
     table.add(Section, "time on the wire per exchange, 115200 8N1", Figure(wirePerExchange * 1e3, 3, "ms"));
     // The program's own work: the frame, the byte-by-byte reads and the parsing.
-    table.add(Section, "program CPU time per exchange / wire time",
-              Figure(100 * cpu / double(count) / wirePerExchange, 2, "%"), "< 5 %");
+    const double cpuShare = cpu / double(count) / wirePerExchange;
+    table.add(Section, "program CPU time per exchange / wire time", Figure(100 * cpuShare, 2, "%"), "< 5 %",
+              Ratio(cpuShare, 0.05, "limit", Want::Below));
     // The whole round trip, with the simulator's work and two thread switches in it.
     table.add(Section, "pty round trip per exchange / wire time",
               Figure(100 * wall / double(count) / wirePerExchange, 2, "%"));
 }
 
 // CPU seconds per wall second of one ReadReply on a port that never answers.
-void silentWait(BenchTable &table, const QString &name, bool unplugged) {
+void silentWait(BenchTable &table, const QString &name, bool unplugged)
+{
     EncoderSimulatorOptions options = zeroDelay();
     options.faults.silent = true;
     Port port(options);
@@ -107,15 +113,18 @@ void silentWait(BenchTable &table, const QString &name, bool unplugged) {
     ReadReply(port.fd);
     const double wall = double(timer.nsecsElapsed()) / 1e9;
     table.add(Section, name + ": wait", Figure(wall, 2, "s"), "about 2 s");
-    table.add(Section, name + ": reader CPU s per wall s",
-              Figure(100 * (ThreadCpuSeconds() - threadBefore) / wall, 3, "%"), "< 1 %");
-    table.add(Section, name + ": process CPU s per wall s",
-              Figure(100 * (ProcessCpuSeconds() - processBefore) / wall, 3, "%"), "< 1 %");
+    const double reader = (ThreadCpuSeconds() - threadBefore) / wall;
+    const double process = (ProcessCpuSeconds() - processBefore) / wall;
+    table.add(Section, name + ": reader CPU s per wall s", Figure(100 * reader, 3, "%"), "< 1 %",
+              Ratio(reader, 0.01, "limit", Want::Below));
+    table.add(Section, name + ": process CPU s per wall s", Figure(100 * process, 3, "%"), "< 1 %",
+              Ratio(process, 0.01, "limit", Want::Below));
 }
 
 } // namespace
 
-void BenchLink(BenchTable &table) {
+void BenchLink(BenchTable &table)
+{
     exchanges(table);
     silentWait(table, "silent encoder", false);
     silentWait(table, "hung-up port", true);

@@ -1,11 +1,18 @@
-// kv284bench: measures the program's parts against the simulated encoder and prints the figures with
-// their goals. It asserts nothing; the numbers are for reading.
+// kv284bench: measures the program's parts against the simulated encoder and its peers, and prints the
+// figures with their goals. It asserts nothing; the numbers are for reading.
 #include "benchtable.h"
+#include "benchwindow.h"
+#include "channelbench.h"
+#include "kv284application.h"
 #include "linkbench.h"
+#include "programbench.h"
+#include "rigctlbench.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,24 +21,64 @@ struct Section {
     void (*run)(BenchTable &);
 };
 
-// One row per part of the program, in the order they are measured.
+// The parts of the program, in the order they are measured.
 const Section Sections[] = {
     {"link", BenchLink},
+    {"rigctl", BenchRigctl},
+    {"channels", BenchChannels},
+    {"program", BenchProgram},
 };
+
+QByteArray LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0) : QByteArray("?");
+}
+
+// What the figures depend on: the cores, the processor, and how busy the machine was with other work.
+void AddMachine(BenchTable &table, const QByteArray &loadBefore)
+{
+    QByteArray model = "?";
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = cpuinfo.readLine(); !line.isEmpty(); line = cpuinfo.readLine()) {
+            if (line.startsWith("model name")) {
+                model = line.mid(line.indexOf(':') + 1).trimmed();
+                break;
+            }
+        }
+    }
+    table.add("machine", "cores (nproc)", QString::number(QThread::idealThreadCount()));
+    table.add("machine", "CPU model", QString::fromLatin1(model));
+    table.add("machine", "load average (1 min) at start / end",
+              QString::fromLatin1(loadBefore + " / " + LoadAverage()));
+}
 
 } // namespace
 
-int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
+int main(int argc, char *argv[])
+{
+    const int64_t enteredNs = SteadyNs();
+    // The same figures wherever it runs: no display needed, and the operator's home is never touched.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTemporaryHome();
+    if (argc > 1 && std::strcmp(argv[1], "--start-child") == 0)
+        return StartChild(argc, argv, enteredNs);
+    if (argc > 1 && std::strcmp(argv[1], "--connected-child") == 0)
+        return ConnectedChild(argc, argv);
+
+    KV284Application app(argc, argv);
     // Section names on the command line choose which sections run; none means all.
     const QStringList chosen = app.arguments().mid(1);
     BenchTable table;
+    const QByteArray loadBefore = LoadAverage();
     for (const Section &section : Sections) {
         if (!chosen.isEmpty() && !chosen.contains(section.name))
             continue;
         std::fprintf(stderr, "kv284bench: %s ...\n", section.name);
         section.run(table);
     }
+    AddMachine(table, loadBefore);
     table.print();
     return 0;
 }

@@ -1,0 +1,96 @@
+#include "benchwindow.h"
+
+#include "configfile.h"
+#include "rigserver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+void EndWithParent(QProcess &process)
+{
+    // A bench that dies leaves no simulator or peer server behind.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+SimProcess::~SimProcess()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool SimProcess::start(const QStringList &arguments, QString *error)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithParent(m_process);
+    m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv284sim"),
+                    QStringList{QStringLiteral("--restart-ms"), QStringLiteral("0")} + arguments);
+    if (!m_process.waitForStarted(10000)) {
+        *error = QStringLiteral("kv284sim: ") + m_process.errorString();
+        return false;
+    }
+    for (int wait = 0; wait < 100 && !m_process.canReadLine(); ++wait)
+        m_process.waitForReadyRead(100);
+    if (!m_process.canReadLine()) {
+        *error = QStringLiteral("kv284sim did not print its port");
+        return false;
+    }
+    m_portPath = m_process.readLine().trimmed();
+    return true;
+}
+
+void UseTemporaryHome()
+{
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+}
+
+BenchWindow::BenchWindow() : m_window(std::make_unique<TFKV284>())
+{
+    CreateAuxiliaryWindows(m_window.get());
+    m_window->show();
+}
+
+BenchWindow::~BenchWindow()
+{
+    if (m_window->radio().Connected)
+        m_window->MDISCClick();
+}
+
+bool BenchWindow::connect(const QByteArray &portPath, QString *error)
+{
+    ConfigValues config;
+    config.SerialPortName = portPath;
+    QFile file(ConfigFilePath());
+    const QByteArray bytes = SerializeConfig(config);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = QStringLiteral("cannot write ") + file.fileName();
+        return false;
+    }
+    file.close();
+    // Port 0: the system chooses, so that the bench never meets a running program on the default port.
+    m_window->KV284Server->setPort(0);
+    try {
+        m_window->MCONNClick();
+    } catch (const ProgramExit &) {
+        *error = QStringLiteral("the program ended while connecting");
+        return false;
+    }
+    if (!m_window->radio().Connected) {
+        *error = QStringLiteral("not connected: ") + m_window->statusText();
+        return false;
+    }
+    if (!m_window->KV284Server->isListening()) {
+        *error = QStringLiteral("the rig-control server does not listen: ") + m_window->statusText();
+        return false;
+    }
+    return true;
+}

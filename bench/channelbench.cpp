@@ -1,0 +1,101 @@
+#include "channelbench.h"
+
+#include "benchtable.h"
+#include "benchwindow.h"
+#include "channelfile.h"
+#include "encoderfirmware.h"
+#include "encoderprotocol.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+const QString Section = QStringLiteral("channels");
+// 115200 baud, 8N1: a start bit, eight data bits and a stop bit per byte.
+constexpr double WireSecondsPerByte = 10.0 / 115200.0;
+
+// Every channel in use, so that every answer is a full record.
+EncoderMemory FullMemory()
+{
+    EncoderMemory memory;
+    for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel)
+        memory.channels[size_t(channel)] = 1800000 + channel * 28000;
+    return memory;
+}
+
+// The "M" n "-" frame out, the record with its CR LF, then "OK" CR LF, for every channel.
+double WireSeconds(const EncoderMemory &memory)
+{
+    qint64 bytes = 0;
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        bytes += BuildFrame("M", ChannelReadArgument(channel)).size() + ChannelRecord(memory, channel).size() + 2 + 4;
+    return double(bytes) * WireSecondsPerByte;
+}
+
+} // namespace
+
+void BenchChannels(BenchTable &table)
+{
+    QTemporaryDir dir;
+    const EncoderMemory memory = FullMemory();
+    const QString eeprom = dir.filePath(QStringLiteral("encoder.eeprom"));
+    QFile eepromFile(eeprom);
+    const QByteArray eepromText = EepromText(memory);
+    if (!eepromFile.open(QIODevice::WriteOnly) || eepromFile.write(eepromText) != eepromText.size()) {
+        table.add(Section, "backup", "failed", QStringLiteral("cannot write ") + eeprom);
+        return;
+    }
+    eepromFile.close();
+
+    SimProcess sim;
+    BenchWindow bench;
+    QString error;
+    if (!sim.start({QStringLiteral("--eeprom"), eeprom}, &error) || !bench.connect(sim.portPath(), &error)) {
+        table.add(Section, "backup", "failed", error);
+        return;
+    }
+    TFKV284 &w = bench.window();
+    const QString backup = dir.filePath(QString::fromLatin1(DefaultChannelFileName));
+    bench.seams.saveFileNames << backup;
+
+    // The transfer ends where the end message begins: the first events let through after the transfer has
+    // given its controls back are those of that message's wait.
+    QElapsedTimer timer;
+    qint64 transferNs = -1;
+    bool started = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.transferRunning())
+            started = true;
+        else if (started && transferNs < 0)
+            transferNs = timer.nsecsElapsed();
+    });
+    watch.start();
+    timer.start();
+    w.MSAVECHClick();
+    const double handlerSeconds = double(timer.nsecsElapsed()) / 1e9;
+    watch.stop();
+
+    QFile file(backup);
+    const QList<QByteArray> lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    // The file ends with a line feed: the last piece is empty.
+    const qsizetype written = lines.isEmpty() ? 0 : lines.size() - 1;
+    const auto answered = std::count_if(lines.begin(), lines.end(), [](const QByteArray &l) { return !l.isEmpty(); });
+    table.add(Section, "channel lines written / answered", QStringLiteral("%1 / %2").arg(written).arg(answered),
+              "1000 / 1000");
+    if (transferNs < 0) {
+        table.add(Section, "backup", "failed", QStringLiteral("the transfer did not end: ") + w.statusText());
+        return;
+    }
+    const double transferSeconds = double(transferNs) / 1e9;
+    const double wireSeconds = WireSeconds(memory);
+    table.add(Section, "backup of 1000 channels, to the end message", Figure(transferSeconds, 3, "s"));
+    table.add(Section, "1000 \"M\" n \"-\" exchanges on the wire, 115200 8N1", Figure(wireSeconds, 3, "s"));
+    table.add(Section, "backup time / wire time", Figure(transferSeconds / wireSeconds, 3), "< 1.1",
+              Ratio(transferSeconds, wireSeconds, "wire", Want::Below, 1.1));
+    table.add(Section, "File, Backup handler with its 1 s end message", Figure(handlerSeconds, 3, "s"));
+}

@@ -1,0 +1,464 @@
+#include "rigctlbench.h"
+
+#include "benchtable.h"
+#include "benchwindow.h"
+#include "encoderfirmware.h"
+#include "encoderprotocol.h"
+#include "rigserver.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QString Section = QStringLiteral("rigctl");
+// Each run: every client asks for this long, or this many times, whichever comes first.
+constexpr auto RunTime = 1500ms;
+constexpr int MaxRequestsPerClient = 200000;
+// A server that stops answering ends the run instead of hanging it.
+constexpr int ReceiveTimeoutMs = 5000;
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// One rig-control client on a blocking loopback socket: a request, then its whole answer, then the next.
+class Client {
+public:
+    Client() = default;
+    ~Client()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    bool connect(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return false;
+        // The clients send each request in one piece and must not hold it back themselves.
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        const timeval timeout{ReceiveTimeoutMs / 1000, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+
+    // Sends the request and reads until the answer's lines have all come. False on an error or a time-out.
+    bool ask(const QByteArray &request, int answerLines)
+    {
+        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+            return false;
+        int lines = 0;
+        while (lines < answerLines) {
+            const ssize_t got = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
+            if (got <= 0)
+                return false;
+            lines += int(std::count(m_buffer, m_buffer + got, '\n'));
+        }
+        return true;
+    }
+
+    // The whole answer to one request: what arrives until the server has been silent for 300 ms, at most 3 s.
+    QByteArray answer(const QByteArray &request)
+    {
+        QByteArray answer;
+        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+            return answer;
+        const auto deadline = Clock::now() + 3s;
+        pollfd readable{m_fd, POLLIN, 0};
+        while (Clock::now() < deadline && ::poll(&readable, 1, 300) > 0) {
+            const ssize_t got = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
+            if (got <= 0)
+                break;
+            answer.append(m_buffer, got);
+        }
+        return answer;
+    }
+
+private:
+    int m_fd = -1;
+    char m_buffer[65536];
+};
+
+// Runs the clients on threads of their own while this thread serves its events (the program's server
+// lives on it), and returns when all of them have ended. Each client is bounded by its own time, count and
+// socket time-outs.
+void RunClients(int count, const std::function<void(int)> &client)
+{
+    QEventLoop loop;
+    std::atomic<int> running = count;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            client(i);
+            if (--running == 0)
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    loop.exec();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+QByteArray AnswerTo(quint16 port, const QByteArray &request)
+{
+    QByteArray answer;
+    RunClients(1, [&](int) {
+        Client client;
+        if (client.connect(port))
+            answer = client.answer(request);
+    });
+    return answer;
+}
+
+struct LoadFigures {
+    qint64 requests = 0;
+    double perSecond = 0;
+    double p50Ms = 0;
+    double p99Ms = 0;
+    bool failed = false;
+    // Every request's latency, sorted.
+    std::vector<double> latenciesMs;
+};
+
+double Percentile(const std::vector<double> &sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0;
+    const auto index = qsizetype(std::ceil(fraction * double(sorted.size()))) - 1;
+    return sorted[size_t(std::clamp<qsizetype>(index, 0, qsizetype(sorted.size()) - 1))];
+}
+
+// Each client asks once to settle its connection, then all ask in a loop together for the run time.
+LoadFigures Load(quint16 port, const QByteArray &request, int answerLines, int clients,
+                 Clock::duration runTime = RunTime)
+{
+    struct PerClient {
+        std::vector<double> latenciesMs;
+        Clock::time_point start, end;
+        bool failed = false;
+    };
+    std::vector<PerClient> results(static_cast<size_t>(clients));
+    std::latch ready(clients);
+    RunClients(clients, [&](int i) {
+        PerClient &mine = results[size_t(i)];
+        Client client;
+        mine.failed = !client.connect(port) || !client.ask(request, answerLines);
+        ready.arrive_and_wait();
+        if (mine.failed)
+            return;
+        mine.latenciesMs.reserve(size_t(MaxRequestsPerClient));
+        mine.start = Clock::now();
+        const auto deadline = mine.start + runTime;
+        for (auto now = mine.start; now < deadline && mine.latenciesMs.size() < size_t(MaxRequestsPerClient);) {
+            if (!client.ask(request, answerLines)) {
+                mine.failed = true;
+                break;
+            }
+            const auto answered = Clock::now();
+            mine.latenciesMs.push_back(Milliseconds(answered - now));
+            now = answered;
+        }
+        mine.end = Clock::now();
+    });
+
+    LoadFigures figures;
+    std::vector<double> all;
+    Clock::time_point first = Clock::time_point::max(), last = Clock::time_point::min();
+    for (const PerClient &result : results) {
+        figures.failed |= result.failed;
+        all.insert(all.end(), result.latenciesMs.begin(), result.latenciesMs.end());
+        if (!result.latenciesMs.empty()) {
+            first = std::min(first, result.start);
+            last = std::max(last, result.end);
+        }
+    }
+    if (all.empty()) {
+        figures.failed = true;
+        return figures;
+    }
+    std::sort(all.begin(), all.end());
+    figures.requests = qint64(all.size());
+    figures.perSecond = double(all.size()) / std::chrono::duration<double>(last - first).count();
+    figures.p50Ms = Percentile(all, 0.50);
+    figures.p99Ms = Percentile(all, 0.99);
+    figures.latenciesMs = std::move(all);
+    return figures;
+}
+
+// Hamlib's rigctld with its dummy rig on a free loopback port.
+class Rigctld {
+public:
+    ~Rigctld()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start(QString *error)
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) {
+            *error = QStringLiteral("no free loopback port");
+            return false;
+        }
+        m_port = probe.serverPort();
+        probe.close();
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        EndWithParent(m_process);
+        m_process.start(QStringLiteral("rigctld"),
+                        {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("-t"), QString::number(m_port)});
+        if (!m_process.waitForStarted(10000)) {
+            *error = QStringLiteral("rigctld: ") + m_process.errorString() +
+                     QStringLiteral(" (installed by tools/deps.sh, Debian package libhamlib-utils)");
+            return false;
+        }
+        // It listens a moment after it starts.
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline && m_process.state() == QProcess::Running) {
+            Client client;
+            if (client.connect(m_port))
+                return true;
+            m_process.waitForFinished(20);
+        }
+        *error = QStringLiteral("rigctld did not listen on port ") + QString::number(m_port);
+        return false;
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+struct Command {
+    const char *name;
+    QByteArray request;
+    // The program's whole answer, as a client must see it.
+    bool (*answerValid)(const QByteArray &answer);
+};
+
+const Command Commands[] = {
+    {"get_freq", "f\n",
+     [](const QByteArray &answer) {
+         bool number = false;
+         answer.trimmed().toLongLong(&number);
+         return number && answer.endsWith('\n') && answer.count('\n') == 1;
+     }},
+    {"set_freq", "F 14074000\n", [](const QByteArray &answer) { return answer == "RPRT 0\n"; }},
+    {"dump_state", "\\dump_state\n",
+     [](const QByteArray &answer) { return answer.count('\n') == 37 && answer.endsWith("\ndone\n"); }},
+};
+
+QString Latencies(const LoadFigures &figures)
+{
+    return Figure(figures.p50Ms, 3) + QStringLiteral(" / ") + Figure(figures.p99Ms, 3, QStringLiteral("ms"));
+}
+
+QString Rate(const LoadFigures &figures)
+{
+    return Figure(figures.perSecond, 0, QStringLiteral("/s"));
+}
+
+// The floor under every figure here: one client and a thread that echoes each line at once, both on
+// blocking sockets.
+double LoopbackRoundTripP50Ms()
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const int listening = int(listener.socketDescriptor());
+    const quint16 port = listener.serverPort();
+    std::vector<double> times;
+    std::thread echo([listening] {
+        pollfd incoming{listening, POLLIN, 0};
+        if (::poll(&incoming, 1, ReceiveTimeoutMs) <= 0)
+            return;
+        const int fd = ::accept(listening, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        const timeval timeout{ReceiveTimeoutMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char buffer[256];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            if (::send(fd, buffer, size_t(got), MSG_NOSIGNAL) != got)
+                break;
+        ::close(fd);
+    });
+    {
+        Client client;
+        if (client.connect(port)) {
+            const auto deadline = Clock::now() + 500ms;
+            for (int i = 0; i < 20000 && Clock::now() < deadline; ++i) {
+                const auto start = Clock::now();
+                if (!client.ask("f\n", 1))
+                    break;
+                times.push_back(Milliseconds(Clock::now() - start));
+            }
+        }
+    }
+    echo.join();
+    std::sort(times.begin(), times.end());
+    return Percentile(times, 0.5);
+}
+
+// One "F" exchange on the wire at 115200 baud, 8N1: the frame out, the status line with its CR LF, "OK" CR LF.
+double WireExchangeMs()
+{
+    EncoderMemory memory;
+    memory.vfoFrequency = 14074000;
+    const qsizetype bytes = BuildFrame("F", "14074000").size() + StatusLine(memory).size() + 2 + 4;
+    return double(bytes) * 10.0 / 115200.0 * 1e3;
+}
+
+// The "F" exchange that set_freq makes, run by the window itself on the GUI thread, appended to times.
+void Exchanges(TFKV284 &w, int count, std::vector<double> &times)
+{
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        w.SendCommand("F", "14074000");
+        w.ParseReply(w.GetReply());
+        times.push_back(Milliseconds(Clock::now() - start));
+    }
+}
+
+struct SetFreqAgainstExchange {
+    double exchangeP50Ms = 0;
+    double setFreqP50Ms = 0;
+    bool failed = false;
+};
+
+// One client's set_freq and the bare exchange in alternating slices, so that both meet the same load of a
+// shared machine.
+SetFreqAgainstExchange Interleaved(TFKV284 &w, quint16 port)
+{
+    constexpr int Rounds = 6;
+    std::vector<double> exchanges, requests;
+    SetFreqAgainstExchange result;
+    for (int round = 0; round < Rounds; ++round) {
+        Exchanges(w, 150, exchanges);
+        const LoadFigures figures = Load(port, "F 14074000\n", 1, 1, 250ms);
+        result.failed |= figures.failed;
+        requests.insert(requests.end(), figures.latenciesMs.begin(), figures.latenciesMs.end());
+    }
+    std::sort(exchanges.begin(), exchanges.end());
+    std::sort(requests.begin(), requests.end());
+    result.exchangeP50Ms = Percentile(exchanges, 0.5);
+    result.setFreqP50Ms = Percentile(requests, 0.5);
+    return result;
+}
+
+} // namespace
+
+void BenchRigctl(BenchTable &table)
+{
+    SimProcess sim;
+    BenchWindow bench;
+    QString error;
+    if (!sim.start({}, &error) || !bench.connect(sim.portPath(), &error)) {
+        table.add(Section, "the program", "failed", error);
+        return;
+    }
+    const quint16 programPort = bench.window().KV284Server->serverPort();
+    Rigctld rigctld;
+    const bool peer = rigctld.start(&error);
+    if (!peer)
+        table.add(Section, "rigctld -m 1", "failed", error);
+
+    table.add(Section, "bare loopback round trip (echo thread), p50", Figure(LoopbackRoundTripP50Ms(), 3, "ms"));
+    const SetFreqAgainstExchange setFreq = Interleaved(bench.window(), programPort);
+    const double exchangeMs = setFreq.exchangeP50Ms;
+    table.add(Section, "one F exchange with the encoder (pty), p50", Figure(exchangeMs, 3, "ms"));
+    table.add(Section, "set_freq, 1 client, p50, interleaved with the exchanges above",
+              setFreq.failed ? "failed" : Figure(setFreq.setFreqP50Ms, 3, "ms"), "<= 1.1x one exchange",
+              Ratio(setFreq.setFreqP50Ms, exchangeMs, "exchange", Want::Below, 1.1));
+    // The same request with the exchange at the encoder's own speed: what the program adds stays the same.
+    const double wireMs = WireExchangeMs();
+    const double atWireMs = wireMs + setFreq.setFreqP50Ms - exchangeMs;
+    table.add(Section, "set_freq at 115200 baud: one wire exchange + what set_freq adds", Figure(atWireMs, 3, "ms"),
+              "<= 1.1x one exchange", Ratio(atWireMs, wireMs, "wire exchange", Want::Below, 1.1));
+
+    double getFreqP50[2] = {0, 0};
+    for (const Command &command : Commands) {
+        const QString name = QString::fromLatin1(command.name);
+        const QByteArray programAnswer = AnswerTo(programPort, command.request);
+        const int programLines = int(programAnswer.count('\n'));
+        const int peerLines = peer ? int(AnswerTo(rigctld.port(), command.request).count('\n')) : 0;
+        table.add(Section, name + ": answer lines, program / rigctld",
+                  QStringLiteral("%1 / %2").arg(programLines).arg(peerLines));
+        if (!command.answerValid(programAnswer)) {
+            table.add(Section, name, "failed",
+                      QStringLiteral("the program answered \"") + QString::fromLatin1(programAnswer.left(60)) + '"');
+            continue;
+        }
+        for (int clients : {1, 8}) {
+            const QString prefix = name + QStringLiteral(", %1 client%2: ").arg(clients).arg(clients == 1 ? "" : "s");
+            const LoadFigures mine = Load(programPort, command.request, programLines, clients);
+            LoadFigures theirs;
+            theirs.failed = true;
+            if (peer && peerLines > 0)
+                theirs = Load(rigctld.port(), command.request, peerLines, clients);
+            if (mine.failed)
+                table.add(Section, prefix + "program", "failed", "a client lost its connection or timed out");
+            const bool getFreq = name == QLatin1String("get_freq");
+            table.add(Section, prefix + "requests/s, program", Rate(mine), getFreq ? ">= 2x rigctld" : "",
+                      theirs.failed ? QString()
+                                    : Ratio(mine.perSecond, theirs.perSecond, "rigctld",
+                                            getFreq ? Want::AtLeast : Want::Nothing, 2));
+            table.add(Section, prefix + "requests/s, rigctld -m 1", theirs.failed ? "failed" : Rate(theirs));
+            const int slot = clients == 1 ? 0 : 1;
+            if (getFreq) {
+                getFreqP50[slot] = mine.p50Ms;
+                table.add(Section, prefix + "p50 / p99, program", Latencies(mine), "p99 < 1 ms",
+                          Ratio(mine.p99Ms, 1.0, "limit", Want::Below));
+            } else if (name == QLatin1String("dump_state")) {
+                table.add(Section, prefix + "p50 / p99, program", Latencies(mine), "p50 <= 2x get_freq p50",
+                          Ratio(mine.p50Ms, getFreqP50[slot], "get_freq", Want::Below, 2.0));
+            } else {
+                // The GUI thread makes one exchange at a time: several clients queue behind each other.
+                table.add(Section, prefix + "p50 / p99, program", Latencies(mine), "",
+                          Ratio(mine.p50Ms, exchangeMs, "exchange"));
+            }
+            table.add(Section, prefix + "p50 / p99, rigctld -m 1", theirs.failed ? "failed" : Latencies(theirs), "",
+                      theirs.failed ? QString() : Ratio(theirs.p50Ms, mine.p50Ms, "program"));
+        }
+    }
+}
