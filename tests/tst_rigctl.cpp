@@ -1,28 +1,11 @@
 // The rig-control messages: splitting, the command table and every command's answer, byte for byte.
+#include "recordingrig.h"
 #include "uparse.h"
 #include "ustate.h"
 
 #include <QTest>
 
 namespace {
-
-// The rig as the main window will present it, reduced to what the answers depend on: the radio state, the
-// frequencies that set_freq hands over, and the status line.
-class RecordingRig : public RemoteRig {
-public:
-    const RadioState &radio() const override { return state; }
-    int32_t setFrequency(int32_t hz) override {
-        frequencies << hz;
-        state.VfoFrequency = hz;
-        return result;
-    }
-    void setStatusText(const QString &text) override { statusTexts << text; }
-
-    RadioState state;
-    int32_t result = RemoteOk;
-    QList<int32_t> frequencies;
-    QStringList statusTexts;
-};
 
 const QByteArray InitialFrequency = "12345600\n";
 

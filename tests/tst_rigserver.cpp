@@ -1,5 +1,6 @@
 // The rig-control server with real sockets: listening, clients coming and going, messages cut from what the
 // clients send, answers in order, the cap on unsent replies, graceful close, and Hamlib's own rigctl as a client.
+#include "recordingrig.h"
 #include "rigserver.h"
 #include "uparse.h"
 
@@ -24,21 +25,6 @@
 namespace {
 
 constexpr int Deadline = 20000;
-
-class RecordingRig : public RemoteRig {
-public:
-    const RadioState &radio() const override { return state; }
-    int32_t setFrequency(int32_t hz) override {
-        frequencies << hz;
-        state.VfoFrequency = hz;
-        return RemoteOk;
-    }
-    void setStatusText(const QString &text) override { statusTexts << text; }
-
-    RadioState state;
-    QList<int32_t> frequencies;
-    QStringList statusTexts;
-};
 
 // A plain POSIX client, so that the test decides which bytes go out when, and whether anything is read.
 class RawClient {
