@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -70,6 +72,8 @@ void TFKV284::EndProgram()
     m_radio.SerialHandle = 0;
     StopServer();
     Seams().exitProgram(0);
+    // exitProgram never returns; the compiler cannot see that through the virtual call.
+    std::abort();
 }
 
 void TFKV284::InitProgram()
