@@ -162,15 +162,10 @@ void RigServer::readClient(QTcpSocket *client, bool tailDue) {
     while (open() && client->bytesAvailable() > 0) {
         const QByteArray data = client->readAll();
         for (qsizetype from = 0; deliverable() && from < data.size();) {
-            const qsizetype lf = data.indexOf('\n', from);
-            const qsizetype end = lf < 0 ? data.size() : lf;
-            // Of a long line only the first MaxMessageLength characters count; the rest of it is dropped.
-            connection->line.append(data.constData() + from,
-                                    std::min<qsizetype>(end - from, MaxMessageLength - connection->line.size()));
-            if (lf < 0)
-                break;
-            from = lf + 1;
-            emit messageReceived(client, std::exchange(connection->line, {}));
+            bool complete = false;
+            from = TakeMessageBytes(connection->line, data, from, complete);
+            if (complete)
+                emit messageReceived(client, std::exchange(connection->line, {}));
         }
     }
     if (!open())
@@ -229,4 +224,14 @@ void RigServer::closeGracefully(QTcpSocket *client) {
     connection.closeTimer->start();
     // Qt sends what is queued, then closes; the release follows after the signal that asked for the close.
     QTimer::singleShot(0, client, [client] { client->disconnectFromHost(); });
+}
+
+qsizetype TakeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete)
+{
+    const qsizetype lf = data.indexOf('\n', from);
+    const qsizetype end = lf < 0 ? data.size() : lf;
+    // Of a long line only the first MaxMessageLength characters count; the rest of it is dropped.
+    line.append(data.data() + from, std::min<qsizetype>(end - from, RigServer::MaxMessageLength - line.size()));
+    complete = lf >= 0;
+    return complete ? lf + 1 : data.size();
 }

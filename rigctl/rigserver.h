@@ -4,6 +4,8 @@
 // client sends into messages and sends the answers; what a message means and who may stay connected is the
 // main window's decision.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -83,3 +85,9 @@ private:
     int m_tailDelayMs = TailDelayMs;
     std::unordered_map<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
 };
+
+// How the server cuts a client's bytes into messages: takes the bytes of data from `from` up to the next LF
+// into line, which keeps only its first RigServer::MaxMessageLength characters, and returns where the rest
+// of data begins (data.size() when no LF came). complete tells whether a LF ended the line, which is then a
+// whole message.
+qsizetype TakeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete);

@@ -1,0 +1,43 @@
+// The channel-line reduction of the backup, and the way back: a line written to the channel file and read
+// by the restore's line reader is the same line again.
+#include "channelfile.h"
+
+#include <QBuffer>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray reply = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray line = ReduceChannelReply(reply);
+
+    // The rule spelled out over positions: the character before the first "[" (when "[" is not first) is
+    // removed, then the first four characters.
+    const qsizetype bracket = reply.indexOf('[');
+    QByteArray expected = reply;
+    if (bracket > 0)
+        expected = reply.left(bracket - 1) + reply.mid(bracket);
+    expected = expected.size() > 4 ? expected.mid(4) : QByteArray();
+    if (line != expected)
+        std::abort();
+    if (ChannelLabel(line) != line.left(3))
+        std::abort();
+
+    // A reply never holds a line feed (it ends the reply's line); a carriage return inside it would make two
+    // lines of the file, which the encoder's records never contain.
+    if (reply.contains('\r') || reply.contains('\n'))
+        return 0;
+    QByteArray file = line + '\n';
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    ChannelLineReader reader(buffer);
+    QByteArray back;
+    if (!reader.readLine(back) || back != line)
+        std::abort();
+    if (IsEmptyChannelLine(back) != (line.isEmpty() || line.contains('[')))
+        std::abort();
+    if (reader.readLine(back) || reader.hasError())
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,142 @@
+// A rig-control client's bytes to the bytes it is answered: cut into messages as the server cuts them, each
+// message handled by the command table, every answer as the server writes it. The encoder side is the
+// simulated board's interpreter, so that set_freq runs the "F" exchange's status reply through the parser.
+#include "encoderfirmware.h"
+#include "encoderprotocol.h"
+#include "rigserver.h"
+#include "uparse.h"
+#include "ustate.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+class SimulatedEncoderRig : public RemoteRig {
+public:
+    const RadioState &radio() const override { return m_state; }
+    int32_t setFrequency(int32_t hz) override
+    {
+        // Clients may ask for anything; the encoder is only ever sent the clamped range.
+        if (hz < 100000 || hz > 29999900)
+            std::abort();
+        m_state.VfoFrequency = hz;
+        const FirmwareAnswer answer = ExecuteCommand(m_memory, "F" + QByteArray::number(hz), "KV284 fuzz");
+        ParseStatusReply(answer.line.left(255), m_state);
+        return RemoteOk;
+    }
+    void setStatusText(const QString &text) override { m_status = text; }
+
+    QString takeStatus() { return std::exchange(m_status, QString()); }
+
+private:
+    RadioState m_state;
+    EncoderMemory m_memory;
+    QString m_status;
+};
+
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// The command word as a client means it: the first blank-separated field, without blanks and control bytes.
+QByteArray commandWord(const QByteArray &message)
+{
+    QByteArray text = message.left(RigServer::MaxMessageLength);
+    while (!text.isEmpty() && isBlankOrControl(text.front()))
+        text.remove(0, 1);
+    const qsizetype blank = text.indexOf(' ');
+    QByteArray word = blank < 0 ? text : text.left(blank);
+    while (!word.isEmpty() && isBlankOrControl(word.back()))
+        word.chop(1);
+    return word;
+}
+
+bool inTable(const QByteArray &word)
+{
+    return std::any_of(RemoteCommands, RemoteCommands + RemoteCommandCount, [&](const RemoteCommand &command) {
+        return word.startsWith('\\') ? word.mid(1) == command.LongName : word == command.ShortName;
+    });
+}
+
+bool isDecimal(const QByteArray &text)
+{
+    const QByteArray digits = text.startsWith('-') ? text.mid(1) : text;
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void checkAnswer(const QByteArray &message, const RemoteAnswer &answer, const QString &status)
+{
+    const QByteArray bytes = RemoteAnswerBytes(answer);
+    qsizetype lineFeeds = 0;
+    for (const QByteArray &line : answer.lines) {
+        const QByteArray sent = SendRemoteReplyBytes(line);
+        if (sent.size() > RigServer::MaxMessageLength || !sent.endsWith('\n'))
+            std::abort();
+        lineFeeds += sent.count('\n');
+    }
+    if (bytes.count('\n') != lineFeeds)
+        std::abort();
+
+    const QByteArray word = commandWord(message);
+    if (word.isEmpty()) {
+        if (!answer.lines.isEmpty() || !status.isNull())
+            std::abort();
+        return;
+    }
+    if (QByteArrayView("+,;|").contains(word.front()))
+        return;
+    if (word == "F" || word == "\\set_freq") {
+        if (answer.lines.size() != 1 || !answer.lines[0].startsWith("RPRT "))
+            std::abort();
+    } else if (word == "f" || word == "\\get_freq") {
+        if (answer.lines.size() != 1 || !isDecimal(answer.lines[0]))
+            std::abort();
+    } else if (word == "\\dump_state") {
+        if (answer.lines.size() != DumpStateLineCount || answer.lines.back() != "done")
+            std::abort();
+    } else if (!inTable(word)) {
+        if (answer.lines != QList<QByteArray>{"RPRT -1"} || !status.startsWith("Remote command not recognized: "))
+            std::abort();
+    }
+    if (inTable(word) && !status.isNull())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The lock mode is one value for the whole program; every input starts from the program's start.
+    LockMode = 0;
+    SimulatedEncoderRig rig;
+    const QByteArrayView received(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray answered;
+    bool closed = false;
+    const auto handle = [&](const QByteArray &message) {
+        if (message.size() > RigServer::MaxMessageLength || message.contains('\n'))
+            std::abort();
+        const RemoteAnswer answer = ParseRemoteCommand(message, rig);
+        checkAnswer(message, answer, rig.takeStatus());
+        answered += RemoteAnswerBytes(answer);
+        // After quit nothing more that the client sends becomes a message.
+        closed = answer.closeConnection;
+    };
+
+    QByteArray line;
+    for (qsizetype from = 0; !closed && from < received.size();) {
+        bool complete = false;
+        from = TakeMessageBytes(line, received, from, complete);
+        if (complete)
+            handle(std::exchange(line, {}));
+    }
+    // The unterminated rest becomes a message once the client has been silent long enough.
+    if (!closed && !line.isEmpty())
+        handle(line);
+    if (answered.size() > (qsizetype(size) + 1) * 1024)
+        std::abort();
+    return 0;
+}

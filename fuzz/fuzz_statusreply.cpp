@@ -1,0 +1,30 @@
+// The status reply parser with whatever the encoder's first reply line may hold: only a conversion error may
+// come out of it, and a tag that is not in the line leaves its variable as it was.
+#include "encoderprotocol.h"
+#include "radiostate.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // No copy and no terminating NUL: a read past the reply's end is caught.
+    const QByteArray reply = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const RadioState before;
+    RadioState state;
+    try {
+        ParseStatusReply(reply, state);
+    } catch (const ConversionError &) {
+        // A status field that is not a decimal number: the error box's case, expected here.
+    }
+    if (state.MemoryMode != 0 && state.MemoryMode != 1)
+        std::abort();
+    if (!reply.contains('F') && state.VfoFrequency != before.VfoFrequency)
+        std::abort();
+    if (!reply.contains('M') &&
+        (state.MemoryNumber != before.MemoryNumber || state.MemoryFrequency != before.MemoryFrequency))
+        std::abort();
+    if (!reply.contains('P') && state.EncoderStep != before.EncoderStep)
+        std::abort();
+    return 0;
+}
