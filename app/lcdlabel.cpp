@@ -51,6 +51,9 @@ LcdLabel::LcdLabel(QWidget *parent) : QLabel(parent), m_color(Qt::red)
 
 void LcdLabel::setFontColor(const QColor &color)
 {
+    // The poll sets the colours every 300 ms; only a change is worth a repaint of the big digits.
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
