@@ -209,8 +209,13 @@ void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes) {
             QStringLiteral("Send to %1: %2 bytes of replies wait unsent, reply dropped").arg(peer).arg(waiting));
         return;
     }
-    if (client->write(bytes) < 0)
+    if (client->write(bytes) < 0) {
         emit errorOccurred(QStringLiteral("Send to %1: %2").arg(peer, client->errorString()));
+        return;
+    }
+    // Now, not when the event loop next finds the socket writable: a redraw queued by the same message
+    // would otherwise come first and delay the answer.
+    client->flush();
 }
 
 void RigServer::closeGracefully(QTcpSocket *client) {
