@@ -11,15 +11,21 @@ home="$top/build/demo-home"
 mkdir -p "$home"
 port="$home/kv284-encoder"
 
-# A few channels on the digital-mode calling frequencies of the HF bands; the rest stay empty.
+# The first run presets a few channels on the digital-mode calling frequencies of the HF bands and leaves
+# the rest empty; once something has been stored, the simulator's EEPROM file keeps the channels as left.
+eeprom="$home/encoder.eeprom"
 channels=()
-i=0
-for hz in 1840000 3573000 5357000 7074000 10136000 14074000 18100000 21074000 24915000 28074000; do
-    channels+=(--channel "$i=$hz")
-    i=$((i + 1))
-done
+if [ ! -f "$eeprom" ]; then
+    i=0
+    for hz in 1840000 3573000 5357000 7074000 10136000 14074000 18100000 21074000 24915000 28074000; do
+        channels+=(--channel "$i=$hz")
+        i=$((i + 1))
+    done
+fi
+# A link left behind by a simulator that did not end cleanly must not be taken for the new one.
+if [ -L "$port" ]; then rm -f "$port"; fi
 
-"$top/build/bin/kv284sim" --link "$port" --eeprom "$home/encoder.eeprom" --vfo 14074000 "${channels[@]}" \
+"$top/build/bin/kv284sim" --link "$port" --eeprom "$eeprom" --vfo 14074000 "${channels[@]}" \
     >"$home/kv284sim.log" 2>&1 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
@@ -29,6 +35,7 @@ for _ in $(seq 100); do
     kill -0 "$sim" 2>/dev/null || { cat "$home/kv284sim.log" >&2; exit 1; }
     sleep 0.1
 done
+[ -e "$port" ] || { echo "The simulated encoder did not make $port" >&2; exit 1; }
 
 config="$home/.KV284ControlConfig.xml"
 if [ ! -f "$config" ]; then
