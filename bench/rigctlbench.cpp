@@ -33,9 +33,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const QString Section = QStringLiteral("rigctl");
-// Each run: every client asks for this long, or this many times, whichever comes first.
-constexpr auto RunTime = 1500ms;
-constexpr int MaxRequestsPerClient = 200000;
+// Each figure: the program and its peer in alternating slices, so that both meet the same load of a shared
+// machine; in a slice every client asks for its length or this many times, whichever comes first.
+constexpr int Slices = 6;
+constexpr auto SliceTime = 250ms;
+constexpr int MaxRequestsPerClient = 100000;
 // A server that stops answering ends the run instead of hanging it.
 constexpr int ReceiveTimeoutMs = 5000;
 
@@ -141,16 +143,6 @@ QByteArray AnswerTo(quint16 port, const QByteArray &request)
     return answer;
 }
 
-struct LoadFigures {
-    qint64 requests = 0;
-    double perSecond = 0;
-    double p50Ms = 0;
-    double p99Ms = 0;
-    bool failed = false;
-    // Every request's latency, sorted.
-    std::vector<double> latenciesMs;
-};
-
 double Percentile(const std::vector<double> &sorted, double fraction)
 {
     if (sorted.empty())
@@ -159,9 +151,42 @@ double Percentile(const std::vector<double> &sorted, double fraction)
     return sorted[size_t(std::clamp<qsizetype>(index, 0, qsizetype(sorted.size()) - 1))];
 }
 
-// Each client asks once to settle its connection, then all ask in a loop together for the run time.
-LoadFigures Load(quint16 port, const QByteArray &request, int answerLines, int clients,
-                 Clock::duration runTime = RunTime)
+// What clients saw in one or more slices of time.
+struct Samples {
+    std::vector<double> latenciesMs;
+    double seconds = 0;
+    bool failed = false;
+
+    void add(const Samples &other)
+    {
+        latenciesMs.insert(latenciesMs.end(), other.latenciesMs.begin(), other.latenciesMs.end());
+        seconds += other.seconds;
+        failed |= other.failed;
+    }
+};
+
+struct LoadFigures {
+    double perSecond = 0;
+    double p50Ms = 0;
+    double p99Ms = 0;
+    bool failed = true;
+};
+
+LoadFigures Figures(Samples samples)
+{
+    LoadFigures figures;
+    if (samples.latenciesMs.empty() || samples.seconds <= 0)
+        return figures;
+    std::sort(samples.latenciesMs.begin(), samples.latenciesMs.end());
+    figures.failed = samples.failed;
+    figures.perSecond = double(samples.latenciesMs.size()) / samples.seconds;
+    figures.p50Ms = Percentile(samples.latenciesMs, 0.50);
+    figures.p99Ms = Percentile(samples.latenciesMs, 0.99);
+    return figures;
+}
+
+// Each client asks once to settle its connection, then all ask in a loop together for the slice's time.
+Samples Load(quint16 port, const QByteArray &request, int answerLines, int clients, Clock::duration slice)
 {
     struct PerClient {
         std::vector<double> latenciesMs;
@@ -179,7 +204,7 @@ LoadFigures Load(quint16 port, const QByteArray &request, int answerLines, int c
             return;
         mine.latenciesMs.reserve(size_t(MaxRequestsPerClient));
         mine.start = Clock::now();
-        const auto deadline = mine.start + runTime;
+        const auto deadline = mine.start + slice;
         for (auto now = mine.start; now < deadline && mine.latenciesMs.size() < size_t(MaxRequestsPerClient);) {
             if (!client.ask(request, answerLines)) {
                 mine.failed = true;
@@ -192,28 +217,19 @@ LoadFigures Load(quint16 port, const QByteArray &request, int answerLines, int c
         mine.end = Clock::now();
     });
 
-    LoadFigures figures;
-    std::vector<double> all;
+    Samples samples;
     Clock::time_point first = Clock::time_point::max(), last = Clock::time_point::min();
     for (const PerClient &result : results) {
-        figures.failed |= result.failed;
-        all.insert(all.end(), result.latenciesMs.begin(), result.latenciesMs.end());
+        samples.failed |= result.failed;
+        samples.latenciesMs.insert(samples.latenciesMs.end(), result.latenciesMs.begin(), result.latenciesMs.end());
         if (!result.latenciesMs.empty()) {
             first = std::min(first, result.start);
             last = std::max(last, result.end);
         }
     }
-    if (all.empty()) {
-        figures.failed = true;
-        return figures;
-    }
-    std::sort(all.begin(), all.end());
-    figures.requests = qint64(all.size());
-    figures.perSecond = double(all.size()) / std::chrono::duration<double>(last - first).count();
-    figures.p50Ms = Percentile(all, 0.50);
-    figures.p99Ms = Percentile(all, 0.99);
-    figures.latenciesMs = std::move(all);
-    return figures;
+    if (!samples.latenciesMs.empty())
+        samples.seconds = std::chrono::duration<double>(last - first).count();
+    return samples;
 }
 
 // Hamlib's rigctld with its dummy rig on a free loopback port.
@@ -362,28 +378,20 @@ void Exchanges(TFKV284 &w, int count, std::vector<double> &times)
 
 struct SetFreqAgainstExchange {
     double exchangeP50Ms = 0;
-    double setFreqP50Ms = 0;
-    bool failed = false;
+    LoadFigures setFreq;
 };
 
-// One client's set_freq and the bare exchange in alternating slices, so that both meet the same load of a
-// shared machine.
+// One client's set_freq and the bare exchange in alternating slices.
 SetFreqAgainstExchange Interleaved(TFKV284 &w, quint16 port)
 {
-    constexpr int Rounds = 6;
-    std::vector<double> exchanges, requests;
-    SetFreqAgainstExchange result;
-    for (int round = 0; round < Rounds; ++round) {
+    std::vector<double> exchanges;
+    Samples requests;
+    for (int slice = 0; slice < Slices; ++slice) {
         Exchanges(w, 150, exchanges);
-        const LoadFigures figures = Load(port, "F 14074000\n", 1, 1, 250ms);
-        result.failed |= figures.failed;
-        requests.insert(requests.end(), figures.latenciesMs.begin(), figures.latenciesMs.end());
+        requests.add(Load(port, "F 14074000\n", 1, 1, SliceTime));
     }
     std::sort(exchanges.begin(), exchanges.end());
-    std::sort(requests.begin(), requests.end());
-    result.exchangeP50Ms = Percentile(exchanges, 0.5);
-    result.setFreqP50Ms = Percentile(requests, 0.5);
-    return result;
+    return {Percentile(exchanges, 0.5), Figures(std::move(requests))};
 }
 
 } // namespace
@@ -408,11 +416,11 @@ void BenchRigctl(BenchTable &table)
     const double exchangeMs = setFreq.exchangeP50Ms;
     table.add(Section, "one F exchange with the encoder (pty), p50", Figure(exchangeMs, 3, "ms"));
     table.add(Section, "set_freq, 1 client, p50, interleaved with the exchanges above",
-              setFreq.failed ? "failed" : Figure(setFreq.setFreqP50Ms, 3, "ms"), "<= 1.1x one exchange",
-              Ratio(setFreq.setFreqP50Ms, exchangeMs, "exchange", Want::Below, 1.1));
+              setFreq.setFreq.failed ? "failed" : Figure(setFreq.setFreq.p50Ms, 3, "ms"), "<= 1.1x one exchange",
+              Ratio(setFreq.setFreq.p50Ms, exchangeMs, "exchange", Want::Below, 1.1));
     // The same request with the exchange at the encoder's own speed: what the program adds stays the same.
     const double wireMs = WireExchangeMs();
-    const double atWireMs = wireMs + setFreq.setFreqP50Ms - exchangeMs;
+    const double atWireMs = wireMs + setFreq.setFreq.p50Ms - exchangeMs;
     table.add(Section, "set_freq at 115200 baud: one wire exchange + what set_freq adds", Figure(atWireMs, 3, "ms"),
               "<= 1.1x one exchange", Ratio(atWireMs, wireMs, "wire exchange", Want::Below, 1.1));
 
@@ -431,11 +439,14 @@ void BenchRigctl(BenchTable &table)
         }
         for (int clients : {1, 8}) {
             const QString prefix = name + QStringLiteral(", %1 client%2: ").arg(clients).arg(clients == 1 ? "" : "s");
-            const LoadFigures mine = Load(programPort, command.request, programLines, clients);
-            LoadFigures theirs;
-            theirs.failed = true;
-            if (peer && peerLines > 0)
-                theirs = Load(rigctld.port(), command.request, peerLines, clients);
+            Samples mySamples, theirSamples;
+            for (int slice = 0; slice < Slices; ++slice) {
+                mySamples.add(Load(programPort, command.request, programLines, clients, SliceTime));
+                if (peer && peerLines > 0)
+                    theirSamples.add(Load(rigctld.port(), command.request, peerLines, clients, SliceTime));
+            }
+            const LoadFigures mine = Figures(std::move(mySamples));
+            const LoadFigures theirs = Figures(std::move(theirSamples));
             if (mine.failed)
                 table.add(Section, prefix + "program", "failed", "a client lost its connection or timed out");
             const bool getFreq = name == QLatin1String("get_freq");
