@@ -108,6 +108,7 @@ public:
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void cleanupTestCase();
 
@@ -129,6 +130,8 @@ private:
     QString m_noXServer;
     QTemporaryDir m_dir;
     QString m_eepromPath;
+    // Each step starts where the one before left the session: after a failure the rest cannot tell more.
+    bool m_sessionBroken = false;
     std::unique_ptr<SimWindow> f;
 };
 
@@ -137,7 +140,8 @@ void TestEndToEnd::initTestCase()
     if (!m_noXServer.isEmpty())
         QFAIL(qPrintable(m_noXServer));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("rigctl")).isEmpty());
+    if (QStandardPaths::findExecutable(QStringLiteral("rigctl")).isEmpty())
+        QFAIL("rigctl is not installed (tools/deps.sh installs libhamlib-utils)");
     QVERIFY(m_dir.isValid());
     m_eepromPath = m_dir.filePath(QStringLiteral("encoder.eeprom"));
     // The board's own restart time: the program waits its 1.5 s as it would for the real one.
@@ -153,10 +157,19 @@ void TestEndToEnd::initTestCase()
     f->w->KV284Server->setPort(0);
 }
 
+void TestEndToEnd::init()
+{
+    if (m_sessionBroken)
+        QSKIP("an earlier step of the session failed");
+}
+
 void TestEndToEnd::cleanup()
 {
+    const QList<ScriptedSeams::Box> &boxes = f->seams.boxes;
+    m_sessionBroken = m_sessionBroken || QTest::currentTestFailed() || !boxes.isEmpty();
     // No step of the session may need a box or a dialog.
-    QCOMPARE(f->seams.boxes.size(), 0);
+    QVERIFY2(boxes.isEmpty(),
+             qPrintable(boxes.isEmpty() ? QString() : boxes.first().caption + ": " + boxes.first().text));
 }
 
 void TestEndToEnd::cleanupTestCase()
