@@ -312,16 +312,14 @@ QString Rate(const LoadFigures &figures)
     return Figure(figures.perSecond, 0, QStringLiteral("/s"));
 }
 
-// The floor under every figure here: one client and a thread that echoes each line at once, both on
-// blocking sockets.
-double LoopbackRoundTripP50Ms()
+// The floor under every latency here: one client and a thread that echoes each line at once, both on
+// blocking sockets; appends the round trips of one slice to times.
+void EchoRoundTrips(std::vector<double> &times, Clock::duration slice)
 {
     QTcpServer listener;
     if (!listener.listen(QHostAddress::LocalHost, 0))
-        return 0;
+        return;
     const int listening = int(listener.socketDescriptor());
-    const quint16 port = listener.serverPort();
-    std::vector<double> times;
     std::thread echo([listening] {
         pollfd incoming{listening, POLLIN, 0};
         if (::poll(&incoming, 1, ReceiveTimeoutMs) <= 0)
@@ -341,9 +339,9 @@ double LoopbackRoundTripP50Ms()
     });
     {
         Client client;
-        if (client.connect(port)) {
-            const auto deadline = Clock::now() + 500ms;
-            for (int i = 0; i < 20000 && Clock::now() < deadline; ++i) {
+        if (client.connect(listener.serverPort())) {
+            const auto deadline = Clock::now() + slice;
+            for (int i = 0; i < MaxRequestsPerClient && Clock::now() < deadline; ++i) {
                 const auto start = Clock::now();
                 if (!client.ask("f\n", 1))
                     break;
@@ -352,8 +350,6 @@ double LoopbackRoundTripP50Ms()
         }
     }
     echo.join();
-    std::sort(times.begin(), times.end());
-    return Percentile(times, 0.5);
 }
 
 // One "F" exchange on the wire at 115200 baud, 8N1: the frame out, the status line with its CR LF, "OK" CR LF.
@@ -378,20 +374,23 @@ void Exchanges(TFKV284 &w, int count, std::vector<double> &times)
 
 struct SetFreqAgainstExchange {
     double exchangeP50Ms = 0;
+    double echoP50Ms = 0;
     LoadFigures setFreq;
 };
 
-// One client's set_freq and the bare exchange in alternating slices.
+// One client's set_freq, the bare exchange and the bare loopback round trip in alternating slices.
 SetFreqAgainstExchange Interleaved(TFKV284 &w, quint16 port)
 {
-    std::vector<double> exchanges;
+    std::vector<double> exchanges, echoes;
     Samples requests;
     for (int slice = 0; slice < Slices; ++slice) {
         Exchanges(w, 150, exchanges);
         requests.add(Load(port, "F 14074000\n", 1, 1, SliceTime));
+        EchoRoundTrips(echoes, SliceTime / 2);
     }
     std::sort(exchanges.begin(), exchanges.end());
-    return {Percentile(exchanges, 0.5), Figures(std::move(requests))};
+    std::sort(echoes.begin(), echoes.end());
+    return {Percentile(exchanges, 0.5), Percentile(echoes, 0.5), Figures(std::move(requests))};
 }
 
 } // namespace
@@ -411,16 +410,18 @@ void BenchRigctl(BenchTable &table)
     if (!peer)
         table.add(Section, "rigctld -m 1", "failed", error);
 
-    table.add(Section, "bare loopback round trip (echo thread), p50", Figure(LoopbackRoundTripP50Ms(), 3, "ms"));
     const SetFreqAgainstExchange setFreq = Interleaved(bench.window(), programPort);
     const double exchangeMs = setFreq.exchangeP50Ms;
     table.add(Section, "one F exchange with the encoder (pty), p50", Figure(exchangeMs, 3, "ms"));
-    table.add(Section, "set_freq, 1 client, p50, interleaved with the exchanges above",
+    table.add(Section, "bare loopback round trip (echo thread), p50", Figure(setFreq.echoP50Ms, 3, "ms"));
+    table.add(Section, "set_freq, 1 client, p50, interleaved with the two above",
               setFreq.setFreq.failed ? "failed" : Figure(setFreq.setFreq.p50Ms, 3, "ms"), "<= 1.1x one exchange",
               Ratio(setFreq.setFreq.p50Ms, exchangeMs, "exchange", Want::Below, 1.1));
-    // The same request with the exchange at the encoder's own speed: what the program adds stays the same.
+    // The loopback round trip, the event loop, the command and the answer: the same at any encoder speed.
+    const double addedMs = setFreq.setFreq.p50Ms - exchangeMs;
+    table.add(Section, "what set_freq adds to the exchange (p50 difference)", Figure(addedMs, 3, "ms"));
     const double wireMs = WireExchangeMs();
-    const double atWireMs = wireMs + setFreq.setFreq.p50Ms - exchangeMs;
+    const double atWireMs = wireMs + addedMs;
     table.add(Section, "set_freq at 115200 baud: one wire exchange + what set_freq adds", Figure(atWireMs, 3, "ms"),
               "<= 1.1x one exchange", Ratio(atWireMs, wireMs, "wire exchange", Want::Below, 1.1));
 
@@ -439,17 +440,22 @@ void BenchRigctl(BenchTable &table)
         }
         for (int clients : {1, 8}) {
             const QString prefix = name + QStringLiteral(", %1 client%2: ").arg(clients).arg(clients == 1 ? "" : "s");
+            const bool getFreq = name == QLatin1String("get_freq");
+            // With one client get_freq is a bare round trip: its floor is measured alongside.
+            const bool withFloor = getFreq && clients == 1;
             Samples mySamples, theirSamples;
+            std::vector<double> echoes;
             for (int slice = 0; slice < Slices; ++slice) {
                 mySamples.add(Load(programPort, command.request, programLines, clients, SliceTime));
                 if (peer && peerLines > 0)
                     theirSamples.add(Load(rigctld.port(), command.request, peerLines, clients, SliceTime));
+                if (withFloor)
+                    EchoRoundTrips(echoes, SliceTime);
             }
             const LoadFigures mine = Figures(std::move(mySamples));
             const LoadFigures theirs = Figures(std::move(theirSamples));
             if (mine.failed)
                 table.add(Section, prefix + "program", "failed", "a client lost its connection or timed out");
-            const bool getFreq = name == QLatin1String("get_freq");
             table.add(Section, prefix + "requests/s, program", Rate(mine), getFreq ? ">= 2x rigctld" : "",
                       theirs.failed ? QString()
                                     : Ratio(mine.perSecond, theirs.perSecond, "rigctld",
@@ -470,6 +476,15 @@ void BenchRigctl(BenchTable &table)
             }
             table.add(Section, prefix + "p50 / p99, rigctld -m 1", theirs.failed ? "failed" : Latencies(theirs), "",
                       theirs.failed ? QString() : Ratio(theirs.p50Ms, mine.p50Ms, "program"));
+            if (withFloor) {
+                std::sort(echoes.begin(), echoes.end());
+                const double echoMs = Percentile(echoes, 0.5);
+                table.add(Section, prefix + "p50, bare loopback echo thread (the floor)", Figure(echoMs, 3, "ms"), "",
+                          echoMs > 0 ? QStringLiteral("program %1x, rigctld %2x")
+                                           .arg(mine.p50Ms / echoMs, 0, 'f', 2)
+                                           .arg(theirs.p50Ms / echoMs, 0, 'f', 2)
+                                     : QString());
+            }
         }
     }
 }
