@@ -6,7 +6,6 @@
 #include "encoderprotocol.h"
 #include "rigserver.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTcpServer>
