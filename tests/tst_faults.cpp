@@ -1,0 +1,582 @@
+// Faults from outside while the program works: the encoder unplugged in the middle of the poll, of a
+// client's set_freq and of a channel backup; an encoder that answers only garbage for a while; a home
+// directory that becomes read-only; a disk that fills during a configuration save and during a backup.
+// Each time: no crash, no busy loop (the process's CPU time over the period is measured), the failure told
+// as the program tells it, and the operator's files left as they were.
+//
+// KV284_GARBAGE_SECONDS sets how long the garbage lasts (default 10) for a longer run by hand.
+#include "encodersim.h"
+#include "lcdlabel.h"
+#include "rigserver.h"
+#include "simwindow.h"
+#include "transferprogress.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A loop that spins takes a whole core; everything here should take a small part of one.
+constexpr double MaxCpuShare = 0.5;
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The CPU time of the whole process, every thread, against the time on the wall since the start.
+class CpuMeter {
+public:
+    CpuMeter()
+    {
+        m_wall.start();
+        m_cpu = cpuTime();
+    }
+    double share() const
+    {
+        const double wall = double(m_wall.nsecsElapsed()) / 1e9;
+        return wall > 0 ? std::chrono::duration<double>(cpuTime() - m_cpu).count() / wall : 0;
+    }
+    QString text() const { return QString::number(share() * 100, 'f', 1) + QLatin1Char('%'); }
+
+private:
+    static std::chrono::microseconds cpuTime()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+    QElapsedTimer m_wall;
+    std::chrono::microseconds m_cpu;
+};
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList DirectoryEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A complete backup of another day, so that any change to it shows.
+QByteArray OlderBackup()
+{
+    QByteArray bytes;
+    for (int channel = 0; channel < 1000; ++channel)
+        bytes +=
+            QByteArray::number(channel).rightJustified(3, '0') + ",0" + QByteArray::number(3500000 + channel) + '\n';
+    return bytes;
+}
+
+// The immutable flag (chattr +i): not even root may then change the file or the directory's entries.
+class ImmutableFlag {
+public:
+    explicit ImmutableFlag(const QString &path) : m_path(path) { m_set = change(true); }
+    ~ImmutableFlag()
+    {
+        if (m_set)
+            change(false);
+    }
+    bool isSet() const { return m_set; }
+    QString error() const { return m_error; }
+
+private:
+    bool change(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        const bool done =
+            fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+            ::ioctl(fd, FS_IOC_SETFLAGS, &(flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL)) == 0;
+        if (!done)
+            m_error = qt_error_string(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    }
+    QString m_path;
+    QString m_error;
+    bool m_set = false;
+};
+
+// No file of the process may grow beyond the limit; a write past it fails with EFBIG instead of the signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit limit{bytes, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// A small file system mounted over a directory for the time of a test, and a file that fills it up.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &dir) : m_dir(dir)
+    {
+        m_mounted = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                            "size=256k,mode=0755") == 0;
+        if (!m_mounted)
+            m_error = qt_error_string(errno);
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+    // Writes a filler file until the file system is full.
+    bool fill()
+    {
+        const int fd =
+            ::open(QFile::encodeName(fillerPath()).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'f');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        // The last bytes that fit, so that not a single one is left.
+        while (::write(fd, block.constData(), 1) > 0) {
+        }
+        ::close(fd);
+        return full;
+    }
+    void makeRoom() { QFile::remove(fillerPath()); }
+    QString fillerPath() const { return m_dir + QLatin1String("/filler"); }
+
+private:
+    QString m_dir;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// A client that waits in the event loop, so that the window answers it.
+class Client {
+public:
+    explicit Client(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ok = socket.waitForConnected(5000);
+    }
+    QByteArray ask(const QByteArray &request)
+    {
+        socket.write(request);
+        QByteArray answer;
+        const bool complete = QTest::qWaitFor(
+            [&] {
+                answer += socket.readAll();
+                return answer.endsWith('\n') || socket.state() != QAbstractSocket::ConnectedState;
+            },
+            20000);
+        return complete ? answer : answer + "(no whole line within 20 s)";
+    }
+    bool ok = false;
+    QTcpSocket socket;
+};
+
+// Garbage as a broken board or a wrong baud rate would send: bytes of every value with and without line
+// ends, long runs without any, lone "OK" lines, and status replies whose numbers are not numbers.
+QByteArray Garbage(std::mt19937 &random)
+{
+    QByteArray bytes;
+    switch (random() % 5) {
+    case 0:
+        for (uint32_t i = random() % 80; i > 0; --i)
+            bytes += char(random() % 256);
+        bytes += "\r\n";
+        break;
+    case 1:
+        bytes = "OK\r\n";
+        break;
+    case 2:
+        bytes = "S0F1" + QByteArray::number(random() % 1000) + "x5678M0y1:99Z1U0B0L1P00005000\r\nOK\r\n";
+        break;
+    case 3:
+        bytes = QByteArray(int(200 + random() % 2000), char('A' + random() % 26));
+        break;
+    default:
+        bytes = "M" + QByteArray::number(random() % 100) + "\nOK\n";
+        break;
+    }
+    return bytes;
+}
+
+// The window against a simulator whose port also has a fixed name, so that a new board can take its place.
+struct FaultWindow : SimWindow {
+    static EncoderSimulatorOptions Options()
+    {
+        EncoderSimulatorOptions o = FastOptions();
+        o.linkPath = LinkPath();
+        return o;
+    }
+    static QString LinkPath() { return TestHome() + QLatin1String("ttyKV284"); }
+    FaultWindow() : SimWindow(Options())
+    {
+        port = FreePort();
+        w->KV284Server->setPort(port);
+    }
+    quint16 port = 0;
+};
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { TestHome(); }
+    void unplugDuringPolling();
+    void unplugDuringSetFreq();
+    void garbageFromTheEncoder();
+    void configHomeBecomesReadOnly_data();
+    void configHomeBecomesReadOnly();
+    void diskFullDuringConfigSave_data();
+    void diskFullDuringConfigSave();
+    void unplugDuringBackup();
+    void diskFullDuringBackup_data();
+    void diskFullDuringBackup();
+};
+
+void TestFaults::unplugDuringPolling()
+{
+    FaultWindow f;
+    ConfigValues config;
+    config.SerialPortName = FaultWindow::LinkPath().toUtf8();
+    WriteTestConfig(config);
+    f.w->MCONNClick();
+    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.w->TPOLL->isActive());
+
+    // Three more polls, then the board is gone.
+    EncoderFaults faults;
+    faults.unplugAfter = f.sim.exchanges() + 3;
+    f.sim.setFaults(faults);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.unplugged(), 10000);
+
+    // Every tick now fails to write and then waits out the reply's time-outs asleep.
+    const CpuMeter cpu;
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->statusText(), QStringLiteral("Error sending command S\r"), 10000);
+    const int ticks = 3;
+    for (int tick = 0; tick < ticks; ++tick) {
+        f.w->setStatusText(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->statusText(), QStringLiteral("Error sending command S\r"), 10000);
+    }
+    qInfo("%d polls of an unplugged encoder: CPU %s", ticks, qPrintable(cpu.text()));
+    QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
+    QVERIFY(f.w->radio().Connected);
+
+    // The operator disconnects, plugs the board in again and connects: all is as before.
+    f.w->MDISCClick();
+    QCOMPARE(f.w->radio().SerialHandle, 0);
+    EncoderSimulator replugged(FaultWindow::Options());
+    QVERIFY(replugged.start());
+    f.w->MCONNClick();
+    QVERIFY(f.w->radio().Connected);
+    QCOMPARE(f.w->statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
+    QTRY_VERIFY_WITH_TIMEOUT(replugged.exchanges() > 3, 10000);
+    f.w->MDISCClick();
+}
+
+void TestFaults::unplugDuringSetFreq()
+{
+    FaultWindow f;
+    QVERIFY(f.connect());
+    f.w->TPOLL->stop();
+    Client c(f.port);
+    QVERIFY(c.ok);
+
+    // The next byte the program sends finds the board unplugged: the frame is written, no answer comes.
+    EncoderFaults faults;
+    faults.unplugAfter = f.sim.exchanges();
+    f.sim.setFaults(faults);
+    const CpuMeter cpu;
+    QCOMPARE(c.ask("F 14074000\n"), QByteArray("RPRT -5\n"));
+    QVERIFY(f.sim.unplugged());
+    // Now the port itself is gone: the frame cannot be written.
+    QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -6\n"));
+    QCOMPARE(f.w->statusText(), QStringLiteral("Error sending command F7074000\r"));
+    qInfo("two set_freq to an unplugged encoder: CPU %s", qPrintable(cpu.text()));
+    QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
+    // The window goes on: the value asked for is shown, and whatever needs no encoder is answered.
+    QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
+    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ:  7.074,000"));
+    Client other(f.port);
+    QCOMPARE(other.ask("\\chk_vfo\n"), QByteArray("0\n"));
+}
+
+void TestFaults::garbageFromTheEncoder()
+{
+    FaultWindow f;
+    QVERIFY(f.connect());
+    QVERIFY(f.w->TPOLL->isActive());
+    const int seconds = std::max(1, qEnvironmentVariableIntValue("KV284_GARBAGE_SECONDS"));
+    const int period = qEnvironmentVariableIsSet("KV284_GARBAGE_SECONDS") ? seconds * 1000 : 10000;
+
+    // The board answers every command with garbage instead of its answer.
+    EncoderFaults silent;
+    silent.silent = true;
+    f.sim.setFaults(silent);
+    std::mt19937 random(284);
+    qint64 garbageBytes = 0;
+    const int commandsBefore = f.sim.exchanges();
+    int commands = commandsBefore;
+    QTimer babble;
+    QObject::connect(&babble, &QTimer::timeout, [&] {
+        for (; commands < f.sim.exchanges(); ++commands) {
+            const QByteArray bytes = Garbage(random);
+            garbageBytes += bytes.size();
+            f.sim.sendRaw(bytes);
+        }
+    });
+    babble.start(5);
+    const CpuMeter cpu;
+    QElapsedTimer timer;
+    timer.start();
+    // The length of the fault, not a wait for something: the poll meets the garbage all along.
+    QTest::qWait(period);
+    babble.stop();
+    qInfo("%d commands answered by %lld bytes of garbage in %lld ms: CPU %s, %lld error reports",
+          commands - commandsBefore, garbageBytes, timer.elapsed(), qPrintable(cpu.text()),
+          qlonglong(f.seams.texts(QStringLiteral("error")).size()));
+    QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
+
+    // A number that is not a number ends the poll's handler with the error report, in the program's words.
+    const QStringList errors = f.seams.texts(QStringLiteral("error"));
+    QVERIFY(!errors.isEmpty());
+    const QRegularExpression invalidInteger(QStringLiteral("^\".*\" is an invalid integer$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    for (const QString &error : errors)
+        QVERIFY2(invalidInteger.match(error).hasMatch(), qPrintable(error));
+
+    // The board comes to its senses: the poll finds its way back through whatever is still queued.
+    EncoderMemory memory = f.sim.memory();
+    memory.vfoFrequency = 14250000;
+    f.sim.setMemory(memory);
+    f.sim.setFaults({});
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().VfoFrequency, 14250000, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->LVFO->text(), QStringLiteral("FREQ: 14.250,000"), 5000);
+    QVERIFY(f.w->radio().Connected);
+}
+
+void TestFaults::configHomeBecomesReadOnly_data()
+{
+    QTest::addColumn<bool>("wholeHome");
+    QTest::newRow("home directory made immutable") << true;
+    QTest::newRow("configuration file made immutable") << false;
+}
+
+void TestFaults::configHomeBecomesReadOnly()
+{
+    QFETCH(bool, wholeHome);
+    FaultWindow f;
+    QVERIFY(f.connect());
+    const QByteArray stored = ReadTestConfig();
+    QVERIFY(stored.contains("ZeroSuppression=\"True\""));
+    const QStringList entries = DirectoryEntries(TestHome());
+    {
+        const ImmutableFlag readOnly(wholeHome ? TestHome() : TestConfigPath());
+        if (!readOnly.isSet())
+            QSKIP(qPrintable(QStringLiteral("cannot make it immutable here: ") + readOnly.error()));
+        // Options, Zero suppression, OFF: the save fails, the handler ends with the error report.
+        f.w->MZOFF->trigger();
+        const QStringList errors = f.seams.texts(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + TestConfigPath()),
+                 qPrintable(errors[0]));
+    }
+    QCOMPARE(ReadTestConfig(), stored);
+    QCOMPARE(DirectoryEntries(TestHome()), entries);
+
+    // Writable again: the next save goes through.
+    f.w->MZOFF->trigger();
+    QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(ReadTestConfig().contains("ZeroSuppression=\"False\""));
+}
+
+void TestFaults::diskFullDuringConfigSave_data()
+{
+    QTest::addColumn<bool>("fileSystem");
+    QTest::newRow("file-size limit") << false;
+    QTest::newRow("full file system") << true;
+}
+
+void TestFaults::diskFullDuringConfigSave()
+{
+    QFETCH(bool, fileSystem);
+    // The home directory itself becomes the small disk, with the configuration on it.
+    std::unique_ptr<SmallDisk> disk;
+    if (fileSystem) {
+        disk = std::make_unique<SmallDisk>(TestHome());
+        if (!disk->mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + disk->error()));
+    }
+    FaultWindow f;
+    QVERIFY(f.connect());
+    const QByteArray stored = ReadTestConfig();
+    QVERIFY(stored.contains("USANumFormat=\"False\""));
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fileSystem)
+            QVERIFY(disk->fill());
+        else
+            limit = std::make_unique<FileSizeLimit>(64);
+        const QStringList entries = DirectoryEntries(TestHome());
+        // Options, Numeric format, USA: the save runs out of room.
+        f.w->MUSA->trigger();
+        const QStringList errors = f.seams.texts(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + TestConfigPath()),
+                 qPrintable(errors[0]));
+        QCOMPARE(DirectoryEntries(TestHome()), entries);
+    }
+    QCOMPARE(ReadTestConfig(), stored);
+
+    if (fileSystem)
+        disk->makeRoom();
+    f.w->MUSA->trigger();
+    QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
+    QVERIFY(ReadTestConfig().contains("USANumFormat=\"True\""));
+}
+
+void TestFaults::unplugDuringBackup()
+{
+    FaultWindow f;
+    ConfigValues config;
+    config.PollEncoder = false;
+    QVERIFY(f.connect(config));
+    const QString dir = TestHome() + QLatin1String("unplugged");
+    QVERIFY(QDir().mkpath(dir));
+    const QString file = dir + QLatin1String("/KV284Channels.chn");
+    WriteFile(file, OlderBackup());
+    const QStringList entries = DirectoryEntries(dir);
+
+    // A hundred channels, then the board is gone; the backup carries on asleep in the reply time-outs until
+    // the operator cancels it.
+    EncoderFaults faults;
+    faults.unplugAfter = f.sim.exchanges() + 100;
+    f.sim.setFaults(faults);
+    f.seams.saveFileNames << file;
+    std::optional<CpuMeter> cpu;
+    double share = -1;
+    int channelsAfterUnplug = 0;
+    QString lastProgress;
+    QTimer operatorWatches;
+    operatorWatches.setInterval(0);
+    QObject::connect(&operatorWatches, &QTimer::timeout, [&] {
+        if (!f.sim.unplugged() || f.w->statusText() == lastProgress)
+            return;
+        lastProgress = f.w->statusText();
+        if (!cpu)
+            cpu.emplace();
+        else if (lastProgress.startsWith(QLatin1String("Writing channel #")) && ++channelsAfterUnplug == 3) {
+            share = cpu->share();
+            f.w->findChild<TransferProgress *>()->cancelButton()->click();
+        }
+    });
+    operatorWatches.start();
+    f.w->MSAVECHClick();
+    operatorWatches.stop();
+
+    QCOMPARE(channelsAfterUnplug, 3);
+    qInfo("backup channels of an unplugged encoder: CPU %.1f%%", share * 100);
+    QVERIFY2(share >= 0 && share < MaxCpuShare, qPrintable(QString::number(share)));
+    QCOMPARE(f.w->statusText(), "Backup stopped, channels file " + file + " not changed.");
+    QCOMPARE(FileBytes(file), OlderBackup());
+    QCOMPARE(DirectoryEntries(dir), entries);
+    QVERIFY(f.seams.texts(QStringLiteral("message")).isEmpty());
+}
+
+void TestFaults::diskFullDuringBackup_data()
+{
+    QTest::addColumn<bool>("fileSystem");
+    QTest::newRow("file-size limit") << false;
+    QTest::newRow("full file system") << true;
+}
+
+void TestFaults::diskFullDuringBackup()
+{
+    QFETCH(bool, fileSystem);
+    FaultWindow f;
+    ConfigValues config;
+    config.PollEncoder = false;
+    QVERIFY(f.connect(config));
+
+    const QString dir = TestHome() + QLatin1String("backups");
+    QVERIFY(QDir().mkpath(dir));
+    std::unique_ptr<SmallDisk> disk;
+    if (fileSystem) {
+        disk = std::make_unique<SmallDisk>(dir);
+        if (!disk->mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + disk->error()));
+    }
+    const QString file = dir + QLatin1String("/KV284Channels.chn");
+    WriteFile(file, OlderBackup());
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fileSystem)
+            QVERIFY(disk->fill());
+        else
+            limit = std::make_unique<FileSizeLimit>(4096);
+        const QStringList entries = DirectoryEntries(dir);
+        f.seams.saveFileNames << file;
+        f.w->MSAVECHClick();
+        QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
+        QCOMPARE(DirectoryEntries(dir), entries);
+    }
+    QCOMPARE(FileBytes(file), OlderBackup());
+    QVERIFY(!f.w->transferRunning());
+
+    // Room again: the backup goes through and replaces the older one.
+    if (fileSystem)
+        disk->makeRoom();
+    f.seams.saveFileNames << file;
+    f.w->MSAVECHClick();
+    QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
+    QCOMPARE(FileBytes(file).count('\n'), 1000);
+    QVERIFY(FileBytes(file) != OlderBackup());
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
