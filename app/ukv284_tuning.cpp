@@ -75,8 +75,10 @@ void TFKV284::LMEMDblClick() {
     Pause(500ms);
     ParseReply(GetReply());
     m_radio.MemoryMode = 1;
-    // The answer to this "M" stays queued: the next exchange reads it first.
+    // The encoder answers this "M" like any other; left unread, every later exchange would take the
+    // answer before its own, so its reply is read and dropped.
     SendCommand("M", QByteArray::number(m_radio.MemoryNumber));
+    GetReply();
     SetDisplayMode();
     RedrawLines(*this);
 }

@@ -468,7 +468,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo() {
     // The encoder is given its time to write the EEPROM before its answer is read.
     QVERIFY(t.elapsed() >= 500);
 
-    // The click's "M", then "W", then an "M" whose answer is left unread.
+    // The click's "M", then "W", then an "M" whose answer is read and dropped.
     QVERIFY(f->sim.waitForFrames(3, 5s));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M12\r", "W12\r", "M12\r"}));
     QCOMPARE(f->sim.memory().channels[12], 7100000);
@@ -478,9 +478,11 @@ void TestTuning::memoryDoubleClickStoresTheVfo() {
     QCOMPARE(w->LMEM->fontColor(), QColor(0xFF, 0, 0));
     QCOMPARE(w->LVFO->fontColor(), QColor(0x80, 0x80, 0x80));
 
-    // The next read of a reply gets the answer to that "M", although nothing more was sent.
-    QCOMPARE(w->GetReply(), StatusLine(f->sim.memory()));
-    QCOMPARE(f->sim.frames().size(), 3);
+    // Nothing is left queued: the next exchange reads its own answer, so a click on the VFO line right
+    // after selects VFO mode and stays there (with the answer to "M" queued it would read memory mode).
+    Click(w->LVFO, 300);
+    QCOMPARE(w->radio().MemoryMode, 0);
+    QCOMPARE(w->LVFO->fontColor(), QColor(0xFF, 0, 0));
 }
 
 void TestTuning::silentEncoderEachNotchOneExchange() {
