@@ -90,7 +90,10 @@ TransferOutcome BackupChannels(TFKV284 &w, const QString &path)
     int channel = 0;
     for (; channel < ChannelCount && !transfer.stopRequested(); ++channel) {
         w.setStatusText(ReadingChannelFromEncoderText(channel));
-        w.SendCommand("M", ChannelReadArgument(channel));
+        // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a
+        // good backup. The status line keeps the send error.
+        if (!w.SendCommand("M", ChannelReadArgument(channel)))
+            return {TransferEnd::Failed, channel, transfer.exitRequested()};
         const QByteArray line = ReduceChannelReply(w.GetReply()) + '\n';
         if (file.write(line) != line.size())
             return {TransferEnd::Failed, channel, transfer.exitRequested()};

@@ -164,7 +164,7 @@ private slots:
     void stoppedBackupKeepsOldFile();
     void stoppedRestoreSaysHowMany_data();
     void stoppedRestoreSaysHowMany();
-    void lostPortCanBeCancelled();
+    void lostPortEndsTheBackup();
     void exitDuringTransfer_data();
     void exitDuringTransfer();
 
@@ -623,7 +623,7 @@ void TestChannels::stoppedRestoreSaysHowMany()
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
-void TestChannels::lostPortCanBeCancelled()
+void TestChannels::lostPortEndsTheBackup()
 {
     // A window of its own: the board is unplugged for good.
     SimWindow f;
@@ -633,19 +633,17 @@ void TestChannels::lostPortCanBeCancelled()
     const QString file = path("KV284Channels.chn");
     WriteFile(file, "an older backup\n");
     f.seams.saveFileNames << file;
-    int passesAfterUnplug = 0;
     {
-        EachEventPass unplugThenCancel([&] {
+        EachEventPass unplug([&] {
             if (f.w->statusText() == "Writing channel #5 to file " + file)
                 f.sim.unplug();
-            else if (f.sim.unplugged() && ++passesAfterUnplug == 2)
-                Progress(*f.w)->cancelButton()->click();
         });
         f.w->MSAVECHClick();
     }
-    QCOMPARE(passesAfterUnplug, 2);
+    // The backup ends by itself at the first frame that cannot be sent, not after 1000 empty channels.
+    QCOMPARE(f.seams.texts("message"), QStringList{"Error writing channel file " + file});
+    QVERIFY2(f.w->statusText().startsWith("Error sending command M"), qPrintable(f.w->statusText()));
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
-    QCOMPARE(f.w->statusText(), "Backup stopped, channels file " + file + " not changed.");
     QCOMPARE(Items(*f.w), kConnectedItems);
 }
 

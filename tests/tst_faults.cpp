@@ -492,40 +492,19 @@ void TestFaults::unplugDuringBackup()
     WriteFile(file, OlderBackup());
     const QStringList entries = DirectoryEntries(dir);
 
-    // A hundred channels, then the board is gone; the backup carries on asleep in the reply time-outs until
-    // the operator cancels it.
+    // A hundred channels, then the board is gone: the backup ends at the first frame that cannot be sent,
+    // and the older backup stays.
     EncoderFaults faults;
     faults.unplugAfter = f.sim.exchanges() + 100;
     f.sim.setFaults(faults);
     f.seams.saveFileNames << file;
-    std::optional<CpuMeter> cpu;
-    double share = -1;
-    int channelsAfterUnplug = 0;
-    QString lastProgress;
-    QTimer operatorWatches;
-    operatorWatches.setInterval(0);
-    QObject::connect(&operatorWatches, &QTimer::timeout, [&] {
-        if (!f.sim.unplugged() || f.w->statusText() == lastProgress)
-            return;
-        lastProgress = f.w->statusText();
-        if (!cpu)
-            cpu.emplace();
-        else if (lastProgress.startsWith(QLatin1String("Writing channel #")) && ++channelsAfterUnplug == 3) {
-            share = cpu->share();
-            f.w->findChild<TransferProgress *>()->cancelButton()->click();
-        }
-    });
-    operatorWatches.start();
     f.w->MSAVECHClick();
-    operatorWatches.stop();
 
-    QCOMPARE(channelsAfterUnplug, 3);
-    qInfo("backup channels of an unplugged encoder: CPU %.1f%%", share * 100);
-    QVERIFY2(share >= 0 && share < MaxCpuShare, qPrintable(QString::number(share)));
-    QCOMPARE(f.w->statusText(), "Backup stopped, channels file " + file + " not changed.");
+    QVERIFY(f.sim.unplugged());
+    QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
+    QVERIFY2(f.w->statusText().startsWith(QLatin1String("Error sending command M")), qPrintable(f.w->statusText()));
     QCOMPARE(FileBytes(file), OlderBackup());
     QCOMPARE(DirectoryEntries(dir), entries);
-    QVERIFY(f.seams.texts(QStringLiteral("message")).isEmpty());
 }
 
 void TestFaults::diskFullDuringBackup_data()
