@@ -78,8 +78,9 @@ void Pause(std::chrono::milliseconds duration) {
     std::this_thread::sleep_until(Clock::now() + duration);
 }
 
+// The message travels as a C string: a NUL byte from the line is shown as "\0" instead of ending it.
 ConversionError::ConversionError(const QByteArray &text)
-    : std::runtime_error(('"' + text + "\" is an invalid integer").toStdString()) {}
+    : std::runtime_error(('"' + QByteArray(text).replace('\0', "\\0") + "\" is an invalid integer").toStdString()) {}
 
 namespace {
 

@@ -395,6 +395,8 @@ void TestLink::statusReply_data() {
         << QByteArray("M012:0710000Z1") << QByteArray("M12") << QByteArray("\"0710000Z\" is an invalid integer");
     QTest::newRow("blank inside the step")
         << QByteArray("L1P 0001000") << QByteArray("L1") << QByteArray("\" 0001000\" is an invalid integer");
+    QTest::newRow("NUL inside a number is shown, not an end of the message")
+        << QByteArray("L1P0001") + '\0' + QByteArray("000") << QByteArray("L1") << QByteArray("\"0001\\0000\" is an invalid integer");
 }
 
 void TestLink::statusReply() {
