@@ -2,6 +2,25 @@
 #include "seams.h"
 #include "ukv284.h"
 
+namespace {
+
+// The stored keys carry the same names in the radio state and in the file's values: one list serves both
+// directions.
+template <class From, class To>
+void CopyStoredKeys(const From &from, To &to)
+{
+    to.SerialPortName = from.SerialPortName;
+    to.ProgramUsaFormat = from.ProgramUsaFormat;
+    to.ProgramZeroSuppression = from.ProgramZeroSuppression;
+    to.BlinkingCursor = from.BlinkingCursor;
+    to.LcdBacklight = from.LcdBacklight;
+    to.UseEncoderConf = from.UseEncoderConf;
+    to.PollEncoder = from.PollEncoder;
+    to.ProgramStep = from.ProgramStep;
+}
+
+} // namespace
+
 void TFKV284::ReadConfig()
 {
     const ConfigReadResult result = ReadConfigFile(ConfigFilePath());
@@ -9,30 +28,14 @@ void TFKV284::ReadConfig()
         Seams().showMessage(this, windowTitle(), result.message);
         return;
     }
-    const ConfigValues &v = result.values;
-    m_radio.SerialPortName = v.SerialPortName;
-    m_radio.ProgramUsaFormat = v.ProgramUsaFormat;
-    m_radio.ProgramZeroSuppression = v.ProgramZeroSuppression;
-    m_radio.BlinkingCursor = v.BlinkingCursor;
-    m_radio.LcdBacklight = v.LcdBacklight;
-    m_radio.UseEncoderConf = v.UseEncoderConf;
-    m_radio.PollEncoder = v.PollEncoder;
-    m_radio.ProgramStep = v.ProgramStep;
+    CopyStoredKeys(result.values, m_radio);
     m_configReadThisRun = true;
 }
 
 void TFKV284::SaveConfig()
 {
-    const RadioState &s = m_radio;
     ConfigValues v;
-    v.SerialPortName = s.SerialPortName;
-    v.ProgramZeroSuppression = s.ProgramZeroSuppression;
-    v.ProgramUsaFormat = s.ProgramUsaFormat;
-    v.BlinkingCursor = s.BlinkingCursor;
-    v.LcdBacklight = s.LcdBacklight;
-    v.UseEncoderConf = s.UseEncoderConf;
-    v.PollEncoder = s.PollEncoder;
-    v.ProgramStep = s.ProgramStep;
+    CopyStoredKeys(m_radio, v);
     const QString path = ConfigFilePath();
     // Until the file has been read, memory holds start-up values: keep what is stored for every key that
     // the operator has not set in this run.
