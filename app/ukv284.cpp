@@ -67,6 +67,9 @@ TFKV284::TFKV284(QWidget *parent) : QMainWindow(parent)
             [this](QTcpSocket *c) { Guarded([&] { KV284ServerDisconnect(c); }); });
     connect(KV284Server, &RigServer::errorOccurred, this,
             [this](const QString &text) { Guarded([&] { KV284ServerError(text); }); });
+    connect(KV284Server, &RigServer::clientsDropped, this, [this] { Guarded([this] { serverClientsDropped(); }); });
+    connect(KV284Server, &RigServer::listenFinished, this,
+            [this](bool listening) { Guarded([&] { serverListenFinished(listening); }); });
     connect(KV284Server, &RigServer::messageReceived, this,
             [this](QTcpSocket *c, const QByteArray &m) { Guarded([&] { KV284ServerReceive(c, m); }); });
 

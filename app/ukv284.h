@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configfile.h"
+#include "encoderprotocol.h"
 #include "radiostate.h"
 #include "uparse.h"
 
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QAction;
@@ -159,7 +161,8 @@ public:
     // few callers that answer for it (a client's set_freq) whether the whole frame went out.
     bool SendCommand(const QByteArray &command, const QByteArray &argument);
     QByteArray GetReply();
-    void ParseReply(const QByteArray &reply);
+    // Copies the reply's status fields into the radio state and returns which ones it held.
+    StatusFields ParseReply(const QByteArray &reply);
 
     // Connection.
     void InitProgram();
@@ -171,6 +174,12 @@ public:
     void KV284ServerDisconnect(QTcpSocket *client);
     void KV284ServerError(const QString &text);
     void KV284ServerReceive(QTcpSocket *client, const QByteArray &message);
+    // The server closed every connection itself: no client is left to count.
+    void serverClientsDropped();
+    // A listen ended, at once or after the host name's lookup.
+    void serverListenFinished(bool listening);
+    // The identity after a connection, and why the server is not listening when it is not.
+    QString connectedStatusText() const;
     // A client's set_freq: the "F" exchange and the VFO line; the result says whether the encoder followed.
     int32_t setFrequency(int32_t hz) override;
 
@@ -204,6 +213,12 @@ private:
     bool m_configReadThisRun = false;
     QWidget *m_client = nullptr;
     bool m_errorBoxOpen = false;
+    // The reason of the last failed listen, until a listen succeeds.
+    QString m_listenError;
+    // The listen under way was started by Connect.
+    bool m_listenForConnect = false;
+    // An error that ended a client's command, reported once the client has its answer.
+    std::exception_ptr m_deferredError;
 
     // The channel transfer in progress (ukv284_channels.cpp).
     friend class ChannelTransfer;

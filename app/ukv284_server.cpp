@@ -8,17 +8,52 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 void TFKV284::StartServer()
 {
-    // A failure shows through the error event; the encoder works on without the server.
+    // A failure shows through the error event; the encoder works on without the server. A host name is
+    // looked up in the background: the result may come after Connect has finished.
+    m_listenForConnect = true;
     KV284Server->listen();
 }
 
 void TFKV284::StopServer()
 {
+    // The count and the indicator go back with the clients (serverClientsDropped).
     KV284Server->disconnectAll();
+}
+
+void TFKV284::serverClientsDropped()
+{
     m_radio.ClientCount = 0;
     SHNETW->hide();
+}
+
+void TFKV284::serverListenFinished(bool listening)
+{
+    const bool forConnect = std::exchange(m_listenForConnect, false);
+    if (listening) {
+        // The combined text of a connection whose server had failed gives way to the identity alone.
+        if (!m_listenError.isEmpty() && statusText() == connectedStatusText())
+            setStatusText(QString::fromUtf8(m_radio.EncoderId));
+        m_listenError.clear();
+        SHNETW->setToolTip(QString());
+        return;
+    }
+    m_listenError = KV284Server->lastError();
+    SHNETW->setToolTip(QStringLiteral("NET Error: ") + m_listenError);
+    // A lookup that failed after Connect had shown the identity keeps both in view.
+    if (forConnect && m_radio.Connected)
+        setStatusText(connectedStatusText());
+}
+
+QString TFKV284::connectedStatusText() const
+{
+    const QString identity = QString::fromUtf8(m_radio.EncoderId);
+    if (m_listenError.isEmpty())
+        return identity;
+    return identity + QStringLiteral("; NET Error: ") + m_listenError;
 }
 
 void TFKV284::KV284ServerAccept(QTcpSocket *)
@@ -48,7 +83,20 @@ void TFKV284::KV284ServerError(const QString &text)
 
 void TFKV284::KV284ServerReceive(QTcpSocket *client, const QByteArray &message)
 {
-    SendRemoteAnswer(*KV284Server, client, ParseRemoteCommand(message, *this));
+    // Whatever the encoder does, the client gets its answer first; an error that ended the command then
+    // goes to the operator's error report as before.
+    m_deferredError = nullptr;
+    RemoteAnswer answer;
+    try {
+        answer = ParseRemoteCommand(message, *this);
+    } catch (...) {
+        answer = {};
+        answer.lines << "RPRT " + QByteArray::number(-RemoteInternalError);
+        m_deferredError = std::current_exception();
+    }
+    SendRemoteAnswer(*KV284Server, client, answer);
+    if (m_deferredError)
+        std::rethrow_exception(std::exchange(m_deferredError, nullptr));
 }
 
 int32_t TFKV284::setFrequency(int32_t hz)
@@ -56,12 +104,21 @@ int32_t TFKV284::setFrequency(int32_t hz)
     m_radio.VfoFrequency = hz;
     const bool written = SendCommand("F", QByteArray::number(hz));
     const QByteArray reply = GetReply();
-    ParseReply(reply.left(255));
+    StatusFields applied;
+    try {
+        applied = ParseReply(reply.left(255));
+    } catch (...) {
+        // The line is not redrawn, as for any handler that meets a malformed reply.
+        m_deferredError = std::current_exception();
+        return written ? RemoteProtocolError : RemoteIoError;
+    }
     DisplayFrequency(m_radio.VfoFrequency);
     // Loggers must learn when the rig did not follow.
     if (!written)
         return RemoteIoError;
-    return reply.isEmpty() ? RemoteTimeout : RemoteOk;
+    if (reply.isEmpty())
+        return RemoteTimeout;
+    return applied & StatusField::VfoFrequency ? RemoteOk : RemoteProtocolError;
 }
 
 void TFKV284::MTCPClick()

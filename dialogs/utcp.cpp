@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <utility>
+
 const char invalidsyntax[] = "Invalid syntax, use address:port";
 
 TFTCP *FTCP = nullptr;
@@ -41,6 +43,12 @@ TFTCP::TFTCP(QWidget *parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedS
     connect(EDADDPORT, &QLineEdit::returnPressed, this, [this] { FKV284->Guarded([this] { BOKClick(); }); });
     connect(BOK, &QPushButton::clicked, this, [this] { FKV284->Guarded([this] { BOKClick(); }); });
     connect(BCANCEL, &QPushButton::clicked, this, [this] { BCANCELClick(); });
+    // A host name is looked up in the background; the dialog closes or complains when the listen ends.
+    connect(FKV284->KV284Server, &RigServer::listenFinished, this, [this](bool listening) {
+        if (!std::exchange(m_awaitingListen, false))
+            return;
+        FKV284->Guarded([&] { listening ? listenAccepted() : markInvalid(true); });
+    });
 }
 
 TFTCP::~TFTCP()
@@ -106,10 +114,19 @@ void TFTCP::BOKClick()
     }
     // The low 16 bits: "70000" gives 4464, "-1" gives 65535.
     const quint16 port = quint16(uint32_t(value) & 0xFFFF);
+    m_awaitingListen = false;
     if (!server->listen(fields.host, port)) {
-        markInvalid(true);
+        if (server->isResolving())
+            m_awaitingListen = true;
+        else
+            markInvalid(true);
         return;
     }
+    listenAccepted();
+}
+
+void TFTCP::listenAccepted()
+{
     // A working address clears the complaint about an earlier attempt.
     const QString status = FKV284->statusText();
     if (status == QLatin1String(invalidsyntax) || status.startsWith(QLatin1String("NET Error: ")))

@@ -35,6 +35,11 @@ protected:
 
 private:
     void markInvalid(bool invalid);
+    // The server listens on the new address: the configuration is saved and the dialog closes.
+    void listenAccepted();
+
+    // OK started a listen that waits for its host name's lookup.
+    bool m_awaitingListen = false;
 };
 
 extern TFTCP *FTCP;

@@ -111,31 +111,46 @@ int32_t field(const QByteArray &reply, qsizetype tag, qsizetype width) {
 
 } // namespace
 
-void ParseStatusReply(const QByteArray &reply, RadioState &state) {
+void ParseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied)
+{
+    StatusFields unused;
+    StatusFields &done = applied ? *applied : unused;
+    done = {};
     qsizetype tag = reply.indexOf('S');
-    if (tag >= 0)
+    if (tag >= 0) {
         state.MemoryMode = after(reply, tag) == '1' ? 1 : 0;
+        done |= StatusField::MemoryMode;
+    }
     tag = reply.indexOf('F');
-    if (tag >= 0 && isDigit(after(reply, tag)))
+    if (tag >= 0 && isDigit(after(reply, tag))) {
         state.VfoFrequency = field(reply, tag, 8);
+        done |= StatusField::VfoFrequency;
+    }
     tag = reply.indexOf('M');
     if (tag >= 0) {
         state.MemoryNumber = field(reply, tag, 3);
+        done |= StatusField::MemoryNumber;
         // The channel's frequency belongs to the channel field; an empty channel shows no digits.
         tag = reply.indexOf(':');
-        if (tag >= 0)
+        if (tag >= 0) {
             state.MemoryFrequency = isDigit(after(reply, tag)) ? field(reply, tag, 8) : -1;
+            done |= StatusField::MemoryFrequency;
+        }
     }
-    const auto flag = [&reply](char name, bool &value) {
+    const auto flag = [&](char name, bool &value, StatusField which) {
         const qsizetype at = reply.indexOf(name);
-        if (at >= 0)
+        if (at >= 0) {
             value = after(reply, at) == '1';
+            done |= which;
+        }
     };
-    flag('Z', state.EncoderZeroSuppression);
-    flag('U', state.EncoderUsaFormat);
-    flag('B', state.BlinkingCursor);
-    flag('L', state.LcdBacklight);
+    flag('Z', state.EncoderZeroSuppression, StatusField::ZeroSuppression);
+    flag('U', state.EncoderUsaFormat, StatusField::UsaFormat);
+    flag('B', state.BlinkingCursor, StatusField::BlinkingCursor);
+    flag('L', state.LcdBacklight, StatusField::LcdBacklight);
     tag = reply.indexOf('P');
-    if (tag >= 0)
+    if (tag >= 0) {
         state.EncoderStep = field(reply, tag, 8);
+        done |= StatusField::Step;
+    }
 }

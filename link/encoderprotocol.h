@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFlags>
 #include <chrono>
 #include <stdexcept>
 
@@ -33,8 +34,24 @@ public:
     explicit ConversionError(const QByteArray &text);
 };
 
+// The fields of a status reply that a parse copied into the state.
+enum class StatusField : unsigned {
+    MemoryMode = 0x001,
+    VfoFrequency = 0x002,
+    MemoryNumber = 0x004,
+    MemoryFrequency = 0x008,
+    ZeroSuppression = 0x010,
+    UsaFormat = 0x020,
+    BlinkingCursor = 0x040,
+    LcdBacklight = 0x080,
+    Step = 0x100,
+};
+Q_DECLARE_FLAGS(StatusFields, StatusField)
+Q_DECLARE_OPERATORS_FOR_FLAGS(StatusFields)
+
 // Copies the fields of a status reply into the state in the order S, F, M, ":", Z, U, B, L, P. Each tag is
 // found at its first occurrence; a numeric field inside the line has its full width and is cut short only
 // by the end of the line. Throws ConversionError at the first numeric field that is not a decimal integer,
-// with the fields before it applied and the rest untouched. An empty reply changes nothing.
-void ParseStatusReply(const QByteArray &reply, RadioState &state);
+// with the fields before it applied and the rest untouched. An empty reply changes nothing. *applied, when
+// given, is set to the fields copied, also when the parse throws.
+void ParseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied = nullptr);

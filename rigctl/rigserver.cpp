@@ -29,15 +29,29 @@ struct RigServer::Connection {
 
 RigServer::RigServer(QObject *parent) : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &RigServer::acceptClients);
+    connect(&m_server, &QTcpServer::acceptError, this, &RigServer::acceptFailed);
+    m_acceptRetry.setSingleShot(true);
+    m_acceptRetry.setInterval(AcceptRetryMs);
+    connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (m_server.isListening())
+            m_server.resumeAccepting();
+    });
 }
 
 RigServer::~RigServer() {
-    disconnectAll();
+    dropAll(false);
 }
 
 bool RigServer::fail(const QString &operation, int error) {
-    emit errorOccurred(
+    return failListen(
         QStringLiteral("%1 [%2]: %3").arg(operation).arg(error).arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+bool RigServer::failListen(const QString &text)
+{
+    m_lastError = text;
+    emit errorOccurred(text);
+    emit listenFinished(false);
     return false;
 }
 
@@ -49,23 +63,36 @@ bool RigServer::listen(const QString &host, quint16 port) {
     disconnectAll();
     m_host = host;
     m_port = port;
+    const QHostAddress address(host);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return listenOn(address);
+    // A slow resolver must not hold the window, the poll and the clients: the listen follows the answer.
+    m_lookupId = QHostInfo::lookupHost(host, this, &RigServer::hostLookedUp);
+    return false;
+}
 
-    QHostAddress address(host);
-    if (address.protocol() != QAbstractSocket::IPv4Protocol) {
-        const QHostInfo info = QHostInfo::fromName(host);
-        const QList<QHostAddress> addresses = info.addresses();
-        const auto ipv4 = std::find_if(addresses.begin(), addresses.end(), [](const QHostAddress &candidate) {
-            return candidate.protocol() == QAbstractSocket::IPv4Protocol;
-        });
-        if (ipv4 == addresses.end()) {
-            const QString reason =
-                info.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address") : info.errorString();
-            emit errorOccurred(QStringLiteral("Resolve host name %1: %2").arg(host, reason));
-            return false;
-        }
-        address = *ipv4;
+void RigServer::hostLookedUp(const QHostInfo &info)
+{
+    // The answer to a lookup that a later listen or disconnectAll replaced is no longer wanted.
+    if (info.lookupId() != m_lookupId)
+        return;
+    m_lookupId = -1;
+    const QList<QHostAddress> addresses = info.addresses();
+    const auto ipv4 = std::find_if(addresses.begin(), addresses.end(), [](const QHostAddress &candidate) {
+        return candidate.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    if (ipv4 == addresses.end()) {
+        const QString reason =
+            info.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address") : info.errorString();
+        failListen(QStringLiteral("Resolve host name %1: %2").arg(m_host, reason));
+        return;
     }
+    listenOn(*ipv4);
+}
 
+bool RigServer::listenOn(const QHostAddress &address)
+{
+    const quint16 port = m_port;
     // The socket is made here rather than by QTcpServer::listen, which keeps the system's error number to
     // itself; the operator's text carries it.
     const QString where = address.toString() + QLatin1Char(':') + QString::number(port);
@@ -91,14 +118,23 @@ bool RigServer::listen(const QString &host, quint16 port) {
         return failed(QStringLiteral("Listen on ") + where);
     if (!m_server.setSocketDescriptor(fd)) {
         ::close(fd);
-        emit errorOccurred(QStringLiteral("Accept on %1: %2").arg(where, m_server.errorString()));
-        return false;
+        return failListen(QStringLiteral("Accept on %1: %2").arg(where, m_server.errorString()));
     }
+    m_lastError.clear();
+    m_acceptFailing = false;
+    emit listenFinished(true);
     return true;
 }
 
 void RigServer::disconnectAll() {
+    dropAll(true);
+}
+
+void RigServer::dropAll(bool notify)
+{
     m_server.close();
+    m_lookupId = -1;
+    m_acceptRetry.stop();
     const auto connections = std::exchange(m_connections, {});
     for (const auto &[client, connection] : connections) {
         connection->gone = true;
@@ -108,12 +144,33 @@ void RigServer::disconnectAll() {
         client->abort();
         client->deleteLater();
     }
+    if (notify)
+        emit clientsDropped();
+}
+
+void RigServer::acceptFailed()
+{
+    // Qt stops accepting after a failed accept; the waiting clients are taken once descriptors are free
+    // again.
+    m_acceptRetry.start();
+    if (std::exchange(m_acceptFailing, true))
+        return;
+    emit errorOccurred(QStringLiteral("Accept on %1:%2: %3")
+                           .arg(m_server.serverAddress().toString())
+                           .arg(m_server.serverPort())
+                           .arg(m_server.errorString()));
 }
 
 void RigServer::acceptClients() {
     // A handler of clientAccepted may stop the server; the connections still pending then go with it.
     while (m_server.isListening() && m_server.hasPendingConnections()) {
         QTcpSocket *client = m_server.nextPendingConnection();
+        m_acceptFailing = false;
+        if (m_connections.size() >= size_t(MaxClients)) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
         // Answers of several lines must not wait for the acknowledgement of the first segment.
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // While a message is being handled the client's further bytes wait in the system, not in our memory.
@@ -186,6 +243,11 @@ void RigServer::releaseClient(QTcpSocket *client) {
     connection->closeTimer->stop();
     client->disconnect(this);
     client->deleteLater();
+    // The descriptor is free again: clients that waited for one need not wait for the retry.
+    if (m_acceptRetry.isActive()) {
+        m_acceptRetry.stop();
+        m_server.resumeAccepting();
+    }
     emit clientDisconnected(client);
 }
 

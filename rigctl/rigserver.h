@@ -6,10 +6,13 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 #include <unordered_map>
@@ -24,6 +27,11 @@ public:
     static constexpr int TailDelayMs = 100;
     // A gracefully closed connection whose replies cannot be delivered is aborted after this long.
     static constexpr int CloseTimeoutMs = 2000;
+    // Clients served at once; a further one is closed as soon as it is accepted, so that a server open to
+    // the network cannot be made to use up the process's descriptors.
+    static constexpr int MaxClients = 64;
+    // After an accept failed (no descriptor left), accepting pauses this long before it is tried again.
+    static constexpr int AcceptRetryMs = 1000;
 
     explicit RigServer(QObject *parent = nullptr);
     ~RigServer() override;
@@ -35,20 +43,26 @@ public:
 
     // Closes an earlier listening socket and all its clients, then listens on host and port (which become the
     // server's settings). The host is a dotted IPv4 address or a name resolved to one; "0.0.0.0" means all
-    // interfaces; port 0 lets the system choose (see serverPort). On failure emits errorOccurred and returns
-    // false.
+    // interfaces; port 0 lets the system choose (see serverPort). A name is looked up in the background
+    // (isResolving) and the listen follows when the answer comes. Every attempt ends with listenFinished,
+    // after errorOccurred on failure. True when the server listens on return.
     bool listen(const QString &host, quint16 port);
     // The same with the current settings.
     bool listen();
     bool isListening() const { return m_server.isListening(); }
+    // A host name's lookup for a listen is under way.
+    bool isResolving() const { return m_lookupId >= 0; }
+    // Why the last listen failed; empty when it succeeded.
+    QString lastError() const { return m_lastError; }
     // How long an unterminated line waits for more bytes before it becomes a message; TailDelayMs unless a
     // test needs pieces of a line to stay together however slowly they come.
     void setTailDelay(int ms) { m_tailDelayMs = ms; }
     // The port actually listened on, 0 when not listening.
     quint16 serverPort() const { return m_server.serverPort(); }
 
-    // Closes every client connection and the listening socket at once; clientDisconnected is not emitted for
-    // them. May be called from inside the server's own signals.
+    // Closes every client connection and the listening socket at once and ends a lookup under way;
+    // clientDisconnected is not emitted for them, clientsDropped is. May be called from inside the server's
+    // own signals.
     void disconnectAll();
     int clientCount() const { return static_cast<int>(m_connections.size()); }
 
@@ -69,11 +83,20 @@ signals:
     void messageReceived(QTcpSocket *client, const QByteArray &message);
     // The failed operation and, where the system gave an error number, " [n]: " and its description.
     void errorOccurred(const QString &text);
+    // The server closed every connection itself (disconnectAll, also through listen).
+    void clientsDropped();
+    // A listen ended: listening or not.
+    void listenFinished(bool listening);
 
 private:
     struct Connection;
 
     bool fail(const QString &operation, int error);
+    bool failListen(const QString &text);
+    bool listenOn(const QHostAddress &address);
+    void hostLookedUp(const QHostInfo &info);
+    void dropAll(bool notify);
+    void acceptFailed();
     void acceptClients();
     void readClient(QTcpSocket *client, bool tailDue);
     void releaseClient(QTcpSocket *client);
@@ -83,6 +106,11 @@ private:
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 4538;
     int m_tailDelayMs = TailDelayMs;
+    int m_lookupId = -1;
+    QString m_lastError;
+    // An accept failure is told once, until a client is accepted again.
+    bool m_acceptFailing = false;
+    QTimer m_acceptRetry;
     std::unordered_map<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
 };
 

@@ -29,13 +29,16 @@ extern const char *const LevelNames[LevelNameCount];
 extern const char *const FuncNames[FuncNameCount];
 
 // The values of RemoteResult: the protocol's error numbers (Hamlib RIG_OK, RIG_EINVAL, RIG_ENIMPL,
-// RIG_ETIMEOUT, RIG_EIO, RIG_ENAVAIL), answered as "RPRT -n"; RemoteNoStatus sends no status line.
+// RIG_ETIMEOUT, RIG_EIO, RIG_EINTERNAL, RIG_EPROTO, RIG_ENAVAIL), answered as "RPRT -n"; RemoteNoStatus
+// sends no status line.
 enum RemoteResultCode : int32_t {
     RemoteOk = 0,
     RemoteInvalid = 1,
     RemoteNotImplemented = 4,
     RemoteTimeout = 5,
     RemoteIoError = 6,
+    RemoteInternalError = 7,
+    RemoteProtocolError = 8,
     RemoteNotAvailable = 11,
     RemoteNoStatus = 19,
 };
@@ -54,8 +57,9 @@ public:
     virtual ~RemoteRig();
     virtual const RadioState &radio() const = 0;
     // Tunes the encoder: VfoFrequency := hz, the "F" exchange, the VFO line redrawn. Returns the RemoteResult:
-    // RemoteOk when the encoder answered, RemoteIoError when the frame could not be written, RemoteTimeout
-    // when no valid reply came within the time-outs.
+    // RemoteOk when the encoder's reply told its frequency, RemoteIoError when the frame could not be
+    // written, RemoteTimeout when no valid reply came within the time-outs, RemoteProtocolError when a reply
+    // came that is not a status reply with a frequency.
     virtual int32_t setFrequency(int32_t hz) = 0;
     // Replaces the text of the window's status line.
     virtual void setStatusText(const QString &text) = 0;

@@ -388,7 +388,7 @@ void EncoderSimulator::Private::execute(const QByteArray &command) {
     const FirmwareAnswer answer = ExecuteCommand(memory, command, options.identity, faults.malformedFrequency);
     if (answer.eepromChanged)
         saveEeprom();
-    schedule(answer.line, faults);
+    schedule(faults.answerLine.isEmpty() ? answer.line : faults.answerLine, faults);
 }
 
 void EncoderSimulator::Private::schedule(const QByteArray &line, const EncoderFaults &with) {

@@ -27,6 +27,9 @@ struct EncoderFaults {
     int replyDelayMs = 0;
     // The status reply's VFO field one digit short, so that the next tag falls inside it.
     bool malformedFrequency = false;
+    // When not empty, the line of every answer (the command still takes effect), for replies that the
+    // program must refuse.
+    QByteArray answerLine = {};
     // After this many exchanges the next byte from the program finds the board unplugged: the master side
     // of the pseudo-terminal is closed. 0: never.
     int unplugAfter = 0;

@@ -4,7 +4,9 @@
 #include "rigserver.h"
 #include "uparse.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -16,15 +18,22 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int Deadline = 20000;
+// A host name's lookup may wait for a resolver that does not answer.
+constexpr int LookupDeadline = 60000;
 
 // A plain POSIX client, so that the test decides which bytes go out when, and whether anything is read.
 class RawClient {
@@ -142,6 +151,18 @@ public:
         QObject::connect(&server, &RigServer::clientDisconnected, &server,
                          [this](QTcpSocket *client) { disconnected << client; });
         QObject::connect(&server, &RigServer::errorOccurred, &server, [this](const QString &text) { errors << text; });
+        QObject::connect(&server, &RigServer::listenFinished, &server,
+                         [this](bool listening) { finished << listening; });
+        QObject::connect(&server, &RigServer::clientsDropped, &server, [this] { ++dropped; });
+    }
+    // Listens and waits for the end of the attempt, a host name's lookup included; true when listening.
+    bool listenAndWait(const QString &host, quint16 port)
+    {
+        finished.clear();
+        server.listen(host, port);
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, LookupDeadline))
+            return false;
+        return finished == QList<bool>{true} && server.isListening();
     }
     // Listens on a port that the system picks; 0 when listening failed.
     quint16 start() { return server.listen(QStringLiteral("127.0.0.1"), 0) ? server.serverPort() : 0; }
@@ -164,6 +185,8 @@ public:
     QList<QTcpSocket *> accepted;
     QList<QTcpSocket *> disconnected;
     QStringList errors;
+    QList<bool> finished;
+    int dropped = 0;
 };
 
 QString systemText(const QString &operation, int error) {
@@ -193,6 +216,9 @@ private slots:
     void unsentRepliesAreCapped();
     void quitClosesTheConnection();
     void manyConnectionsOpenedAndDropped();
+    void clientsBeyondTheCapAreClosed();
+    void acceptFailuresAreToldOnce();
+    void hostNameIsLookedUpInTheBackground();
     void hamlibRigctl();
 };
 
@@ -234,7 +260,7 @@ void TestRigServer::listensOn_data() {
 void TestRigServer::listensOn() {
     QFETCH(QString, host);
     Served served;
-    QVERIFY2(served.server.listen(host, 0), qPrintable(served.errors.join('\n')));
+    QVERIFY2(served.listenAndWait(host, 0), qPrintable(served.errors.join('\n')));
     QCOMPARE(served.server.host(), host);
     RawClient client(served.server.serverPort());
     QVERIFY(client.sendAll("\\get_freq\n"));
@@ -268,8 +294,10 @@ void TestRigServer::listenFailures() {
         port = other.serverPort();
     }
     Served served;
-    QVERIFY(!served.server.listen(host, port));
+    QVERIFY(!served.listenAndWait(host, port));
+    QCOMPARE(served.finished, QList<bool>{false});
     QVERIFY(!served.server.isListening());
+    QCOMPARE(served.server.lastError(), served.errors.value(0));
     QCOMPARE(served.errors, QStringList{text.replace(QLatin1String("PORT"), QString::number(port))});
     QCOMPARE(served.server.host(), host);
     QCOMPARE(served.server.port(), port);
@@ -286,8 +314,9 @@ void TestRigServer::listenReplacesTheEarlierSocket() {
     QVERIFY(second != 0 && second != first);
     QVERIFY(old.waitClosed());
     QCOMPARE(served.server.clientCount(), 0);
-    // The program counts these itself: no disconnect is reported for them.
+    // No disconnect is reported for them, one drop of them all is.
     QVERIFY(served.disconnected.isEmpty());
+    QCOMPARE(served.dropped, 2);
     QVERIFY(!RawClient(first).connected());
 
     RawClient client(second);
@@ -545,6 +574,8 @@ void TestRigServer::manyConnectionsOpenedAndDropped() {
     constexpr int Batches = 20;
     constexpr int PerBatch = 50;
     for (int batch = 0; batch < Batches; ++batch) {
+        // The batch before must be gone: together the two would pass the cap on clients served at once.
+        QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), batch * PerBatch, Deadline);
         std::vector<std::unique_ptr<RawClient>> clients;
         for (int i = 0; i < PerBatch; ++i) {
             auto client = std::make_unique<RawClient>(port);
@@ -571,6 +602,178 @@ void TestRigServer::manyConnectionsOpenedAndDropped() {
     RawClient client(port);
     QVERIFY(client.sendAll("s\n"));
     QCOMPARE(client.receive(7), QByteArray("0\nVFOA\n"));
+}
+
+void TestRigServer::clientsBeyondTheCapAreClosed()
+{
+    Served served;
+    const quint16 port = served.start();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < RigServer::MaxClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        QVERIFY(clients.back()->connected());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), RigServer::MaxClients, Deadline);
+    // One more is closed at once, with nothing sent, and never reaches the program.
+    RawClient extra(port);
+    QVERIFY(extra.connected());
+    QVERIFY(extra.waitClosed());
+    QCOMPARE(served.accepted.size(), RigServer::MaxClients);
+    for (const auto &client : clients) {
+        QVERIFY(client->sendAll("f\n"));
+        QCOMPARE(client->receive(InitialFrequency.size()), InitialFrequency);
+    }
+    // A place that comes free is taken by the next client.
+    clients.pop_back();
+    QTRY_COMPARE_WITH_TIMEOUT(served.server.clientCount(), RigServer::MaxClients - 1, Deadline);
+    RawClient next(port);
+    QVERIFY(next.sendAll("f\n"));
+    QCOMPARE(next.receive(InitialFrequency.size()), InitialFrequency);
+}
+
+namespace {
+
+// The process's descriptor limit, lowered for a test and put back however the test ends.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = limit;
+        m_ok = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorLimit(const DescriptorLimit &) = delete;
+    DescriptorLimit &operator=(const DescriptorLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+};
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Clients in a child process, so that their descriptors do not count against the server's limit. They stay
+// connected until release().
+class ClientProcess {
+public:
+    ClientProcess(quint16 port, int count)
+    {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            // The server's lowered limit is not the clients'.
+            rlimit unlimited{};
+            ::getrlimit(RLIMIT_NOFILE, &unlimited);
+            unlimited.rlim_cur = unlimited.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &unlimited);
+            char connected = 0;
+            for (int i = 0; i < count; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                    ++connected;
+            }
+            (void)!::write(ready[1], &connected, 1);
+            char byte;
+            (void)!::read(hold[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        char connected = 0;
+        if (::read(ready[0], &connected, 1) == 1)
+            m_connected = static_cast<unsigned char>(connected);
+        ::close(ready[0]);
+    }
+    ~ClientProcess() { release(); }
+    int connected() const { return m_connected; }
+    // Ends the child: all its connections close.
+    void release()
+    {
+        if (m_hold >= 0)
+            ::close(std::exchange(m_hold, -1));
+        if (m_pid > 0)
+            ::waitpid(std::exchange(m_pid, -1), nullptr, 0);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_hold = -1;
+    int m_connected = 0;
+};
+
+} // namespace
+
+void TestRigServer::acceptFailuresAreToldOnce()
+{
+    Served served;
+    const quint16 port = served.start();
+    QVERIFY(port != 0);
+    // Room for a few clients only: most of the hundred find no descriptor.
+    DescriptorLimit limit(rlim_t(OpenDescriptors() + 8));
+    QVERIFY(limit.ok());
+    ClientProcess hundred(port, 100);
+    QCOMPARE(hundred.connected(), 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!served.errors.isEmpty(), Deadline);
+    QVERIFY2(served.errors.first().startsWith(QStringLiteral("Accept on 127.0.0.1:%1: ").arg(port)),
+             qPrintable(served.errors.first()));
+    const int accepted = int(served.accepted.size());
+    QVERIFY(accepted > 0 && accepted < 100);
+    // The failure repeats at every retry while no descriptor is free; the operator hears of it once.
+    QTest::qWait(RigServer::AcceptRetryMs * 3);
+    QCOMPARE(served.errors.size(), 1);
+    QCOMPARE(int(served.accepted.size()), accepted);
+
+    // Once the clients leave, the server takes clients again by itself, under the same limit.
+    hundred.release();
+    QTRY_COMPARE_WITH_TIMEOUT(served.server.clientCount(), 0, Deadline);
+    RawClient next(port);
+    QVERIFY(next.connected());
+    QVERIFY(next.sendAll("f\n"));
+    QCOMPARE(next.receive(InitialFrequency.size()), InitialFrequency);
+    QVERIFY(served.server.isListening());
+}
+
+void TestRigServer::hostNameIsLookedUpInTheBackground()
+{
+    Served served;
+    // The call returns before the answer: nothing waits for the resolver.
+    QVERIFY(!served.server.listen(QStringLiteral("localhost"), 0));
+    QVERIFY(served.server.isResolving());
+    QVERIFY(served.finished.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!served.finished.isEmpty(), LookupDeadline);
+    QCOMPARE(served.finished, QList<bool>{true});
+    QVERIFY(!served.server.isResolving());
+    QVERIFY(served.server.isListening());
+
+    // A listen that replaces a lookup under way: only the new one counts.
+    served.finished.clear();
+    QVERIFY(!served.server.listen(QStringLiteral("localhost"), 0));
+    QVERIFY(!served.server.isListening());
+    const quint16 port = served.start();
+    QVERIFY(port != 0);
+    QCOMPARE(served.finished, QList<bool>{true});
+    // The stale answer arrives in its own time; a lookup of our own that ends after it shows it was ignored.
+    bool ownLookupDone = false;
+    QHostInfo::lookupHost(QStringLiteral("localhost"), &served.server,
+                          [&](const QHostInfo &) { ownLookupDone = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ownLookupDone, LookupDeadline);
+    QCOMPARE(served.finished, QList<bool>{true});
+    QCOMPARE(served.server.serverPort(), port);
 }
 
 void TestRigServer::hamlibRigctl() {

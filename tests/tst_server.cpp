@@ -12,6 +12,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -35,10 +38,14 @@ public:
     {
         socket.write(request);
         QByteArray answer;
-        QTest::qWaitFor([&] {
-            answer += socket.readAll();
-            return answer.count('\n') >= lines || socket.state() != QAbstractSocket::ConnectedState;
-        }, 10000);
+        // A missing answer shows as a short one in the caller's comparison.
+        if (!QTest::qWaitFor(
+                [&] {
+                    answer += socket.readAll();
+                    return answer.count('\n') >= lines || socket.state() != QAbstractSocket::ConnectedState;
+                },
+                10000))
+            qWarning("no complete answer to %s", request.constData());
         return answer;
     }
     bool ok = false;
@@ -70,6 +77,12 @@ private slots:
     void addressDialog_data();
     void addressDialog();
     void addressInUse();
+    void setFreqAnswersWhateverTheEncoderSays_data();
+    void setFreqAnswersWhateverTheEncoderSays();
+    void connectKeepsAServerFailureInView();
+    void clientCountFollowsAListenThatDropsClients();
+    void addressDialogLooksUpNames_data();
+    void addressDialogLooksUpNames();
     void hamlibRigctl();
 };
 
@@ -251,6 +264,140 @@ void TestServer::addressInUse()
     QCOMPARE(f.w->statusText(), QString());
 }
 
+void TestServer::setFreqAnswersWhateverTheEncoderSays_data()
+{
+    QTest::addColumn<QByteArray>("replyLine"); // empty: the simulator's own status line
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("errorReports");
+    QTest::newRow("status reply") << QByteArray() << QByteArray("RPRT 0\n") << 0;
+    QTest::newRow("frequency field one digit short")
+        << QByteArray("S0F7074000M000:--------Z1U0B0L1P00005000") << QByteArray("RPRT -8\n") << 1;
+    QTest::newRow("P ends the line") << QByteArray("S0F07074000M000:--------Z1U0B0L1P") << QByteArray("RPRT -8\n") << 1;
+    QTest::newRow("letters in the channel field")
+        << QByteArray("S0F07074000MABC:--------Z1U0B0L1P00005000") << QByteArray("RPRT -8\n") << 1;
+    QTest::newRow("no frequency field") << QByteArray("ERR") << QByteArray("RPRT -8\n") << 0;
+    QTest::newRow("frequency tag without digits")
+        << QByteArray("S0FM000:--------Z1U0B0L1P00005000") << QByteArray("RPRT -8\n") << 0;
+}
+
+void TestServer::setFreqAnswersWhateverTheEncoderSays()
+{
+    QFETCH(QByteArray, replyLine);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, errorReports);
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.w->TPOLL->stop();
+    EncoderFaults faults;
+    faults.answerLine = replyLine;
+    f.sim.setFaults(faults);
+    Client c(f.port);
+    QVERIFY(c.ok);
+    f.sim.clearReceived();
+    // One answer line, at once: Hamlib's client would otherwise wait 10 s and send again.
+    QCOMPARE(c.ask("F 7074000\n"), answer);
+    QCOMPARE(f.sim.frames(), QList<QByteArray>{"F7074000\r"});
+    // The operator still hears of a reply that could not be read.
+    QCOMPARE(f.seams.texts("error").size(), errorReports);
+    // The connection goes on as before.
+    QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
+    QCOMPARE(c.socket.bytesAvailable(), 0);
+}
+
+void TestServer::connectKeepsAServerFailureInView()
+{
+    ServedWindow f;
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, f.port));
+    QVERIFY(f.connect());
+    const QString error = QStringLiteral("NET Error: Bind to 127.0.0.1:%1 [%2]: %3")
+                              .arg(f.port)
+                              .arg(EADDRINUSE)
+                              .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
+    // Both the encoder found and the server not listening.
+    QCOMPARE(f.w->statusText(), QString::fromUtf8(f.w->radio().EncoderId) + QStringLiteral("; ") + error);
+    QCOMPARE(f.w->SHNETW->toolTip(), error);
+    QVERIFY(!f.w->KV284Server->isListening());
+
+    // A later listen that succeeds clears both.
+    f.w->MTCPClick();
+    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+    FTCP->BOK->click();
+    QVERIFY(f.w->KV284Server->isListening());
+    QCOMPARE(f.w->statusText(), QString::fromUtf8(f.w->radio().EncoderId));
+    QCOMPARE(f.w->SHNETW->toolTip(), QString());
+}
+
+void TestServer::clientCountFollowsAListenThatDropsClients()
+{
+    ServedWindow f;
+    // A connection that stops on a malformed status reply: the state says connected, the window does not.
+    EncoderFaults malformed;
+    malformed.malformedFrequency = true;
+    f.sim.setFaults(malformed);
+    ConfigValues config;
+    config.SerialPortName = f.sim.portPath();
+    WriteTestConfig(config);
+    f.w->Guarded([&] { f.w->MCONNClick(); });
+    QVERIFY(f.w->MCONN->isEnabled());
+    QCOMPARE(f.seams.texts("error").size(), 1);
+    QVERIFY(f.w->radio().Connected);
+    // The address dialog starts the server, and a client is counted.
+    f.w->MTCPClick();
+    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(f.port));
+    FTCP->BOK->click();
+    Client c(f.port);
+    QTRY_COMPARE(f.w->radio().ClientCount, 1);
+    QVERIFY(f.w->SHNETW->isVisible());
+
+    // Connect's listen replaces the server and drops the client: nobody is left to count.
+    f.sim.setFaults(EncoderFaults());
+    QVERIFY(f.connect());
+    QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(f.w->radio().ClientCount, 0);
+    QVERIFY(f.w->SHNETW->isHidden());
+    Client d(f.port);
+    QTRY_COMPARE(f.w->radio().ClientCount, 1);
+}
+
+void TestServer::addressDialogLooksUpNames_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("name of this machine") << "localhost" << true;
+    QTest::newRow("name that does not resolve") << "kv284-no-such-host.invalid" << false;
+}
+
+void TestServer::addressDialogLooksUpNames()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, accepted);
+    ServedWindow f;
+    QVERIFY(f.connect());
+    const quint16 newPort = FreePort();
+    f.w->MTCPClick();
+    FTCP->EDADDPORT->setText(QStringLiteral("%1:%2").arg(host).arg(newPort));
+    FTCP->BOK->click();
+    // OK returns before the answer: the window, the poll and the clients go on meanwhile.
+    QVERIFY(f.w->KV284Server->isResolving());
+    QVERIFY(FTCP->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.w->KV284Server->isResolving(), 60000);
+    QCOMPARE(FTCP->isVisible(), !accepted);
+    QCOMPARE(f.w->KV284Server->isListening(), accepted);
+    if (accepted) {
+        QCOMPARE(f.w->statusText(), QString::fromUtf8(f.w->radio().EncoderId));
+        Client c(newPort);
+        QVERIFY(c.ok);
+        QCOMPARE(c.ask("\\chk_vfo\n"), QByteArray("0\n"));
+    } else {
+        QVERIFY2(
+            f.w->statusText().startsWith(QStringLiteral("NET Error: Resolve host name ") + host + QLatin1Char(':')),
+            qPrintable(f.w->statusText()));
+        QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), QColor(Qt::red));
+    }
+    FTCP->hide();
+}
+
 void TestServer::hamlibRigctl()
 {
     const QString rigctl = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
@@ -263,7 +410,8 @@ void TestServer::hamlibRigctl()
         QProcess p;
         p.start(rigctl, QStringList{"-m", "2", "-r", address} + command);
         // The window answers from this thread's event loop while rigctl runs.
-        QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000);
+        if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000))
+            return QStringLiteral("rigctl did not finish");
         return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
     };
     QCOMPARE(run({"F", "14074000"}), QString());
