@@ -46,9 +46,25 @@ QByteArray TFKV284::GetReply()
     return ReadReply(m_radio.SerialHandle);
 }
 
-void TFKV284::ParseReply(const QByteArray &reply)
+StatusFields TFKV284::ParseReply(const QByteArray &reply)
 {
-    ParseStatusReply(reply, m_radio);
+    StatusFields applied;
+    // The options the encoder reported are the values in force: a save before the configuration was read
+    // must write them, not the stored ones. The fields before a malformed one were applied too.
+    const auto noteOptions = [&] {
+        if (applied & StatusField::BlinkingCursor)
+            NoteConfigSet(ConfigKey::BlinkingCursor);
+        if (applied & StatusField::LcdBacklight)
+            NoteConfigSet(ConfigKey::LcdBacklight);
+    };
+    try {
+        ParseStatusReply(reply, m_radio, &applied);
+    } catch (...) {
+        noteOptions();
+        throw;
+    }
+    noteOptions();
+    return applied;
 }
 
 void TFKV284::AskForPort()
@@ -136,7 +152,8 @@ void TFKV284::InitProgram()
     SetDisplayMode();
     DisplayFrequency(m_radio.VfoFrequency);
     DisplayMemory(m_radio.MemoryNumber, m_radio.MemoryFrequency);
-    setStatusText(QString::fromUtf8(m_radio.EncoderId));
+    // A server that could not listen stays in view beside the identity.
+    setStatusText(connectedStatusText());
 }
 
 void TFKV284::MCONNClick()

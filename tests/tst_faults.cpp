@@ -10,9 +10,11 @@
 #include "rigserver.h"
 #include "simwindow.h"
 #include "transferprogress.h"
+#include "userial.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -277,6 +279,8 @@ private slots:
     void unplugDuringBackup();
     void diskFullDuringBackup_data();
     void diskFullDuringBackup();
+    void firstRunSaveKeepsTheEncodersOptions_data();
+    void firstRunSaveKeepsTheEncodersOptions();
 };
 
 void TestFaults::unplugDuringPolling()
@@ -555,6 +559,48 @@ void TestFaults::diskFullDuringBackup()
     QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
     QCOMPARE(FileBytes(file).count('\n'), 1000);
     QVERIFY(FileBytes(file) != OlderBackup());
+}
+
+void TestFaults::firstRunSaveKeepsTheEncodersOptions_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // empty: no file
+    QTest::newRow("no configuration file") << QByteArray();
+    QTest::newRow("unknown version") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                   "<KV284ControlConfig ConfigVersion=\"2\"/>\n");
+}
+
+void TestFaults::firstRunSaveKeepsTheEncodersOptions()
+{
+    QFETCH(QByteArray, stored);
+    SimWindow f;
+    EncoderMemory board = f.sim.memory();
+    // The opposite of the program's start-up values.
+    board.blinkingCursor = true;
+    board.lcdBacklight = false;
+    f.sim.setMemory(board);
+    QFile::remove(TestConfigPath());
+    if (!stored.isEmpty())
+        WriteFile(TestConfigPath(), stored);
+    // The configuration cannot be read, so the port dialog asks for the port, which is saved at once.
+    f.seams.dialogScript << [&](QDialog &d) {
+        auto &dialog = static_cast<TFSERIAL &>(d);
+        dialog.EDSERIAL->setText(QString::fromUtf8(f.sim.portPath()));
+        dialog.BOK->click();
+        return dialog.result();
+    };
+    f.w->MCONNClick();
+    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.w->radio().BlinkingCursor);
+    QVERIFY(!f.w->radio().LcdBacklight);
+
+    // Options, Poll Encoder saves: the values in force are the encoder's, not those of the file.
+    f.w->MPOLL->trigger();
+    const ConfigReadResult saved = ParseConfig(FileBytes(TestConfigPath()));
+    QCOMPARE(saved.status, ConfigReadResult::Ok);
+    QCOMPARE(saved.values.BlinkingCursor, true);
+    QCOMPARE(saved.values.LcdBacklight, false);
+    QCOMPARE(saved.values.PollEncoder, false);
+    QCOMPARE(saved.values.SerialPortName, f.sim.portPath());
 }
 
 QTEST_MAIN(TestFaults)
