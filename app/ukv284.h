@@ -3,7 +3,7 @@
 #include "configfile.h"
 #include "encoderprotocol.h"
 #include "radiostate.h"
-#include "uparse.h"
+#include "rigcommands.h"
 
 #include <QByteArray>
 #include <QMainWindow>

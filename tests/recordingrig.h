@@ -2,7 +2,7 @@
 
 // The rig as the main window presents it to the protocol, reduced to what the answers depend on: the radio
 // state, the frequencies that set_freq hands over (answered with `result`), and the status line.
-#include "uparse.h"
+#include "rigcommands.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,9 +4,9 @@
 // the program's memory is measured before, during and after.
 //
 // KV284_LOAD_REQUESTS sets the requests per client (default 1000) for a longer run by hand.
+#include "dumpstate.h"
 #include "rigserver.h"
 #include "simwindow.h"
-#include "ustate.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

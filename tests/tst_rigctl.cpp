@@ -1,7 +1,7 @@
 // The rig-control messages: splitting, the command table and every command's answer, byte for byte.
+#include "dumpstate.h"
 #include "recordingrig.h"
-#include "uparse.h"
-#include "ustate.h"
+#include "rigcommands.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The rig-control server with real sockets: listening, clients coming and going, messages cut from what the
 // clients send, answers in order, the cap on unsent replies, graceful close, and Hamlib's own rigctl as a client.
 #include "recordingrig.h"
+#include "rigcommands.h"
 #include "rigserver.h"
-#include "uparse.h"
 
 #include <QDir>
 #include <QElapsedTimer>

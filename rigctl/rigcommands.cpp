@@ -1,7 +1,7 @@
-#include "uparse.h"
+#include "rigcommands.h"
 
+#include "dumpstate.h"
 #include "rigserver.h"
-#include "ustate.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>

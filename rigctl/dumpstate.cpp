@@ -1,4 +1,4 @@
-#include "ustate.h"
+#include "dumpstate.h"
 
 // Mode masks use the protocol's bits: 0x01 AM, 0x02 CW, 0x04 USB, 0x08 LSB, 0x10 RTTY, 0x20 FM.
 const char *const DumpStateLines[DumpStateLineCount] = {
