@@ -107,26 +107,12 @@ TransferOutcome BackupChannels(TFKV284 &w, const QString &path)
     return {written ? TransferEnd::Completed : TransferEnd::Failed, channel, transfer.exitRequested()};
 }
 
-// The bar's full count; reading stops where the restore's reading will stop.
-int CountLines(QFile &file)
+// Sends every line of the checked file that names a channel in use, in file order, unchanged.
+TransferOutcome RestoreChannels(TFKV284 &w, QFile &file, int lines, const QString &path)
 {
-    ChannelLineReader reader(file);
-    QByteArray line;
-    int lines = 0;
-    while (reader.readLine(line))
-        ++lines;
-    file.seek(0);
-    return lines;
-}
-
-// Sends every line of the file that names a channel in use, in file order, unchanged.
-TransferOutcome RestoreChannels(TFKV284 &w, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    ChannelTransfer transfer(w, CountLines(file));
-    ChannelLineReader reader(file);
+    ChannelTransfer transfer(w, lines);
+    // The limit holds should the file have changed since its check.
+    ChannelLineReader reader(file, MaxChannelLineLength);
     QByteArray line;
     int read = 0;
     int written = 0;
@@ -189,7 +175,19 @@ void TFKV284::MREADCHClick()
                                                  QString::fromLatin1(ChannelFileFilter));
     if (path.isEmpty())
         return;
-    const TransferOutcome outcome = RestoreChannels(*this, path);
+    // The whole file is checked before the first channel goes out, so that a refused file sends nothing.
+    QFile file;
+    ChannelFileCheck check{OpenRegularChannelFile(path, file)};
+    if (check.fault == ChannelFileFault::None) {
+        check = CheckChannelFile(file);
+        if (check.fault == ChannelFileFault::None && !file.seek(0))
+            check.fault = ChannelFileFault::Unreadable;
+    }
+    if (check.fault != ChannelFileFault::None) {
+        Seams().showMessage(this, windowTitle(), ChannelFileFaultText(path, check));
+        return;
+    }
+    const TransferOutcome outcome = RestoreChannels(*this, file, check.lines, path);
     if (outcome.end == TransferEnd::Failed)
         Seams().showMessage(this, windowTitle(), ErrorReadingChannelFileText(path));
     if (outcome.exitRequested)

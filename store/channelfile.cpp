@@ -1,8 +1,14 @@
 #include "channelfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QByteArray ChannelReadArgument(int channel) {
     return QByteArray::number(channel) + '-';
@@ -64,6 +70,7 @@ bool ChannelLineReader::readLine(QByteArray &line) {
         line.append(begin, stop - begin);
         if (line.size() > m_maxLineLength) {
             line.clear();
+            m_lineTooLong = true;
             m_error = QStringLiteral("line longer than %1 bytes").arg(m_maxLineLength);
             return false;
         }
@@ -75,6 +82,54 @@ bool ChannelLineReader::readLine(QByteArray &line) {
         m_position = m_buffer.size();
         started = true;
     }
+}
+
+ChannelFileFault OpenRegularChannelFile(const QString &path, QFile &file)
+{
+    // The name is looked at first so that nothing else is opened at all; a file put in its place meanwhile
+    // is caught by the second look, and O_NONBLOCK keeps it from blocking the open.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return ChannelFileFault::NotRegularFile;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ChannelFileFault::Unreadable;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return ChannelFileFault::NotRegularFile;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return ChannelFileFault::Unreadable;
+    }
+    return ChannelFileFault::None;
+}
+
+ChannelFileCheck CheckChannelFile(QIODevice &device)
+{
+    const qint64 start = device.pos();
+    if (device.size() - start > MaxChannelFileSize)
+        return {ChannelFileFault::TooLarge};
+    ChannelLineReader reader(device, MaxChannelLineLength);
+    QByteArray line;
+    int number = 0;
+    while (reader.readLine(line)) {
+        ++number;
+        const auto isControl = [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; };
+        if (std::any_of(line.cbegin(), line.cend(), isControl))
+            return {ChannelFileFault::ControlByte, number};
+        // A file that grows while it is read is not read on without end.
+        if (device.pos() - start > MaxChannelFileSize)
+            return {ChannelFileFault::TooLarge};
+    }
+    if (device.pos() - start > MaxChannelFileSize)
+        return {ChannelFileFault::TooLarge};
+    if (reader.lineTooLong())
+        return {ChannelFileFault::LineTooLong, number + 1};
+    if (reader.hasError())
+        return {ChannelFileFault::Unreadable};
+    return {ChannelFileFault::None, 0, number};
 }
 
 QString ReadingChannelFromEncoderText(int channel) {
@@ -107,4 +162,24 @@ QString ErrorWritingChannelFileText(const QString &path) {
 
 QString ErrorReadingChannelFileText(const QString &path) {
     return QStringLiteral("Error reading channel file ") + path;
+}
+
+QString ChannelFileFaultText(const QString &path, const ChannelFileCheck &check)
+{
+    const QString refused = QStringLiteral("Channels file ") + path + QStringLiteral(" not restored: ");
+    switch (check.fault) {
+    case ChannelFileFault::None:
+        return QString();
+    case ChannelFileFault::NotRegularFile:
+        return refused + QStringLiteral("it is not a regular file");
+    case ChannelFileFault::TooLarge:
+        return refused + QStringLiteral("it is larger than %1 MiB").arg(MaxChannelFileSize / (1024 * 1024));
+    case ChannelFileFault::LineTooLong:
+        return refused + QStringLiteral("line %1 is longer than %2 bytes").arg(check.line).arg(MaxChannelLineLength);
+    case ChannelFileFault::ControlByte:
+        return refused + QStringLiteral("line %1 holds a control byte").arg(check.line);
+    case ChannelFileFault::Unreadable:
+        break;
+    }
+    return ErrorReadingChannelFileText(path);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
 class QIODevice;
 
 // The encoder's memory channels, 0 to 999; a complete backup holds one line per channel in that order.
@@ -41,6 +42,8 @@ public:
     bool readLine(QByteArray &line);
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
+    // The error is a line longer than maxLineLength, not a failed read.
+    bool lineTooLong() const { return m_lineTooLong; }
 
 private:
     bool fill();
@@ -51,8 +54,34 @@ private:
     qsizetype m_position = 0;
     // The previous line ended at CR: a LF right after it belongs to that terminator.
     bool m_skipLineFeed = false;
+    bool m_lineTooLong = false;
     QString m_error;
 };
+
+// What the encoder takes in a restore: a line goes out as one frame that blocks the window while it is
+// written (about 90 s per MiB at 115200 baud), and the board keeps a channel in a few printable bytes.
+inline constexpr qint64 MaxChannelFileSize = 1024 * 1024;
+inline constexpr qsizetype MaxChannelLineLength = 1024;
+
+// Why a restore file is refused before anything is sent to the encoder.
+enum class ChannelFileFault { None, NotRegularFile, TooLarge, LineTooLong, ControlByte, Unreadable };
+
+struct ChannelFileCheck {
+    ChannelFileFault fault = ChannelFileFault::None;
+    // The line a line fault is in, from 1, counted as ChannelLineReader counts lines.
+    int line = 0;
+    // The lines of an accepted file.
+    int lines = 0;
+};
+
+// Opens a restore file for reading only when it is a regular file: a FIFO's open would wait for a writer
+// and a device's open can reset the board behind it. None, NotRegularFile or Unreadable.
+ChannelFileFault OpenRegularChannelFile(const QString &path, QFile &file);
+
+// Reads the device from its position to the end and returns the first reason to refuse it: more than
+// MaxChannelFileSize bytes, a line longer than MaxChannelLineLength, or a line holding a control byte (below
+// 32, or 127). The line terminators are not part of a line. The device must allow random access.
+ChannelFileCheck CheckChannelFile(QIODevice &device);
 
 // The transfer's status-line texts. A label is shown byte for byte, whatever the file holds.
 QString ReadingChannelFromEncoderText(int channel);
@@ -61,6 +90,8 @@ QString ReadingChannelFromFileText(const QByteArray &label, const QString &path)
 QString SkippingEmptyChannelText(const QByteArray &label);
 QString WritingChannelToEncoderText(const QByteArray &label);
 QString ChannelsFileWrittenText(const QString &path);
-// The texts of the two error boxes.
+// The texts of the error boxes.
 QString ErrorWritingChannelFileText(const QString &path);
 QString ErrorReadingChannelFileText(const QString &path);
+// The box for a restore file that OpenRegularChannelFile or CheckChannelFile refused; empty for None.
+QString ChannelFileFaultText(const QString &path, const ChannelFileCheck &check);

@@ -2,11 +2,13 @@
 #include "channelfile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,7 +35,18 @@ QList<QByteArray> readAllLines(QIODevice &device) {
     return lines;
 }
 
+// Lines of 15 printable bytes and LF, enough of them to fill the size given.
+QByteArray channelLines(qsizetype size)
+{
+    QByteArray lines;
+    while (lines.size() < size)
+        lines += "000,07100000 ab\n";
+    return lines;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ChannelFileFault)
 
 class TestChannelFile : public QObject {
     Q_OBJECT
@@ -49,6 +62,10 @@ private slots:
     void lineReader();
     void lineReaderReportsReadError();
     void lineReaderRefusesOverlongLine();
+    void checkChannelFile_data();
+    void checkChannelFile();
+    void openRegularChannelFile_data();
+    void openRegularChannelFile();
     void statusTexts_data();
     void statusTexts();
 };
@@ -200,6 +217,106 @@ void TestChannelFile::lineReaderRefusesOverlongLine() {
     QVERIFY(!reader.readLine(line));
 }
 
+void TestChannelFile::checkChannelFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<ChannelFileFault>("fault");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("lines");
+    const auto none = ChannelFileFault::None;
+    const auto longLine = ChannelFileFault::LineTooLong;
+    const auto control = ChannelFileFault::ControlByte;
+    const auto tooLarge = ChannelFileFault::TooLarge;
+    const QByteArray longest(1024, 'x');
+    QTest::newRow("empty file") << QByteArray() << none << 0 << 0;
+    QTest::newRow("a backup with CR LF ends")
+        << QByteArray("000,07100000\r\n001[empty]\r\n\r\n002,14074000\r\n") << none << 0 << 4;
+    QTest::newRow("1024-byte line accepted") << "a\n" + longest + "\r\nz" << none << 0 << 3;
+    QTest::newRow("1024-byte last line without terminator") << longest << none << 0 << 1;
+    QTest::newRow("1025-byte line refused") << longest + "x\n" << longLine << 1 << 0;
+    QTest::newRow("long line counted after CR, CR LF, LF and blank lines")
+        << "a\rb\r\nc\n\n\r\r\n" + longest + "yz" << longLine << 7 << 0;
+    QTest::newRow("tab inside a line") << QByteArray("000,07100000\n001,\t7100000\n") << control << 2 << 0;
+    QTest::newRow("ESC inside a line") << QByteArray("\x1b[1m000,07100000\n") << control << 1 << 0;
+    QTest::newRow("NUL after CR CR") << QByteArray("a\r\r0") + '\0' + "1\n" << control << 3 << 0;
+    QTest::newRow("DEL") << QByteArray("a\nb\nc\x7f\n") << control << 3 << 0;
+    QTest::newRow("value 26 at the end of the file") << QByteArray("000,07100000\r\n\x1a") << control << 2 << 0;
+    QTest::newRow("control byte in a last line without terminator") << QByteArray("a\nb\x01") << control << 2 << 0;
+    QTest::newRow("control byte before a long line is found first") << "\x02\n" + longest + "x" << control << 1 << 0;
+    QTest::newRow("bytes above 127 and blanks accepted") << QByteArray("\xe9\xff\x80 ~\n") << none << 0 << 1;
+    QTest::newRow("exactly 1 MiB accepted") << channelLines(1024 * 1024) << none << 0 << 65536;
+    QTest::newRow("1 MiB and one byte refused") << channelLines(1024 * 1024) + "x" << tooLarge << 0 << 0;
+    QTest::newRow("2 MiB with a long line refused for its size")
+        << channelLines(2048 * 1024) + longest + "x" << tooLarge << 0 << 0;
+}
+
+void TestChannelFile::checkChannelFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(ChannelFileFault, fault);
+    QFETCH(int, line);
+    QFETCH(int, lines);
+
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const ChannelFileCheck inBuffer = CheckChannelFile(buffer);
+    QCOMPARE(inBuffer.fault, fault);
+    QCOMPARE(inBuffer.line, line);
+    QCOMPARE(inBuffer.lines, lines);
+
+    // The same through the restore's own opening of a file on the disk.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile out(dir.filePath("KV284Channels.chn"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(file), file.size());
+    out.close();
+    QFile in;
+    QCOMPARE(OpenRegularChannelFile(out.fileName(), in), ChannelFileFault::None);
+    const ChannelFileCheck onDisk = CheckChannelFile(in);
+    QCOMPARE(onDisk.fault, fault);
+    QCOMPARE(onDisk.line, line);
+    QCOMPARE(onDisk.lines, lines);
+}
+
+void TestChannelFile::openRegularChannelFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ChannelFileFault>("fault");
+    QTest::newRow("regular file") << "plain.chn" << ChannelFileFault::None;
+    QTest::newRow("link to a regular file") << "link-to-plain" << ChannelFileFault::None;
+    QTest::newRow("missing file") << "missing.chn" << ChannelFileFault::Unreadable;
+    QTest::newRow("dangling link") << "link-to-missing" << ChannelFileFault::Unreadable;
+    QTest::newRow("directory") << "folder.chn" << ChannelFileFault::NotRegularFile;
+    QTest::newRow("FIFO without a writer") << "fifo.chn" << ChannelFileFault::NotRegularFile;
+    QTest::newRow("link to a FIFO") << "link-to-fifo" << ChannelFileFault::NotRegularFile;
+    QTest::newRow("device") << "/dev/null" << ChannelFileFault::NotRegularFile;
+}
+
+void TestChannelFile::openRegularChannelFile()
+{
+    QFETCH(QString, name);
+    QFETCH(ChannelFileFault, fault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile plain(dir.filePath("plain.chn"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QCOMPARE(plain.write("000,07100000\n"), 13);
+    plain.close();
+    QVERIFY(QDir(dir.path()).mkdir("folder.chn"));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo.chn")).constData(), 0600), 0);
+    QVERIFY(QFile::link(dir.filePath("plain.chn"), dir.filePath("link-to-plain")));
+    QVERIFY(QFile::link(dir.filePath("missing.chn"), dir.filePath("link-to-missing")));
+    QVERIFY(QFile::link(dir.filePath("fifo.chn"), dir.filePath("link-to-fifo")));
+
+    // A FIFO's blocking open would wait here for a writer that never comes.
+    QFile file;
+    QCOMPARE(OpenRegularChannelFile(name.startsWith('/') ? name : dir.filePath(name), file), fault);
+    QCOMPARE(file.isOpen(), fault == ChannelFileFault::None);
+    if (file.isOpen())
+        QCOMPARE(file.readAll(), QByteArray("000,07100000\n"));
+}
+
 void TestChannelFile::statusTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -222,6 +339,23 @@ void TestChannelFile::statusTexts_data() {
                                    << "Error writing channel file /home/op/KV284Channels.chn";
     QTest::newRow("error reading") << ErrorReadingChannelFileText(path)
                                    << "Error reading channel file /home/op/KV284Channels.chn";
+    QTest::newRow("refused: not a regular file")
+        << ChannelFileFaultText(path, {ChannelFileFault::NotRegularFile})
+        << "Channels file /home/op/KV284Channels.chn not restored: it is not a regular file";
+    QTest::newRow("refused: too large") << ChannelFileFaultText(path, {ChannelFileFault::TooLarge})
+                                        << "Channels file /home/op/KV284Channels.chn not restored: it is larger "
+                                           "than 1 MiB";
+    QTest::newRow("refused: long line") << ChannelFileFaultText(path, {ChannelFileFault::LineTooLong, 12})
+                                        << "Channels file /home/op/KV284Channels.chn not restored: line 12 is "
+                                           "longer than 1024 bytes";
+    QTest::newRow("refused: control byte") << ChannelFileFaultText(path, {ChannelFileFault::ControlByte, 3})
+                                           << "Channels file /home/op/KV284Channels.chn not restored: line 3 holds "
+                                              "a control byte";
+    QTest::newRow("unreadable file keeps the reading error")
+        << ChannelFileFaultText(path, {ChannelFileFault::Unreadable})
+        << "Error reading channel file /home/op/KV284Channels.chn";
+    QTest::newRow("accepted file has no text")
+        << ChannelFileFaultText(path, {ChannelFileFault::None, 0, 5}) << QString();
     QTest::newRow("percent signs in a path stay")
         << WritingChannelToFileText(3, "/tmp/%1%2.chn") << "Writing channel #3 to file /tmp/%1%2.chn";
     QTest::newRow("label bytes shown one by one") << WritingChannelToEncoderText("\xE9\x01"

@@ -11,8 +11,11 @@
 #include <QPushButton>
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -133,9 +136,58 @@ TransferProgress *Progress(const TFKV284 &w)
     return w.findChild<TransferProgress *>();
 }
 
+// A FIFO with a writer waiting in its open(): whoever opens it for reading gets one channel line, so that a
+// restore that opens it shows up in the frames instead of hanging the test.
+class FifoWithWriter {
+public:
+    explicit FifoWithWriter(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (::mkfifo(m_path.constData(), 0600) != 0)
+            return;
+        m_writer = std::thread([this] {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            const QByteArray line = "000,07100000\n";
+            [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), line.size());
+            ::close(fd);
+        });
+    }
+    ~FifoWithWriter()
+    {
+        if (!m_writer.joinable())
+            return;
+        // A reader of our own lets the writer's open return, whether or not anybody else read.
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FifoWithWriter(const FifoWithWriter &) = delete;
+    FifoWithWriter &operator=(const FifoWithWriter &) = delete;
+    bool made() const { return m_writer.joinable(); }
+
+private:
+    QByteArray m_path;
+    std::thread m_writer;
+};
+
+// What a restore is pointed at.
+enum class Entry { Missing, File, Directory, Fifo, Device };
+
+// Channel lines of 16 bytes each up to the size given.
+QByteArray ChannelLines(qsizetype size)
+{
+    QByteArray lines;
+    while (lines.size() < size)
+        lines += "000,07100000 ab\n";
+    return lines;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ItemStates)
+Q_DECLARE_METATYPE(Entry)
 
 class TestChannels : public QObject {
     Q_OBJECT
@@ -156,8 +208,8 @@ private slots:
     void backupTargetThatCannotBeCreated_data();
     void backupTargetThatCannotBeCreated();
     void backupWriteFailureKeepsOldFile();
-    void restoreFileThatCannotBeRead_data();
-    void restoreFileThatCannotBeRead();
+    void restoreRefusesFileBeforeSending_data();
+    void restoreRefusesFileBeforeSending();
     void transferLocksItemsAndShowsProgress_data();
     void transferLocksItemsAndShowsProgress();
     void stoppedBackupKeepsOldFile_data();
@@ -379,17 +431,16 @@ void TestChannels::restoreStatusTexts()
 
 void TestChannels::restoreSendsOddBytesUnchanged()
 {
-    const QByteArray nul("\0\0\0x", 4);
-    const QByteArray binary("\xff\xfe\x01\x1a\x7f end", 10);
-    const QByteArray longLine(1024 * 1024, 'x');
+    // Control bytes and lines over 1 KiB are refused (restoreRefusesFileBeforeSending); all else goes out.
+    const QByteArray high("\xff\xfe\x80\xa0 ~end", 9);
+    const QByteArray longest(1024, 'x');
     const QString file = path("odd.chn");
-    WriteFile(file, nul + "\n" + binary + "\n" + longLine + "\n7\n");
+    WriteFile(file, high + "\r\n" + longest + "\n7\n");
     const QList<QByteArray> frames = restore(file);
-    QCOMPARE(frames.size(), 4);
-    QCOMPARE(frames[0], "W" + nul + "\r");
-    QCOMPARE(frames[1], "W" + binary + "\r");
-    QVERIFY(frames[2] == "W" + longLine + "\r");
-    QCOMPARE(frames[3], QByteArray("W7\r"));
+    QCOMPARE(frames.size(), 3);
+    QCOMPARE(frames[0], "W" + high + "\r");
+    QCOMPARE(frames[1], "W" + longest + "\r");
+    QCOMPARE(frames[2], QByteArray("W7\r"));
     QVERIFY(m_f->seams.texts("message").isEmpty());
     QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
 }
@@ -471,19 +522,59 @@ void TestChannels::backupWriteFailureKeepsOldFile()
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
-void TestChannels::restoreFileThatCannotBeRead_data()
+void TestChannels::restoreRefusesFileBeforeSending_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing file") << "missing.chn";
-    QTest::newRow("directory") << "folder.chn";
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QString refused = QStringLiteral("Channels file %1 not restored: ");
+    QTest::newRow("missing file") << "missing.chn" << Entry::Missing << QByteArray() << "Error reading channel file %1";
+    QTest::newRow("2 MiB of channel lines")
+        << "big.chn" << Entry::File << ChannelLines(2048 * 1024) << refused + "it is larger than 1 MiB";
+    QTest::newRow("5 KiB line after a good one")
+        << "long.chn" << Entry::File << "000,07100000\n" + QByteArray(5 * 1024, '7') + "\n"
+        << refused + "line 2 is longer than 1024 bytes";
+    QTest::newRow("NUL byte after a blank line")
+        << "nul.chn" << Entry::File << QByteArray("000,07100000\r\n\r\n002,0") + '\0' + "7100000\r\n"
+        << refused + "line 3 holds a control byte";
+    QTest::newRow("directory") << "folder.chn" << Entry::Directory << QByteArray()
+                               << refused + "it is not a regular file";
+    QTest::newRow("FIFO with a writer waiting")
+        << "fifo.chn" << Entry::Fifo << QByteArray() << refused + "it is not a regular file";
+    QTest::newRow("device") << "/dev/zero" << Entry::Device << QByteArray() << refused + "it is not a regular file";
 }
 
-void TestChannels::restoreFileThatCannotBeRead()
+void TestChannels::restoreRefusesFileBeforeSending()
 {
     QFETCH(QString, name);
-    QVERIFY(QDir(m_files.path()).mkdir("folder.chn"));
-    QVERIFY(restore(path(name)).isEmpty());
-    QCOMPARE(m_f->seams.texts("message"), QStringList{"Error reading channel file " + path(name)});
+    QFETCH(Entry, entry);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString file = entry == Entry::Device ? name : path(name);
+    if (entry == Entry::File)
+        WriteFile(file, bytes);
+    if (entry == Entry::Directory)
+        QVERIFY(QDir(m_files.path()).mkdir(name));
+    std::unique_ptr<FifoWithWriter> fifo;
+    if (entry == Entry::Fifo) {
+        fifo = std::make_unique<FifoWithWriter>(file);
+        QVERIFY(fifo->made());
+    }
+    QList<QByteArray> frames;
+    {
+        // Should a restore start anyway, it is stopped at its first channel, so that a wrong outcome shows as
+        // a failure and not as a test that runs for hours.
+        EachEventPass stopAnyRestore([this] {
+            if (TransferProgress *progress = Progress(w()); progress && progress->isVisible())
+                progress->cancelButton()->click();
+        });
+        frames = restore(file);
+    }
+    fifo.reset();
+    QCOMPARE(frames, QList<QByteArray>{});
+    QCOMPARE(m_f->seams.texts("message"), QStringList{text.arg(file)});
+    QCOMPARE(m_f->seams.boxes.last().caption, w().windowTitle());
     QCOMPARE(w().statusText(), QStringLiteral("before"));
     QCOMPARE(Items(w()), kConnectedItems);
 }
