@@ -58,7 +58,7 @@ private:
 
 namespace {
 
-enum class TransferEnd { Completed, Stopped, Failed };
+enum class TransferEnd { Completed, Stopped, Failed, PortLost };
 
 struct TransferOutcome {
     TransferEnd end = TransferEnd::Failed;
@@ -93,7 +93,7 @@ TransferOutcome BackupChannels(TFKV284 &w, const QString &path)
         // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a
         // good backup. The status line keeps the send error.
         if (!w.SendCommand("M", ChannelReadArgument(channel)))
-            return {TransferEnd::Failed, channel, transfer.exitRequested()};
+            return {TransferEnd::PortLost, channel, transfer.exitRequested()};
         const QByteArray line = ReduceChannelReply(w.GetReply()) + '\n';
         if (file.write(line) != line.size())
             return {TransferEnd::Failed, channel, transfer.exitRequested()};
@@ -157,6 +157,9 @@ void TFKV284::MSAVECHClick()
     const TransferOutcome outcome = BackupChannels(*this, path);
     if (outcome.end == TransferEnd::Failed)
         Seams().showMessage(this, windowTitle(), ErrorWritingChannelFileText(path));
+    if (outcome.end == TransferEnd::PortLost)
+        Seams().showMessage(this, windowTitle(),
+                            EncoderNotReachableText(QString::fromUtf8(m_radio.SerialPortName), path));
     if (outcome.exitRequested)
         EndProgram();
     if (outcome.end == TransferEnd::Stopped)

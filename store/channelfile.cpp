@@ -164,6 +164,12 @@ QString ErrorReadingChannelFileText(const QString &path) {
     return QStringLiteral("Error reading channel file ") + path;
 }
 
+QString EncoderNotReachableText(const QString &port, const QString &path)
+{
+    return QStringLiteral("Encoder not reachable on ") + port + QStringLiteral("; channels file ") + path +
+           QStringLiteral(" not changed.");
+}
+
 QString ChannelFileFaultText(const QString &path, const ChannelFileCheck &check)
 {
     const QString refused = QStringLiteral("Channels file ") + path + QStringLiteral(" not restored: ");

@@ -93,5 +93,7 @@ QString ChannelsFileWrittenText(const QString &path);
 // The texts of the error boxes.
 QString ErrorWritingChannelFileText(const QString &path);
 QString ErrorReadingChannelFileText(const QString &path);
+// A backup that could not send a frame: the file was never replaced.
+QString EncoderNotReachableText(const QString &port, const QString &path);
 // The box for a restore file that OpenRegularChannelFile or CheckChannelFile refused; empty for None.
 QString ChannelFileFaultText(const QString &path, const ChannelFileCheck &check);

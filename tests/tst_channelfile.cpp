@@ -339,6 +339,9 @@ void TestChannelFile::statusTexts_data() {
                                    << "Error writing channel file /home/op/KV284Channels.chn";
     QTest::newRow("error reading") << ErrorReadingChannelFileText(path)
                                    << "Error reading channel file /home/op/KV284Channels.chn";
+    QTest::newRow("encoder not reachable") << EncoderNotReachableText("/dev/ttyUSB0", path)
+                                           << "Encoder not reachable on /dev/ttyUSB0; channels file "
+                                              "/home/op/KV284Channels.chn not changed.";
     QTest::newRow("refused: not a regular file")
         << ChannelFileFaultText(path, {ChannelFileFault::NotRegularFile})
         << "Channels file /home/op/KV284Channels.chn not restored: it is not a regular file";

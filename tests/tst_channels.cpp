@@ -731,8 +731,10 @@ void TestChannels::lostPortEndsTheBackup()
         });
         f.w->MSAVECHClick();
     }
-    // The backup ends by itself at the first frame that cannot be sent, not after 1000 empty channels.
-    QCOMPARE(f.seams.texts("message"), QStringList{"Error writing channel file " + file});
+    // The backup ends by itself at the first frame that cannot be sent, not after 1000 empty channels, and
+    // the box blames the port, not the file.
+    QCOMPARE(f.seams.texts("message"), QStringList{"Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) +
+                                                   "; channels file " + file + " not changed."});
     QVERIFY2(f.w->statusText().startsWith("Error sending command M"), qPrintable(f.w->statusText()));
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(Items(*f.w), kConnectedItems);

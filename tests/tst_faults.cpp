@@ -505,7 +505,9 @@ void TestFaults::unplugDuringBackup()
     f.w->MSAVECHClick();
 
     QVERIFY(f.sim.unplugged());
-    QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
+    QCOMPARE(f.seams.texts(QStringLiteral("message")),
+             QStringList{"Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) + "; channels file " + file +
+                         " not changed."});
     QVERIFY2(f.w->statusText().startsWith(QLatin1String("Error sending command M")), qPrintable(f.w->statusText()));
     QCOMPARE(FileBytes(file), OlderBackup());
     QCOMPARE(DirectoryEntries(dir), entries);
