@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -23,8 +24,12 @@ int OpenPortAboveZero(const QByteArray &path)
 {
     int fd = OpenPort(path);
     if (fd == 0) {
-        const int moved = ::fcntl(fd, F_DUPFD, 3);
-        ::close(fd);
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        // The copy keeps the port and its locks; without a copy the port is closed as any other.
+        if (moved < 0)
+            ClosePort(fd);
+        else
+            ::close(fd);
         fd = moved;
     }
     return fd;
@@ -106,8 +111,10 @@ void TFKV284::InitProgram()
             m_radio.SerialHandle = OpenPortAboveZero(m_radio.SerialPortName);
             if (m_radio.SerialHandle > 0)
                 break;
+            const bool inUse = errno == EBUSY;
             Seams().showMessage(this, windowTitle(),
-                                QStringLiteral("Can't open serial port ") + QString::fromUtf8(m_radio.SerialPortName));
+                                QStringLiteral("Can't open serial port ") + QString::fromUtf8(m_radio.SerialPortName) +
+                                    (inUse ? QStringLiteral(": it is in use by another program") : QString()));
             AskForPort();
         }
         SetupPort(m_radio.SerialHandle);

@@ -5,10 +5,16 @@
 #include <termios.h>
 
 // The encoder's serial line: raw 115200 baud 8N1 in which a read never waits. The descriptor is the
-// caller's (SerialHandle); nothing here keeps state or reports the system's error code.
+// caller's (SerialHandle); nothing here reports the system's error code except OpenPort's errno.
 
-// open() with O_RDWR | O_NOCTTY and nothing else; a negative value when the device cannot be opened.
-int OpenPort(const QByteArray &path);
+// Where the UUCP lock files of serial ports live.
+inline constexpr char DefaultPortLockDir[] = "/run/lock";
+
+// open() with O_RDWR | O_NOCTTY | O_CLOEXEC, taken for this program alone: an exclusive flock() on the
+// device, TIOCEXCL, and, where lockDir is writable, the UUCP lock file lockDir/LCK..<device name> holding
+// the PID (a lock file whose process is gone is replaced). A negative value when the port cannot be opened;
+// errno is then EBUSY when another program holds it.
+int OpenPort(const QByteArray &path, const QByteArray &lockDir = DefaultPortLockDir);
 // Discards both queues, then applies PortAttributes(). Failures are not reported: a dead line shows up
 // later as a missing reply.
 void SetupPort(int fd);
@@ -20,4 +26,5 @@ void FlushPortInput(int fd);
 // The bytes already received, at most count; 0 when none are waiting, negative on error.
 ssize_t ReadPort(int fd, void *buf, size_t count);
 ssize_t WritePort(int fd, const void *buf, size_t count);
+// Closes the port and removes the lock file OpenPort made for it.
 void ClosePort(int fd);

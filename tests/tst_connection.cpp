@@ -49,6 +49,7 @@ private slots:
     void foreignIdentityEndsTheProgram();
     void silentEncoderAsksWhatToDo();
     void disconnectAndConnectAgain();
+    void portHeldByAnotherWindowIsLeftAlone();
     void pollSendsStatusOnlyWhilePolling();
     void pollDoesNotApplyTheOptionRule();
     void malformedPollOpensOneBox();
@@ -248,6 +249,40 @@ void TestConnection::disconnectAndConnectAgain()
     QCOMPARE(f.sim.openings(), 2);
     QVERIFY(!f.w->TPOLL->isActive());
     QVERIFY(!f.w->MPOLL->isChecked());
+}
+
+void TestConnection::portHeldByAnotherWindowIsLeftAlone()
+{
+    SimWindow f;
+    QVERIFY(f.connect());
+    QVERIFY(f.w->TPOLL->isActive());
+    // A second copy of the program, configured for the same port.
+    TFKV284 second;
+    f.sim.clearReceived();
+    f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
+    try {
+        second.MCONNClick();
+        QFAIL("Abort in the port dialog must end the second program");
+    } catch (const ProgramExit &e) {
+        QCOMPARE(e.status, 0);
+    }
+    const QString port = QString::fromUtf8(f.sim.portPath());
+    QCOMPARE(f.seams.texts("message"),
+             QStringList{"Can't open serial port " + port + ": it is in use by another program"});
+    QCOMPARE(f.seams.boxes.first().caption, second.windowTitle());
+    QVERIFY(!second.radio().Connected);
+
+    // The first window's poll goes on undisturbed: only its status requests reach the board, and it follows
+    // the board.
+    EncoderMemory m = f.sim.memory();
+    m.vfoFrequency = 3573000;
+    f.sim.setMemory(m);
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().VfoFrequency, 3573000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.frames().size() >= 3, 10000);
+    QCOMPARE(f.sim.frames(), QList<QByteArray>(f.sim.frames().size(), "S\r"));
+    QCOMPARE(f.sim.openings(), 1);
+    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.seams.texts("error").isEmpty());
 }
 
 void TestConnection::pollSendsStatusOnlyWhilePolling()

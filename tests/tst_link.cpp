@@ -4,13 +4,18 @@
 #include "radiostate.h"
 #include "serialport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -87,6 +92,60 @@ RadioState startState(bool opposite) {
     return s;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A UUCP lock file's content in the HDB form.
+QByteArray hdbLock(pid_t pid)
+{
+    return QString::asprintf("%10d\n", int(pid)).toLatin1();
+}
+
+// Another process that lives until this object ends.
+class OtherProcess {
+public:
+    OtherProcess() : m_pid(::fork())
+    {
+        if (m_pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~OtherProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OtherProcess(const OtherProcess &) = delete;
+    OtherProcess &operator=(const OtherProcess &) = delete;
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+};
+
+// The PID of a process that has ended and been reaped.
+pid_t finishedPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 } // namespace
 
 class TestLink : public QObject {
@@ -99,6 +158,9 @@ private slots:
     void rawMode();
     void failedOpen_data();
     void failedOpen();
+    void portForOneProgram_data();
+    void portForOneProgram();
+    void lockFileInDefaultFolder();
     void noPortWritesAndReadsNothing();
     void framesWritten_data();
     void framesWritten();
@@ -193,6 +255,97 @@ void TestLink::failedOpen_data() {
 void TestLink::failedOpen() {
     QFETCH(QByteArray, path);
     QVERIFY(OpenPort(path) < 0);
+}
+
+void TestLink::portForOneProgram_data()
+{
+    QTest::addColumn<QString>("heldBy");
+    QTest::addColumn<bool>("viaLink");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("free port") << "nobody" << false << true;
+    QTest::newRow("free port through a link: the lock names the device") << "nobody" << true << true;
+    QTest::newRow("held by another descriptor: the flock refuses") << "descriptor" << false << false;
+    QTest::newRow("held by another descriptor, through a link") << "descriptor" << true << false;
+    QTest::newRow("lock file of a live process refuses") << "live lock file" << false << false;
+    QTest::newRow("lock file of a live process, through a link") << "live lock file" << true << false;
+    QTest::newRow("lock file of an ended process is replaced") << "stale lock file" << false << true;
+    QTest::newRow("lock file naming no process is replaced") << "garbage lock file" << false << true;
+}
+
+void TestLink::portForOneProgram()
+{
+    QFETCH(QString, heldBy);
+    QFETCH(bool, viaLink);
+    QFETCH(bool, opens);
+    // The port init() opened is let go: here the row decides who holds it.
+    ClosePort(m_fd);
+    m_fd = -1;
+    QTemporaryDir lockDir, linkDir;
+    QVERIFY(lockDir.isValid() && linkDir.isValid());
+    const QByteArray device = m_sim->portPath();
+    const QString lockFile = lockDir.filePath("LCK.." + QFileInfo(QString::fromLocal8Bit(device)).fileName());
+    const QString link = linkDir.filePath("ttyKV284");
+    QVERIFY(QFile::link(QString::fromLocal8Bit(device), link));
+    const QByteArray path = viaLink ? QFile::encodeName(link) : device;
+    const QByteArray dir = QFile::encodeName(lockDir.path());
+
+    int holder = -1;
+    std::unique_ptr<OtherProcess> other;
+    if (heldBy == QLatin1String("descriptor")) {
+        holder = OpenPort(device, dir);
+        QVERIFY(holder > 0);
+    } else if (heldBy == QLatin1String("live lock file")) {
+        other = std::make_unique<OtherProcess>();
+        QVERIFY(other->pid() > 0);
+        writeFile(lockFile, hdbLock(other->pid()));
+    } else if (heldBy == QLatin1String("stale lock file")) {
+        writeFile(lockFile, hdbLock(finishedPid()));
+    } else if (heldBy == QLatin1String("garbage lock file")) {
+        writeFile(lockFile, "no pid here\n");
+    }
+    const QByteArray before = fileBytes(lockFile);
+
+    errno = 0;
+    int fd = OpenPort(path, dir);
+    const int error = errno;
+    if (!opens) {
+        QCOMPARE(fd, -1);
+        QCOMPARE(error, EBUSY);
+        QCOMPARE(fileBytes(lockFile), before);
+        // Once the holder lets go, the port opens.
+        if (holder > 0) {
+            ClosePort(holder);
+            holder = -1;
+        }
+        other.reset();
+        fd = OpenPort(path, dir);
+    }
+    QVERIFY(fd > 0);
+    QCOMPARE(fileBytes(lockFile), hdbLock(::getpid()));
+    SetupPort(fd);
+    QVERIFY(WriteFrame(fd, BuildFrame("S", "")));
+    QVERIFY(m_sim->waitForFrames(1, 10s));
+    ClosePort(fd);
+    QVERIFY(!QFileInfo::exists(lockFile));
+    // Nothing left behind, the file written under a name of its own included.
+    QCOMPARE(QDir(lockDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    // Closed means free: a second program gets the port at once.
+    fd = OpenPort(path, dir);
+    QVERIFY(fd > 0);
+    ClosePort(fd);
+}
+
+void TestLink::lockFileInDefaultFolder()
+{
+    if (::access(DefaultPortLockDir, W_OK) != 0)
+        QSKIP("the lock folder is not writable here");
+    const QString lockFile = QLatin1String(DefaultPortLockDir) + QLatin1String("/LCK..") +
+                             QFileInfo(QString::fromLocal8Bit(m_sim->portPath())).fileName();
+    // init() opened the port.
+    QCOMPARE(fileBytes(lockFile), hdbLock(::getpid()));
+    ClosePort(m_fd);
+    m_fd = -1;
+    QVERIFY(!QFileInfo::exists(lockFile));
 }
 
 void TestLink::noPortWritesAndReadsNothing() {
