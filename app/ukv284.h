@@ -28,7 +28,7 @@ class TransferProgress;
 // indicator and the menus. It owns the radio state, the serial handle, the poll timer and the rig-control
 // server. Its methods are the program's event handlers; each reads the state, calls the pure code in
 // link/, store/ and rigctl/, and redraws.
-class TFKV284 : public QMainWindow, public RemoteRig {
+class TFKV284 : public QMainWindow, public RigBackend {
     Q_OBJECT
 public:
     explicit TFKV284(QWidget *parent = nullptr);
@@ -181,7 +181,7 @@ public:
     // The identity after a connection, and why the server is not listening when it is not.
     QString connectedStatusText() const;
     // A client's set_freq: the "F" exchange and the VFO line; the result says whether the encoder followed.
-    int32_t setFrequency(int32_t hz) override;
+    RigResult setFrequency(int32_t hz) override;
 
     // Configuration file.
     void ReadConfig();

@@ -86,20 +86,20 @@ void TFKV284::KV284ServerReceive(QTcpSocket *client, const QByteArray &message)
     // Whatever the encoder does, the client gets its answer first; an error that ended the command then
     // goes to the operator's error report as before.
     m_deferredError = nullptr;
-    RemoteAnswer answer;
+    RigAnswer answer;
     try {
-        answer = ParseRemoteCommand(message, *this);
+        answer = answerRigCommand(message, *this);
     } catch (...) {
         answer = {};
-        answer.lines << "RPRT " + QByteArray::number(-RemoteInternalError);
+        answer.lines << reportLine(RigResult::InternalError);
         m_deferredError = std::current_exception();
     }
-    SendRemoteAnswer(*KV284Server, client, answer);
+    sendAnswer(*KV284Server, client, answer);
     if (m_deferredError)
         std::rethrow_exception(std::exchange(m_deferredError, nullptr));
 }
 
-int32_t TFKV284::setFrequency(int32_t hz)
+RigResult TFKV284::setFrequency(int32_t hz)
 {
     m_radio.VfoFrequency = hz;
     const bool written = SendCommand("F", QByteArray::number(hz));
@@ -110,15 +110,15 @@ int32_t TFKV284::setFrequency(int32_t hz)
     } catch (...) {
         // The line is not redrawn, as for any handler that meets a malformed reply.
         m_deferredError = std::current_exception();
-        return written ? RemoteProtocolError : RemoteIoError;
+        return written ? RigResult::ProtocolError : RigResult::IoError;
     }
     DisplayFrequency(m_radio.VfoFrequency);
     // Loggers must learn when the rig did not follow.
     if (!written)
-        return RemoteIoError;
+        return RigResult::IoError;
     if (reply.isEmpty())
-        return RemoteTimeout;
-    return applied & StatusField::VfoFrequency ? RemoteOk : RemoteProtocolError;
+        return RigResult::Timeout;
+    return applied & StatusField::VfoFrequency ? RigResult::Ok : RigResult::ProtocolError;
 }
 
 void TFKV284::MTCPClick()

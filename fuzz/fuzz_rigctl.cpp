@@ -14,10 +14,10 @@
 
 namespace {
 
-class SimulatedEncoderRig : public RemoteRig {
+class SimulatedEncoderRig : public RigBackend {
 public:
     const RadioState &radio() const override { return m_state; }
-    int32_t setFrequency(int32_t hz) override
+    RigResult setFrequency(int32_t hz) override
     {
         // Clients may ask for anything; the encoder is only ever sent the clamped range.
         if (hz < 100000 || hz > 29999900)
@@ -25,7 +25,7 @@ public:
         m_state.VfoFrequency = hz;
         const FirmwareAnswer answer = ExecuteCommand(m_memory, "F" + QByteArray::number(hz), "KV284 fuzz");
         ParseStatusReply(answer.line.left(255), m_state);
-        return RemoteOk;
+        return RigResult::Ok;
     }
     void setStatusText(const QString &text) override { m_status = text; }
 
@@ -57,8 +57,8 @@ QByteArray commandWord(const QByteArray &message)
 
 bool inTable(const QByteArray &word)
 {
-    return std::any_of(RemoteCommands, RemoteCommands + RemoteCommandCount, [&](const RemoteCommand &command) {
-        return word.startsWith('\\') ? word.mid(1) == command.LongName : word == command.ShortName;
+    return std::any_of(kRigCommands, kRigCommands + kRigCommandCount, [&](const RigCommand &command) {
+        return word.startsWith('\\') ? word.mid(1) == command.longName : word == command.shortName;
     });
 }
 
@@ -68,12 +68,12 @@ bool isDecimal(const QByteArray &text)
     return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void checkAnswer(const QByteArray &message, const RemoteAnswer &answer, const QString &status)
+void checkAnswer(const QByteArray &message, const RigAnswer &answer, const QString &status)
 {
-    const QByteArray bytes = RemoteAnswerBytes(answer);
+    const QByteArray bytes = answerBytes(answer);
     qsizetype lineFeeds = 0;
     for (const QByteArray &line : answer.lines) {
-        const QByteArray sent = SendRemoteReplyBytes(line);
+        const QByteArray sent = replyLineBytes(line);
         if (sent.size() > RigServer::MaxMessageLength || !sent.endsWith('\n'))
             std::abort();
         lineFeeds += sent.count('\n');
@@ -96,7 +96,7 @@ void checkAnswer(const QByteArray &message, const RemoteAnswer &answer, const QS
         if (answer.lines.size() != 1 || !isDecimal(answer.lines[0]))
             std::abort();
     } else if (word == "\\dump_state") {
-        if (answer.lines.size() != DumpStateLineCount || answer.lines.back() != "done")
+        if (answer.lines.size() != kDumpStateLineCount || answer.lines.back() != "done")
             std::abort();
     } else if (!inTable(word)) {
         if (answer.lines != QList<QByteArray>{"RPRT -1"} || !status.startsWith("Remote command not recognized: "))
@@ -111,7 +111,7 @@ void checkAnswer(const QByteArray &message, const RemoteAnswer &answer, const QS
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // The lock mode is one value for the whole program; every input starts from the program's start.
-    LockMode = 0;
+    sharedLockMode = 0;
     SimulatedEncoderRig rig;
     const QByteArrayView received(reinterpret_cast<const char *>(data), qsizetype(size));
     QByteArray answered;
@@ -119,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto handle = [&](const QByteArray &message) {
         if (message.size() > RigServer::MaxMessageLength || message.contains('\n'))
             std::abort();
-        const RemoteAnswer answer = ParseRemoteCommand(message, rig);
+        const RigAnswer answer = answerRigCommand(message, rig);
         checkAnswer(message, answer, rig.takeStatus());
-        answered += RemoteAnswerBytes(answer);
+        answered += answerBytes(answer);
         // After quit nothing more that the client sends becomes a message.
         closed = answer.closeConnection;
     };

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dumpstate.h"
 
 // Mode masks use the protocol's bits: 0x01 AM, 0x02 CW, 0x04 USB, 0x08 LSB, 0x10 RTTY, 0x20 FM.
-const char *const DumpStateLines[DumpStateLineCount] = {
+const char *const kDumpStateLines[kDumpStateLineCount] = {
     "1",     // protocol version
     "11003", // rig model number
     "0",     // ITU region

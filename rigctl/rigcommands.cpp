@@ -1,90 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rigcommands.h"
 
 #include "dumpstate.h"
 #include "rigserver.h"
 
-#include <QByteArrayView>
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
-// Codes and positions differ: the lock-mode commands came later and took the codes after quit.
-const RemoteCommand RemoteCommands[RemoteCommandCount] = {
-    {"set_freq", "F", 0},
-    {"get_freq", "f", 1},
-    {"set_lock_mode", "", 68},
-    {"get_lock_mode", "", 69},
-    {"set_mode", "M", 2},
-    {"get_mode", "m", 3},
-    {"set_vfo", "V", 4},
-    {"get_vfo", "v", 5},
-    {"set_rit", "J", 6},
-    {"get_rit", "j", 7},
-    {"set_xit", "Z", 8},
-    {"get_xit", "z", 9},
-    {"set_ptt", "T", 10},
-    {"get_ptt", "t", 11},
-    {"set_split_vfo", "S", 12},
-    {"get_split_vfo", "s", 13},
-    {"set_split_freq", "I", 14},
-    {"get_split_freq", "i", 15},
-    {"set_split_mode", "X", 16},
-    {"get_split_mode", "x", 17},
-    {"set_ant", "Y", 18},
-    {"get_ant", "y", 19},
-    {"send_morse", "b", 20},
-    {"get_dcd", "\x8b", 21},
-    {"set_rptr_shift", "R", 22},
-    {"get_rptr_shift", "r", 23},
-    {"set_rptr_offs", "O", 24},
-    {"get_rptr_offs", "o", 25},
-    {"set_ctcss_tone", "C", 26},
-    {"get_ctcss_tone", "c", 27},
-    {"set_dcs_code", "D", 28},
-    {"get_dcs_code", "d", 29},
-    {"set_ctcss_sql", "\x90", 30},
-    {"get_ctcss_sql", "\x91", 31},
-    {"set_dcs_sql", "\x92", 32},
-    {"get_dcs_sql", "\x93", 33},
-    {"set_ts", "N", 34},
-    {"get_ts", "n", 35},
-    {"set_func", "U", 36},
-    {"get_func", "u", 37},
-    {"set_level", "L", 38},
-    {"get_level", "l", 39},
-    {"set_parm", "P", 40},
-    {"get_parm", "p", 41},
-    {"set_bank", "B", 42},
-    {"set_mem", "E", 43},
-    {"get_mem", "e", 44},
-    {"vfo_op", "G", 45},
-    {"scan", "g", 46},
-    {"set_channel", "H", 47},
-    {"get_channel", "h", 48},
-    {"set_trn", "A", 49},
-    {"get_trn", "a", 50},
-    {"reset", "*", 51},
-    {"set_powerstat", "\x87", 52},
-    {"get_powerstat", "\x88", 53},
-    {"send_dtmf", "\x89", 54},
-    {"recv_dtmf", "\x8a", 55},
-    {"get_info", "_", 56},
-    {"get_rig_info", "\xf5", 57},
-    {"get_vfo_info", "\xf3", 58},
-    {"dump_state", "", 59},
-    {"dump_caps", "1", 60},
-    {"power2mW", "2", 61},
-    {"mW2power", "4", 62},
-    {"set_clock", "", 63},
-    {"get_clock", "", 64},
-    {"chk_vfo", "", 65},
-    {"set_vfo_opt", "", 66},
-    {"quit", "q", 67},
-};
-
-const char *const LevelNames[LevelNameCount] = {
+const char *const kLevelNames[kLevelNameCount] = {
     "PREAMP",
     "ATT",
     "VOX",
@@ -118,27 +44,34 @@ const char *const LevelNames[LevelNameCount] = {
     "STRENGTH",
 };
 
-const char *const FuncNames[FuncNameCount] = {
+const char *const kFuncNames[kFuncNameCount] = {
     "FAGC", "NB",  "COMP", "VOX", "TONE",    "TSQL",  "SBKIN",  "FBKIN",  "ANF",   "NR",  "AIP",
     "APF",  "MON", "MN",   "RF",  "ARO",     "LOCK",  "MUTE",   "VSC",    "REV",   "SQL", "ABM",
     "BC",   "MBC", "RIT",  "AFC", "SATMODE", "SCOPE", "RESUME", "TBURST", "TUNER", "XIT",
 };
 
-int32_t LockMode = 0;
+int32_t sharedLockMode = 0;
 
-const char remcmdnotrec[] = QT_TRANSLATE_NOOP("UPARSE", "Remote command not recognized: %s");
+const char kNotRecognizedText[] = QT_TRANSLATE_NOOP("RigCommands", "Remote command not recognized: %s");
 
-RemoteRig::~RemoteRig() = default;
+RigBackend::~RigBackend() = default;
+
+QByteArray reportLine(RigResult result)
+{
+    return "RPRT " + QByteArray::number(-static_cast<int32_t>(result));
+}
 
 namespace {
 
-constexpr qsizetype MaxLineLength = 255;
+constexpr qsizetype kMaxLineLength = 255;
 
-bool isBlankOrControl(char c) {
+bool isBlankOrControl(char c)
+{
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-QByteArrayView stripped(QByteArrayView text) {
+QByteArrayView stripped(QByteArrayView text)
+{
     while (!text.isEmpty() && isBlankOrControl(text.front()))
         text = text.sliced(1);
     while (!text.isEmpty() && isBlankOrControl(text.back()))
@@ -147,25 +80,20 @@ QByteArrayView stripped(QByteArrayView text) {
 }
 
 // Where the field that starts at from ends: at the next blank or LF, or at the end of the text.
-qsizetype fieldEnd(QByteArrayView text, qsizetype from) {
+qsizetype fieldEnd(QByteArrayView text, qsizetype from)
+{
     const auto end = std::find_if(text.begin() + from, text.end(), [](char c) { return c == ' ' || c == '\n'; });
     return end - text.begin();
 }
 
-bool contains(const char *const *names, int count, QByteArrayView word) {
+bool contains(const char *const *names, int count, QByteArrayView word)
+{
     return std::any_of(names, names + count, [word](const char *name) { return word == QByteArrayView(name); });
 }
 
-const RemoteCommand *findCommand(QByteArrayView name, bool longForm) {
-    const auto *end = RemoteCommands + RemoteCommandCount;
-    const auto *found = std::find_if(RemoteCommands, end, [&](const RemoteCommand &command) {
-        return name == QByteArrayView(longForm ? command.LongName : command.ShortName);
-    });
-    return found == end ? nullptr : found;
-}
-
 // A signed 32-bit decimal number: an optional sign and nothing but digits.
-std::optional<int32_t> decimalInt32(QByteArrayView text) {
+std::optional<int32_t> decimalInt32(QByteArrayView text)
+{
     if (text.startsWith('+')) {
         text = text.sliced(1);
         if (text.startsWith('-'))
@@ -178,95 +106,173 @@ std::optional<int32_t> decimalInt32(QByteArrayView text) {
     return value;
 }
 
-constexpr int32_t LowestFrequency = 100000;
-constexpr int32_t HighestFrequency = 29999900;
+constexpr int32_t kLowestFrequency = 100000;
+constexpr int32_t kHighestFrequency = 29999900;
 
-int32_t setFreq(QByteArrayView argument, RemoteRig &rig) {
+RigResult setFreq(QByteArrayView argument, RigBackend &rig, RigAnswer &)
+{
     // Clients send "14074000.000000"; the hertz are the part before the first "," or ".".
     const auto cut = std::find_if(argument.begin(), argument.end(), [](char c) { return c == ',' || c == '.'; });
     const std::optional<int32_t> value = decimalInt32(argument.first(cut - argument.begin()));
     if (!value)
-        return RemoteInvalid;
-    return rig.setFrequency(std::clamp(*value, LowestFrequency, HighestFrequency));
+        return RigResult::InvalidArgument;
+    return rig.setFrequency(std::clamp(*value, kLowestFrequency, kHighestFrequency));
 }
 
-int32_t setLockMode(QByteArrayView argument) {
+RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer)
+{
+    const RadioState &radio = rig.radio();
+    answer.lines << QByteArray::number(radio.MemoryMode ? radio.MemoryFrequency : radio.VfoFrequency);
+    return RigResult::NoStatus;
+}
+
+RigResult setLockMode(QByteArrayView argument, RigBackend &, RigAnswer &)
+{
     if (argument.isEmpty() || argument.front() < '0' || argument.front() > '9')
-        return RemoteInvalid;
-    LockMode = argument.front() - '0';
-    return RemoteOk;
+        return RigResult::InvalidArgument;
+    sharedLockMode = argument.front() - '0';
+    return RigResult::Ok;
 }
 
-// Runs the handler of code with the command's argument; value lines go to answer, the result is the
-// RemoteResult.
-int32_t runCommand(int32_t code, QByteArrayView argument, RemoteRig &rig, RemoteAnswer &answer) {
-    switch (code) {
-    case 0:
-        return setFreq(argument, rig);
-    case 1: {
-        const RadioState &radio = rig.radio();
-        answer.lines << QByteArray::number(radio.MemoryMode ? radio.MemoryFrequency : radio.VfoFrequency);
-        return RemoteNoStatus;
-    }
-    case 4:  // set_vfo
-    case 10: // set_ptt
-        return RemoteOk;
-    case 5:
-        answer.lines << "VFOA";
-        return RemoteNoStatus;
-    case 11:
-        answer.lines << "0";
-        return RemoteNoStatus;
-    case 13:
-        answer.lines << "0\nVFOA";
-        return RemoteNoStatus;
-    case 53:
-        answer.lines << "1";
-        return RemoteNoStatus;
-    case 59:
-        for (const char *line : DumpStateLines)
-            answer.lines << line;
-        return RemoteNoStatus;
-    case 65:
-        answer.lines << QByteArray::number(VfoOption);
-        return RemoteNoStatus;
-    case 67:
-        answer.closeConnection = true;
-        return RemoteOk;
-    case 68:
-        return setLockMode(argument);
-    case 69:
-        answer.lines << QByteArray::number(LockMode);
-        return RemoteNoStatus;
-    // No client is left waiting for its time-out: these are not available, and a name that is not one of the
-    // protocol's is an invalid argument.
-    case 36: // set_func
-    case 37: // get_func
-        return contains(FuncNames, FuncNameCount, argument) ? RemoteNotAvailable : RemoteInvalid;
-    case 38: // set_level
-    case 39: // get_level
-        return contains(LevelNames, LevelNameCount, argument) ? RemoteNotAvailable : RemoteInvalid;
-    case 40: // set_parm
-    case 41: // get_parm
-    case 45: // vfo_op
-    case 46: // scan
-    case 47: // set_channel
-    case 48: // get_channel
-    case 57: // get_rig_info
-    case 58: // get_vfo_info
-    case 60: // dump_caps
-    case 66: // set_vfo_opt
-        return RemoteNotImplemented;
-    default: // the rest of the table, get_ts included
-        return RemoteNotAvailable;
-    }
+RigResult getLockMode(QByteArrayView, RigBackend &, RigAnswer &answer)
+{
+    answer.lines << QByteArray::number(sharedLockMode);
+    return RigResult::NoStatus;
+}
+
+// No client is left waiting for its time-out: functions and levels are not available, and a name that is
+// not one of the protocol's is an invalid argument.
+RigResult funcCommand(QByteArrayView argument, RigBackend &, RigAnswer &)
+{
+    return contains(kFuncNames, kFuncNameCount, argument) ? RigResult::NotAvailable : RigResult::InvalidArgument;
+}
+
+RigResult levelCommand(QByteArrayView argument, RigBackend &, RigAnswer &)
+{
+    return contains(kLevelNames, kLevelNameCount, argument) ? RigResult::NotAvailable : RigResult::InvalidArgument;
+}
+
+RigResult dumpState(QByteArrayView, RigBackend &, RigAnswer &answer)
+{
+    for (const char *line : kDumpStateLines)
+        answer.lines << line;
+    return RigResult::NoStatus;
+}
+
+RigResult chkVfo(QByteArrayView, RigBackend &, RigAnswer &answer)
+{
+    answer.lines << QByteArray::number(kVfoOption);
+    return RigResult::NoStatus;
+}
+
+RigResult quit(QByteArrayView, RigBackend &, RigAnswer &answer)
+{
+    answer.closeConnection = true;
+    return RigResult::Ok;
 }
 
 } // namespace
 
-RemoteAnswer ParseRemoteCommand(const QByteArray &message, RemoteRig &rig) {
-    RemoteAnswer answer;
-    const QByteArrayView text = stripped(QByteArrayView(message).first(std::min(message.size(), MaxLineLength)));
+// Looked up in this order: the first row whose name matches answers.
+constinit const RigCommand kRigCommands[kRigCommandCount] = {
+    {"F", "set_freq", setFreq},
+    {"f", "get_freq", getFreq},
+    {"", "set_lock_mode", setLockMode},
+    {"", "get_lock_mode", getLockMode},
+    {"M", "set_mode", RigResult::NotAvailable},
+    {"m", "get_mode", RigResult::NotAvailable},
+    {"V", "set_vfo", RigResult::Ok},
+    {"v", "get_vfo", "VFOA"},
+    {"J", "set_rit", RigResult::NotAvailable},
+    {"j", "get_rit", RigResult::NotAvailable},
+    {"Z", "set_xit", RigResult::NotAvailable},
+    {"z", "get_xit", RigResult::NotAvailable},
+    {"T", "set_ptt", RigResult::Ok},
+    {"t", "get_ptt", "0"},
+    {"S", "set_split_vfo", RigResult::NotAvailable},
+    {"s", "get_split_vfo", "0\nVFOA"},
+    {"I", "set_split_freq", RigResult::NotAvailable},
+    {"i", "get_split_freq", RigResult::NotAvailable},
+    {"X", "set_split_mode", RigResult::NotAvailable},
+    {"x", "get_split_mode", RigResult::NotAvailable},
+    {"Y", "set_ant", RigResult::NotAvailable},
+    {"y", "get_ant", RigResult::NotAvailable},
+    {"b", "send_morse", RigResult::NotAvailable},
+    {"\x8b", "get_dcd", RigResult::NotAvailable},
+    {"R", "set_rptr_shift", RigResult::NotAvailable},
+    {"r", "get_rptr_shift", RigResult::NotAvailable},
+    {"O", "set_rptr_offs", RigResult::NotAvailable},
+    {"o", "get_rptr_offs", RigResult::NotAvailable},
+    {"C", "set_ctcss_tone", RigResult::NotAvailable},
+    {"c", "get_ctcss_tone", RigResult::NotAvailable},
+    {"D", "set_dcs_code", RigResult::NotAvailable},
+    {"d", "get_dcs_code", RigResult::NotAvailable},
+    {"\x90", "set_ctcss_sql", RigResult::NotAvailable},
+    {"\x91", "get_ctcss_sql", RigResult::NotAvailable},
+    {"\x92", "set_dcs_sql", RigResult::NotAvailable},
+    {"\x93", "get_dcs_sql", RigResult::NotAvailable},
+    {"N", "set_ts", RigResult::NotAvailable},
+    {"n", "get_ts", RigResult::NotAvailable},
+    {"U", "set_func", funcCommand},
+    {"u", "get_func", funcCommand},
+    {"L", "set_level", levelCommand},
+    {"l", "get_level", levelCommand},
+    {"P", "set_parm", RigResult::NotImplemented},
+    {"p", "get_parm", RigResult::NotImplemented},
+    {"B", "set_bank", RigResult::NotAvailable},
+    {"E", "set_mem", RigResult::NotAvailable},
+    {"e", "get_mem", RigResult::NotAvailable},
+    {"G", "vfo_op", RigResult::NotImplemented},
+    {"g", "scan", RigResult::NotImplemented},
+    {"H", "set_channel", RigResult::NotImplemented},
+    {"h", "get_channel", RigResult::NotImplemented},
+    {"A", "set_trn", RigResult::NotAvailable},
+    {"a", "get_trn", RigResult::NotAvailable},
+    {"*", "reset", RigResult::NotAvailable},
+    {"\x87", "set_powerstat", RigResult::NotAvailable},
+    {"\x88", "get_powerstat", "1"},
+    {"\x89", "send_dtmf", RigResult::NotAvailable},
+    {"\x8a", "recv_dtmf", RigResult::NotAvailable},
+    {"_", "get_info", RigResult::NotAvailable},
+    {"\xf5", "get_rig_info", RigResult::NotImplemented},
+    {"\xf3", "get_vfo_info", RigResult::NotImplemented},
+    {"", "dump_state", dumpState},
+    {"1", "dump_caps", RigResult::NotImplemented},
+    {"2", "power2mW", RigResult::NotAvailable},
+    {"4", "mW2power", RigResult::NotAvailable},
+    {"", "set_clock", RigResult::NotAvailable},
+    {"", "get_clock", RigResult::NotAvailable},
+    {"", "chk_vfo", chkVfo},
+    {"", "set_vfo_opt", RigResult::NotImplemented},
+    {"q", "quit", quit},
+};
+
+namespace {
+
+const RigCommand *findCommand(QByteArrayView name, bool longForm)
+{
+    const auto *end = kRigCommands + kRigCommandCount;
+    const auto *found = std::find_if(kRigCommands, end, [&](const RigCommand &command) {
+        return name == QByteArrayView(longForm ? command.longName : command.shortName);
+    });
+    return found == end ? nullptr : found;
+}
+
+RigResult run(const RigCommand &command, QByteArrayView argument, RigBackend &rig, RigAnswer &answer)
+{
+    if (command.handler)
+        return command.handler(argument, rig, answer);
+    if (command.line)
+        answer.lines << command.line;
+    return command.result;
+}
+
+} // namespace
+
+RigAnswer answerRigCommand(const QByteArray &message, RigBackend &rig)
+{
+    RigAnswer answer;
+    const QByteArrayView text = stripped(QByteArrayView(message).first(std::min(message.size(), kMaxLineLength)));
     if (text.isEmpty())
         return answer;
 
@@ -281,40 +287,42 @@ RemoteAnswer ParseRemoteCommand(const QByteArray &message, RemoteRig &rig) {
 
     // Extended responses ("+", ",", ";", "|" before the command) are not served.
     if (QByteArrayView("+,;|").contains(command.front())) {
-        answer.lines << "RPRT -4";
+        answer.lines << reportLine(RigResult::NotImplemented);
         return answer;
     }
 
     const bool longForm = command.front() == '\\';
     const QByteArrayView name = longForm ? command.sliced(1) : command;
-    int32_t result = RemoteNoStatus;
-    if (const RemoteCommand *found = findCommand(name, longForm)) {
-        result = runCommand(found->Code, argument, rig, answer);
+    RigResult result = RigResult::InvalidArgument;
+    if (const RigCommand *found = findCommand(name, longForm)) {
+        result = run(*found, argument, rig, answer);
     } else {
-        result = RemoteInvalid;
         // Latin-1 shows every byte of the client's word as one character; nothing is lost or merged.
-        rig.setStatusText(QCoreApplication::translate("UPARSE", remcmdnotrec)
+        rig.setStatusText(QCoreApplication::translate("RigCommands", kNotRecognizedText)
                               .replace(QLatin1String("%s"), QString::fromLatin1(name)));
     }
-    if (result != RemoteNoStatus)
-        answer.lines << "RPRT " + QByteArray::number(-result);
+    if (result != RigResult::NoStatus)
+        answer.lines << reportLine(result);
     return answer;
 }
 
-QByteArray SendRemoteReplyBytes(const QByteArray &text) {
-    return (text + '\n').left(MaxLineLength);
+QByteArray replyLineBytes(const QByteArray &text)
+{
+    return (text + '\n').left(kMaxLineLength);
 }
 
-QByteArray RemoteAnswerBytes(const RemoteAnswer &answer) {
+QByteArray answerBytes(const RigAnswer &answer)
+{
     QByteArray bytes;
     for (const QByteArray &line : answer.lines)
-        bytes += SendRemoteReplyBytes(line);
+        bytes += replyLineBytes(line);
     return bytes;
 }
 
-void SendRemoteAnswer(RigServer &server, QTcpSocket *client, const RemoteAnswer &answer) {
+void sendAnswer(RigServer &server, QTcpSocket *client, const RigAnswer &answer)
+{
     if (!answer.lines.isEmpty())
-        server.sendReply(client, RemoteAnswerBytes(answer));
+        server.sendReply(client, answerBytes(answer));
     if (answer.closeConnection)
         server.closeGracefully(client);
 }

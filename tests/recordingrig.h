@@ -7,10 +7,10 @@
 #include <QList>
 #include <QStringList>
 
-class RecordingRig : public RemoteRig {
+class RecordingRig : public RigBackend {
 public:
     const RadioState &radio() const override { return state; }
-    int32_t setFrequency(int32_t hz) override
+    RigResult setFrequency(int32_t hz) override
     {
         frequencies << hz;
         state.VfoFrequency = hz;
@@ -19,7 +19,7 @@ public:
     void setStatusText(const QString &text) override { statusTexts << text; }
 
     RadioState state;
-    int32_t result = RemoteOk;
+    RigResult result = RigResult::Ok;
     QList<int32_t> frequencies;
     QStringList statusTexts;
 };

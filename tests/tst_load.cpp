@@ -206,8 +206,8 @@ ClientOutcome RunMixedClient(quint16 port, int id, int requests)
                                       .arg(what, QString::fromLatin1(line.toPercentEncoding(" ")));
             };
             if (kind == DumpState) {
-                for (int i = 0; i < DumpStateLineCount; ++i) {
-                    if (!client.readLine(line) || line != DumpStateLines[i]) {
+                for (int i = 0; i < kDumpStateLineCount; ++i) {
+                    if (!client.readLine(line) || line != kDumpStateLines[i]) {
                         fail(QStringLiteral("dump_state line %1").arg(i + 1));
                         return outcome;
                     }

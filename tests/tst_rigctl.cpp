@@ -22,7 +22,8 @@ const QByteArray DumpState = "1\n11003\n0\n"
                              "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n"
                              "done\n";
 
-QString notRecognized(const QString &word) {
+QString notRecognized(const QString &word)
+{
     return QStringLiteral("Remote command not recognized: ") + word;
 }
 
@@ -43,14 +44,18 @@ private slots:
     void lockModeIsKeptBetweenMessages();
     void replyLine_data();
     void replyLine();
+    void reportLine_data();
+    void reportLine();
     void nameTables();
 };
 
-void TestRigctl::init() {
-    LockMode = 0;
+void TestRigctl::init()
+{
+    sharedLockMode = 0;
 }
 
-void TestRigctl::messages_data() {
+void TestRigctl::messages_data()
+{
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QList<int32_t>>("frequencies");
@@ -159,158 +164,162 @@ void TestRigctl::messages_data() {
         << (QByteArray(255, ' ') + "f") << QByteArray() << none << QString();
 }
 
-void TestRigctl::messages() {
+void TestRigctl::messages()
+{
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, reply);
     QFETCH(QList<int32_t>, frequencies);
     QFETCH(QString, status);
 
     RecordingRig rig;
-    const RemoteAnswer answer = ParseRemoteCommand(message, rig);
-    QCOMPARE(RemoteAnswerBytes(answer), reply);
+    const RigAnswer answer = answerRigCommand(message, rig);
+    QCOMPARE(answerBytes(answer), reply);
     QVERIFY(!answer.closeConnection);
     QCOMPARE(rig.frequencies, frequencies);
     QCOMPARE(rig.statusTexts, status.isNull() ? QStringList() : QStringList{status});
 }
 
-void TestRigctl::everyCommand_data() {
+void TestRigctl::everyCommand_data()
+{
     QTest::addColumn<int>("position");
     QTest::addColumn<QByteArray>("longName");
     QTest::addColumn<QByteArray>("shortName");
-    QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("argument");
     QTest::addColumn<QByteArray>("reply");
 
     int position = 0;
-    const auto row = [&position](const char *longName, const char *shortName, int code, const char *argument,
+    const auto row = [&position](const char *longName, const char *shortName, const char *argument,
                                  const QByteArray &reply) {
-        QTest::newRow(longName) << position++ << QByteArray(longName) << QByteArray(shortName) << code
-                                << QByteArray(argument) << reply;
+        QTest::newRow(longName) << position++ << QByteArray(longName) << QByteArray(shortName) << QByteArray(argument)
+                                << reply;
     };
     const QByteArray ok = "RPRT 0\n";
     const QByteArray notAvailable = "RPRT -11\n";
     const QByteArray notImplemented = "RPRT -4\n";
 
-    row("set_freq", "F", 0, "7074000", ok);
-    row("get_freq", "f", 1, "", InitialFrequency);
-    row("set_lock_mode", "", 68, "3", ok);
-    row("get_lock_mode", "", 69, "", "0\n");
-    row("set_mode", "M", 2, "USB 2400", notAvailable);
-    row("get_mode", "m", 3, "", notAvailable);
-    row("set_vfo", "V", 4, "VFOB", ok);
-    row("get_vfo", "v", 5, "", "VFOA\n");
-    row("set_rit", "J", 6, "100", notAvailable);
-    row("get_rit", "j", 7, "", notAvailable);
-    row("set_xit", "Z", 8, "100", notAvailable);
-    row("get_xit", "z", 9, "", notAvailable);
-    row("set_ptt", "T", 10, "1", ok);
-    row("get_ptt", "t", 11, "", "0\n");
-    row("set_split_vfo", "S", 12, "1", notAvailable);
-    row("get_split_vfo", "s", 13, "", "0\nVFOA\n");
-    row("set_split_freq", "I", 14, "7074000", notAvailable);
-    row("get_split_freq", "i", 15, "", notAvailable);
-    row("set_split_mode", "X", 16, "USB", notAvailable);
-    row("get_split_mode", "x", 17, "", notAvailable);
-    row("set_ant", "Y", 18, "1", notAvailable);
-    row("get_ant", "y", 19, "", notAvailable);
-    row("send_morse", "b", 20, "CQ", notAvailable);
-    row("get_dcd", "\x8b", 21, "", notAvailable);
-    row("set_rptr_shift", "R", 22, "+", notAvailable);
-    row("get_rptr_shift", "r", 23, "", notAvailable);
-    row("set_rptr_offs", "O", 24, "600", notAvailable);
-    row("get_rptr_offs", "o", 25, "", notAvailable);
-    row("set_ctcss_tone", "C", 26, "885", notAvailable);
-    row("get_ctcss_tone", "c", 27, "", notAvailable);
-    row("set_dcs_code", "D", 28, "23", notAvailable);
-    row("get_dcs_code", "d", 29, "", notAvailable);
-    row("set_ctcss_sql", "\x90", 30, "885", notAvailable);
-    row("get_ctcss_sql", "\x91", 31, "", notAvailable);
-    row("set_dcs_sql", "\x92", 32, "23", notAvailable);
-    row("get_dcs_sql", "\x93", 33, "", notAvailable);
-    row("set_ts", "N", 34, "100", notAvailable);
-    row("get_ts", "n", 35, "", notAvailable);
-    row("set_func", "U", 36, "NB", notAvailable);
-    row("get_func", "u", 37, "LOCK", notAvailable);
-    row("set_level", "L", 38, "AF", notAvailable);
-    row("get_level", "l", 39, "PREAMP", notAvailable);
-    row("set_parm", "P", 40, "BACKLIGHT", notImplemented);
-    row("get_parm", "p", 41, "BACKLIGHT", notImplemented);
-    row("set_bank", "B", 42, "1", notAvailable);
-    row("set_mem", "E", 43, "1", notAvailable);
-    row("get_mem", "e", 44, "", notAvailable);
-    row("vfo_op", "G", 45, "UP", notImplemented);
-    row("scan", "g", 46, "VFO", notImplemented);
-    row("set_channel", "H", 47, "1", notImplemented);
-    row("get_channel", "h", 48, "1", notImplemented);
-    row("set_trn", "A", 49, "OFF", notAvailable);
-    row("get_trn", "a", 50, "", notAvailable);
-    row("reset", "*", 51, "1", notAvailable);
-    row("set_powerstat", "\x87", 52, "1", notAvailable);
-    row("get_powerstat", "\x88", 53, "", "1\n");
-    row("send_dtmf", "\x89", 54, "123", notAvailable);
-    row("recv_dtmf", "\x8a", 55, "", notAvailable);
-    row("get_info", "_", 56, "", notAvailable);
-    row("get_rig_info", "\xf5", 57, "", notImplemented);
-    row("get_vfo_info", "\xf3", 58, "VFOA", notImplemented);
-    row("dump_state", "", 59, "", DumpState);
-    row("dump_caps", "1", 60, "", notImplemented);
-    row("power2mW", "2", 61, "0.5 14074000 USB", notAvailable);
-    row("mW2power", "4", 62, "5000 14074000 USB", notAvailable);
-    row("set_clock", "", 63, "2024-01-01T00:00:00", notAvailable);
-    row("get_clock", "", 64, "", notAvailable);
-    row("chk_vfo", "", 65, "", "0\n");
-    row("set_vfo_opt", "", 66, "1", notImplemented);
-    row("quit", "q", 67, "", ok);
-    QCOMPARE(position, RemoteCommandCount);
+    row("set_freq", "F", "7074000", ok);
+    row("get_freq", "f", "", InitialFrequency);
+    row("set_lock_mode", "", "3", ok);
+    row("get_lock_mode", "", "", "0\n");
+    row("set_mode", "M", "USB 2400", notAvailable);
+    row("get_mode", "m", "", notAvailable);
+    row("set_vfo", "V", "VFOB", ok);
+    row("get_vfo", "v", "", "VFOA\n");
+    row("set_rit", "J", "100", notAvailable);
+    row("get_rit", "j", "", notAvailable);
+    row("set_xit", "Z", "100", notAvailable);
+    row("get_xit", "z", "", notAvailable);
+    row("set_ptt", "T", "1", ok);
+    row("get_ptt", "t", "", "0\n");
+    row("set_split_vfo", "S", "1", notAvailable);
+    row("get_split_vfo", "s", "", "0\nVFOA\n");
+    row("set_split_freq", "I", "7074000", notAvailable);
+    row("get_split_freq", "i", "", notAvailable);
+    row("set_split_mode", "X", "USB", notAvailable);
+    row("get_split_mode", "x", "", notAvailable);
+    row("set_ant", "Y", "1", notAvailable);
+    row("get_ant", "y", "", notAvailable);
+    row("send_morse", "b", "CQ", notAvailable);
+    row("get_dcd", "\x8b", "", notAvailable);
+    row("set_rptr_shift", "R", "+", notAvailable);
+    row("get_rptr_shift", "r", "", notAvailable);
+    row("set_rptr_offs", "O", "600", notAvailable);
+    row("get_rptr_offs", "o", "", notAvailable);
+    row("set_ctcss_tone", "C", "885", notAvailable);
+    row("get_ctcss_tone", "c", "", notAvailable);
+    row("set_dcs_code", "D", "23", notAvailable);
+    row("get_dcs_code", "d", "", notAvailable);
+    row("set_ctcss_sql", "\x90", "885", notAvailable);
+    row("get_ctcss_sql", "\x91", "", notAvailable);
+    row("set_dcs_sql", "\x92", "23", notAvailable);
+    row("get_dcs_sql", "\x93", "", notAvailable);
+    row("set_ts", "N", "100", notAvailable);
+    row("get_ts", "n", "", notAvailable);
+    row("set_func", "U", "NB", notAvailable);
+    row("get_func", "u", "LOCK", notAvailable);
+    row("set_level", "L", "AF", notAvailable);
+    row("get_level", "l", "PREAMP", notAvailable);
+    row("set_parm", "P", "BACKLIGHT", notImplemented);
+    row("get_parm", "p", "BACKLIGHT", notImplemented);
+    row("set_bank", "B", "1", notAvailable);
+    row("set_mem", "E", "1", notAvailable);
+    row("get_mem", "e", "", notAvailable);
+    row("vfo_op", "G", "UP", notImplemented);
+    row("scan", "g", "VFO", notImplemented);
+    row("set_channel", "H", "1", notImplemented);
+    row("get_channel", "h", "1", notImplemented);
+    row("set_trn", "A", "OFF", notAvailable);
+    row("get_trn", "a", "", notAvailable);
+    row("reset", "*", "1", notAvailable);
+    row("set_powerstat", "\x87", "1", notAvailable);
+    row("get_powerstat", "\x88", "", "1\n");
+    row("send_dtmf", "\x89", "123", notAvailable);
+    row("recv_dtmf", "\x8a", "", notAvailable);
+    row("get_info", "_", "", notAvailable);
+    row("get_rig_info", "\xf5", "", notImplemented);
+    row("get_vfo_info", "\xf3", "VFOA", notImplemented);
+    row("dump_state", "", "", DumpState);
+    row("dump_caps", "1", "", notImplemented);
+    row("power2mW", "2", "0.5 14074000 USB", notAvailable);
+    row("mW2power", "4", "5000 14074000 USB", notAvailable);
+    row("set_clock", "", "2024-01-01T00:00:00", notAvailable);
+    row("get_clock", "", "", notAvailable);
+    row("chk_vfo", "", "", "0\n");
+    row("set_vfo_opt", "", "1", notImplemented);
+    row("quit", "q", "", ok);
+    QCOMPARE(position, kRigCommandCount);
 }
 
-void TestRigctl::everyCommand() {
+void TestRigctl::everyCommand()
+{
     QFETCH(int, position);
     QFETCH(QByteArray, longName);
     QFETCH(QByteArray, shortName);
-    QFETCH(int, code);
     QFETCH(QByteArray, argument);
     QFETCH(QByteArray, reply);
 
-    const RemoteCommand &entry = RemoteCommands[position];
-    QCOMPARE(QByteArray(entry.LongName), longName);
-    QCOMPARE(QByteArray(entry.ShortName), shortName);
-    QCOMPARE(entry.Code, code);
+    const RigCommand &entry = kRigCommands[position];
+    QCOMPARE(QByteArray(entry.longName), longName);
+    QCOMPARE(QByteArray(entry.shortName), shortName);
 
     const QByteArray tail = argument.isEmpty() ? QByteArray() : " " + argument;
     QList<QByteArray> forms{"\\" + longName + tail};
     if (!shortName.isEmpty())
         forms << shortName + tail;
     for (const QByteArray &message : forms) {
-        LockMode = 0;
+        sharedLockMode = 0;
         RecordingRig rig;
-        const RemoteAnswer answer = ParseRemoteCommand(message, rig);
-        QCOMPARE(RemoteAnswerBytes(answer), reply);
+        const RigAnswer answer = answerRigCommand(message, rig);
+        QCOMPARE(answerBytes(answer), reply);
         QCOMPARE(answer.closeConnection, longName == "quit");
         QVERIFY(rig.statusTexts.isEmpty());
         QCOMPARE(rig.frequencies.size(), longName == "set_freq" ? 1 : 0);
     }
 }
 
-void TestRigctl::setFreqReportsTheEncoder_data() {
-    QTest::addColumn<int>("result");
+void TestRigctl::setFreqReportsTheEncoder_data()
+{
+    QTest::addColumn<RigResult>("result");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("encoder answered") << int(RemoteOk) << QByteArray("RPRT 0\n");
-    QTest::newRow("silent encoder") << int(RemoteTimeout) << QByteArray("RPRT -5\n");
-    QTest::newRow("frame not written") << int(RemoteIoError) << QByteArray("RPRT -6\n");
+    QTest::newRow("encoder answered") << RigResult::Ok << QByteArray("RPRT 0\n");
+    QTest::newRow("silent encoder") << RigResult::Timeout << QByteArray("RPRT -5\n");
+    QTest::newRow("frame not written") << RigResult::IoError << QByteArray("RPRT -6\n");
+    QTest::newRow("reply not a status reply") << RigResult::ProtocolError << QByteArray("RPRT -8\n");
 }
 
-void TestRigctl::setFreqReportsTheEncoder() {
-    QFETCH(int, result);
+void TestRigctl::setFreqReportsTheEncoder()
+{
+    QFETCH(RigResult, result);
     QFETCH(QByteArray, reply);
     RecordingRig rig;
     rig.result = result;
-    QCOMPARE(RemoteAnswerBytes(ParseRemoteCommand("F 35000000", rig)), reply);
+    QCOMPARE(answerBytes(answerRigCommand("F 35000000", rig)), reply);
     // The rig is asked for the clamped value whatever the encoder then does.
     QCOMPARE(rig.frequencies, QList<int32_t>{29999900});
 }
 
-void TestRigctl::getFreq_data() {
+void TestRigctl::getFreq_data()
+{
     QTest::addColumn<int>("memoryMode");
     QTest::addColumn<int>("vfo");
     QTest::addColumn<int>("memory");
@@ -320,7 +329,8 @@ void TestRigctl::getFreq_data() {
     QTest::newRow("memory mode, empty channel") << 1 << 7074000 << -1 << QByteArray("-1\n");
 }
 
-void TestRigctl::getFreq() {
+void TestRigctl::getFreq()
+{
     QFETCH(int, memoryMode);
     QFETCH(int, vfo);
     QFETCH(int, memory);
@@ -329,10 +339,11 @@ void TestRigctl::getFreq() {
     rig.state.MemoryMode = memoryMode;
     rig.state.VfoFrequency = vfo;
     rig.state.MemoryFrequency = memory;
-    QCOMPARE(RemoteAnswerBytes(ParseRemoteCommand("f", rig)), reply);
+    QCOMPARE(answerBytes(answerRigCommand("f", rig)), reply);
 }
 
-void TestRigctl::lockModeIsKeptBetweenMessages() {
+void TestRigctl::lockModeIsKeptBetweenMessages()
+{
     // The rig stands for a different client each time: the lock mode belongs to the program.
     const QList<std::pair<QByteArray, QByteArray>> exchanges{
         {"\\get_lock_mode", "0\n"},         {"\\set_lock_mode 7", "RPRT 0\n"}, {"\\get_lock_mode", "7\n"},
@@ -342,11 +353,12 @@ void TestRigctl::lockModeIsKeptBetweenMessages() {
     };
     for (const auto &[message, reply] : exchanges) {
         RecordingRig client;
-        QCOMPARE(RemoteAnswerBytes(ParseRemoteCommand(message, client)), reply);
+        QCOMPARE(answerBytes(answerRigCommand(message, client)), reply);
     }
 }
 
-void TestRigctl::replyLine_data() {
+void TestRigctl::replyLine_data()
+{
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("short") << QByteArray("VFOA") << QByteArray("VFOA\n");
@@ -357,26 +369,49 @@ void TestRigctl::replyLine_data() {
     QTest::newRow("longer text cut") << QByteArray(300, 'a') << QByteArray(255, 'a');
 }
 
-void TestRigctl::replyLine() {
+void TestRigctl::replyLine()
+{
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(SendRemoteReplyBytes(text), bytes);
+    QCOMPARE(replyLineBytes(text), bytes);
 }
 
-void TestRigctl::nameTables() {
-    QCOMPARE(QByteArray(LevelNames[0]), QByteArray("PREAMP"));
-    QCOMPARE(QByteArray(LevelNames[LevelNameCount - 1]), QByteArray("STRENGTH"));
-    QCOMPARE(QByteArray(FuncNames[0]), QByteArray("FAGC"));
-    QCOMPARE(QByteArray(FuncNames[FuncNameCount - 1]), QByteArray("XIT"));
-    QCOMPARE(QByteArray(DumpStateLines[DumpStateLineCount - 1]), QByteArray("done"));
+void TestRigctl::reportLine_data()
+{
+    QTest::addColumn<RigResult>("result");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("Ok") << RigResult::Ok << QByteArray("RPRT 0");
+    QTest::newRow("InvalidArgument") << RigResult::InvalidArgument << QByteArray("RPRT -1");
+    QTest::newRow("NotImplemented") << RigResult::NotImplemented << QByteArray("RPRT -4");
+    QTest::newRow("Timeout") << RigResult::Timeout << QByteArray("RPRT -5");
+    QTest::newRow("IoError") << RigResult::IoError << QByteArray("RPRT -6");
+    QTest::newRow("InternalError") << RigResult::InternalError << QByteArray("RPRT -7");
+    QTest::newRow("ProtocolError") << RigResult::ProtocolError << QByteArray("RPRT -8");
+    QTest::newRow("NotAvailable") << RigResult::NotAvailable << QByteArray("RPRT -11");
+}
+
+void TestRigctl::reportLine()
+{
+    QFETCH(RigResult, result);
+    QFETCH(QByteArray, line);
+    QCOMPARE(::reportLine(result), line);
+}
+
+void TestRigctl::nameTables()
+{
+    QCOMPARE(QByteArray(kLevelNames[0]), QByteArray("PREAMP"));
+    QCOMPARE(QByteArray(kLevelNames[kLevelNameCount - 1]), QByteArray("STRENGTH"));
+    QCOMPARE(QByteArray(kFuncNames[0]), QByteArray("FAGC"));
+    QCOMPARE(QByteArray(kFuncNames[kFuncNameCount - 1]), QByteArray("XIT"));
+    QCOMPARE(QByteArray(kDumpStateLines[kDumpStateLineCount - 1]), QByteArray("done"));
     // Every level and every function is answered as known, in its own command only where it belongs.
-    for (const char *level : LevelNames) {
+    for (const char *level : kLevelNames) {
         RecordingRig rig;
-        QCOMPARE(RemoteAnswerBytes(ParseRemoteCommand(QByteArray("l ") + level, rig)), QByteArray("RPRT -11\n"));
+        QCOMPARE(answerBytes(answerRigCommand(QByteArray("l ") + level, rig)), QByteArray("RPRT -11\n"));
     }
-    for (const char *function : FuncNames) {
+    for (const char *function : kFuncNames) {
         RecordingRig rig;
-        QCOMPARE(RemoteAnswerBytes(ParseRemoteCommand(QByteArray("u ") + function, rig)), QByteArray("RPRT -11\n"));
+        QCOMPARE(answerBytes(answerRigCommand(QByteArray("u ") + function, rig)), QByteArray("RPRT -11\n"));
     }
 }
 

@@ -38,7 +38,8 @@ constexpr int LookupDeadline = 60000;
 // A plain POSIX client, so that the test decides which bytes go out when, and whether anything is read.
 class RawClient {
 public:
-    explicit RawClient(quint16 port, int receiveBuffer = 0) {
+    explicit RawClient(quint16 port, int receiveBuffer = 0)
+    {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
@@ -57,19 +58,22 @@ public:
     RawClient &operator=(const RawClient &) = delete;
 
     bool connected() const { return m_connected; }
-    quint16 localPort() const {
+    quint16 localPort() const
+    {
         sockaddr_in address{};
         socklen_t length = sizeof address;
         ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
         return ntohs(address.sin_port);
     }
     // Hands bytes to the system without waiting; returns how many it took.
-    qsizetype send(const QByteArray &bytes) {
+    qsizetype send(const QByteArray &bytes)
+    {
         const ssize_t sent = ::send(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL);
         return sent < 0 ? 0 : sent;
     }
     // Sends all bytes, letting the server run while the system cannot take them.
-    bool sendAll(QByteArray bytes) {
+    bool sendAll(QByteArray bytes)
+    {
         return QTest::qWaitFor(
             [&] {
                 bytes.remove(0, send(bytes));
@@ -78,14 +82,16 @@ public:
             Deadline);
     }
     // Bytes sent but not yet taken by the server's system.
-    int unacknowledged() const {
+    int unacknowledged() const
+    {
         int count = 0;
         ::ioctl(m_fd, SIOCOUTQ, &count);
         return count;
     }
     // Waits, letting the server run, for count bytes; returns them (fewer when the deadline passed or the server
     // closed the connection).
-    QByteArray receive(qsizetype count) {
+    QByteArray receive(qsizetype count)
+    {
         if (!QTest::qWaitFor(
                 [&] {
                     pump();
@@ -100,7 +106,8 @@ public:
     // Waits for the server to close the connection; true when it did and nothing more came.
     bool waitClosed() { return waitEnded() && m_received.isEmpty(); }
     // Waits for the server to close the connection, whatever came before.
-    bool waitEnded() {
+    bool waitEnded()
+    {
         return QTest::qWaitFor(
             [&] {
                 pump();
@@ -109,7 +116,8 @@ public:
             Deadline);
     }
     // Closes with a reset instead of the orderly end.
-    void reset() {
+    void reset()
+    {
         const linger hard{1, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         ::close(m_fd);
@@ -117,7 +125,8 @@ public:
     }
 
 private:
-    void pump() {
+    void pump()
+    {
         char buffer[4096];
         for (;;) {
             const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -137,14 +146,15 @@ private:
     QByteArray m_received;
 };
 
-// The server wired as the main window wires it: every message goes through ParseRemoteCommand and its answer
+// The server wired as the main window wires it: every message goes through answerRigCommand and its answer
 // back to the client.
 class Served {
 public:
-    Served() {
+    Served()
+    {
         QObject::connect(&server, &RigServer::messageReceived, &server,
                          [this](QTcpSocket *client, const QByteArray &message) {
-                             SendRemoteAnswer(server, client, ParseRemoteCommand(message, rig));
+                             sendAnswer(server, client, answerRigCommand(message, rig));
                          });
         QObject::connect(&server, &RigServer::clientAccepted, &server,
                          [this](QTcpSocket *client) { accepted << client; });
@@ -167,7 +177,8 @@ public:
     // Listens on a port that the system picks; 0 when listening failed.
     quint16 start() { return server.listen(QStringLiteral("127.0.0.1"), 0) ? server.serverPort() : 0; }
     // The server's end of the client's connection, once accepted.
-    QTcpSocket *serverSideOf(const RawClient &client) {
+    QTcpSocket *serverSideOf(const RawClient &client)
+    {
         QTcpSocket *found = nullptr;
         const bool seen = QTest::qWaitFor(
             [&] {
@@ -189,7 +200,8 @@ public:
     int dropped = 0;
 };
 
-QString systemText(const QString &operation, int error) {
+QString systemText(const QString &operation, int error)
+{
     return QStringLiteral("%1 [%2]: %3").arg(operation).arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
@@ -222,11 +234,13 @@ private slots:
     void hamlibRigctl();
 };
 
-void TestRigServer::init() {
-    LockMode = 0;
+void TestRigServer::init()
+{
+    sharedLockMode = 0;
 }
 
-void TestRigServer::restartsOnAPortWithAnOldConnection() {
+void TestRigServer::restartsOnAPortWithAnOldConnection()
+{
     Served served;
     QCOMPARE(served.server.host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(served.server.port(), quint16(4538));
@@ -250,14 +264,16 @@ void TestRigServer::restartsOnAPortWithAnOldConnection() {
     QCOMPARE(again.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::listensOn_data() {
+void TestRigServer::listensOn_data()
+{
     QTest::addColumn<QString>("host");
     QTest::newRow("loopback address") << QStringLiteral("127.0.0.1");
     QTest::newRow("all interfaces") << QStringLiteral("0.0.0.0");
     QTest::newRow("host name") << QStringLiteral("localhost");
 }
 
-void TestRigServer::listensOn() {
+void TestRigServer::listensOn()
+{
     QFETCH(QString, host);
     Served served;
     QVERIFY2(served.listenAndWait(host, 0), qPrintable(served.errors.join('\n')));
@@ -267,7 +283,8 @@ void TestRigServer::listensOn() {
     QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::listenFailures_data() {
+void TestRigServer::listenFailures_data()
+{
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("portTaken");
     // PORT stands for the port.
@@ -282,7 +299,8 @@ void TestRigServer::listenFailures_data() {
                                << QStringLiteral("Resolve host name ::1: no IPv4 address");
 }
 
-void TestRigServer::listenFailures() {
+void TestRigServer::listenFailures()
+{
     QFETCH(QString, host);
     QFETCH(bool, portTaken);
     QFETCH(QString, text);
@@ -303,7 +321,8 @@ void TestRigServer::listenFailures() {
     QCOMPARE(served.server.port(), port);
 }
 
-void TestRigServer::listenReplacesTheEarlierSocket() {
+void TestRigServer::listenReplacesTheEarlierSocket()
+{
     Served served;
     const quint16 first = served.start();
     QVERIFY(first != 0);
@@ -324,7 +343,8 @@ void TestRigServer::listenReplacesTheEarlierSocket() {
     QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::severalClients() {
+void TestRigServer::severalClients()
+{
     Served served;
     const quint16 port = served.start();
     QVERIFY(port != 0);
@@ -358,7 +378,8 @@ void TestRigServer::severalClients() {
     QVERIFY(!RawClient(port).connected());
 }
 
-void TestRigServer::stopsFromItsOwnSignals() {
+void TestRigServer::stopsFromItsOwnSignals()
+{
     // The main window refuses clients while the encoder is not connected, from inside the accept signal.
     {
         Served served;
@@ -392,7 +413,8 @@ void TestRigServer::stopsFromItsOwnSignals() {
     }
 }
 
-void TestRigServer::messageFraming_data() {
+void TestRigServer::messageFraming_data()
+{
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<QList<QByteArray>>("messages");
     QTest::addColumn<QByteArray>("reply");
@@ -441,7 +463,8 @@ void TestRigServer::messageFraming_data() {
         << true;
 }
 
-void TestRigServer::messageFraming() {
+void TestRigServer::messageFraming()
+{
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QList<QByteArray>, messages);
     QFETCH(QByteArray, reply);
@@ -483,7 +506,8 @@ void TestRigServer::messageFraming() {
     }
 }
 
-void TestRigServer::unterminatedCommandAnsweredAfterSilence() {
+void TestRigServer::unterminatedCommandAnsweredAfterSilence()
+{
     Served served;
     RawClient client(served.start());
     QElapsedTimer silence;
@@ -501,7 +525,8 @@ void TestRigServer::unterminatedCommandAnsweredAfterSilence() {
     QCOMPARE(client.receive(2), QByteArray("0\n"));
 }
 
-void TestRigServer::lockModeSharedAcrossClients() {
+void TestRigServer::lockModeSharedAcrossClients()
+{
     Served served;
     const quint16 port = served.start();
     RawClient setter(port);
@@ -512,7 +537,8 @@ void TestRigServer::lockModeSharedAcrossClients() {
     QCOMPARE(reader.receive(2), QByteArray("7\n"));
 }
 
-void TestRigServer::unsentRepliesAreCapped() {
+void TestRigServer::unsentRepliesAreCapped()
+{
     Served served;
     const quint16 port = served.start();
     // A client that asks and asks but never reads; its small receive window fills quickly.
@@ -557,7 +583,8 @@ void TestRigServer::unsentRepliesAreCapped() {
     QCOMPARE(other.receive(InitialFrequency.size()), InitialFrequency);
 }
 
-void TestRigServer::quitClosesTheConnection() {
+void TestRigServer::quitClosesTheConnection()
+{
     Served served;
     RawClient client(served.start());
     QVERIFY(client.sendAll("q\n"));
@@ -568,7 +595,8 @@ void TestRigServer::quitClosesTheConnection() {
     QVERIFY(served.errors.isEmpty());
 }
 
-void TestRigServer::manyConnectionsOpenedAndDropped() {
+void TestRigServer::manyConnectionsOpenedAndDropped()
+{
     Served served;
     const quint16 port = served.start();
     constexpr int Batches = 20;
@@ -776,7 +804,8 @@ void TestRigServer::hostNameIsLookedUpInTheBackground()
     QCOMPARE(served.server.serverPort(), port);
 }
 
-void TestRigServer::hamlibRigctl() {
+void TestRigServer::hamlibRigctl()
+{
     const QString rigctl = QStandardPaths::findExecutable(QStringLiteral("rigctl"));
     if (rigctl.isEmpty())
         QSKIP("Hamlib's rigctl is not installed (Debian package libhamlib-utils)");
