@@ -1,4 +1,5 @@
 #include "kv284application.h"
+#include "programversion.h"
 #include "ukv284.h"
 
 #include <QGuiApplication>
@@ -8,7 +9,7 @@ int main(int argc, char **argv)
 {
     KV284Application app(argc, argv);
     KV284Application::setApplicationName(QStringLiteral("KV284Control"));
-    KV284Application::setApplicationVersion(QStringLiteral("1.2"));
+    KV284Application::setApplicationVersion(QLatin1String(kProgramVersion));
 
     TFKV284 window;
     CreateAuxiliaryWindows(&window);

@@ -1,5 +1,6 @@
 #include "uabout.h"
 
+#include "programversion.h"
 #include "seams.h"
 #include "ukv284.h"
 
@@ -36,7 +37,8 @@ Tfabout::Tfabout(QWidget *parent) : QWidget(parent, Qt::Window)
     LABOUT->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     LABOUT->setFont(AboutFont());
     LABOUT->setText(
-        QStringLiteral("Quelvan KV284 Encoder\nPC Control Program\nVersion 1.2\n\n\n\n\n\nFor details see:"));
+        QStringLiteral("Quelvan KV284 Encoder\nPC Control Program\nVersion ") + QLatin1String(kProgramVersion) +
+        QStringLiteral("\n\n\n\n\n\nFor details see:"));
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
