@@ -5,8 +5,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/tools/deps.sh"
-if [ ! -f "$top/build-release/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$top/build-release" -DCMAKE_BUILD_TYPE=Release
+cd "$top"
+if [ ! -f build-release/CMakeCache.txt ]; then
+    cmake --preset release
 fi
-cmake --build "$top/build-release" -j"$(nproc)" --target kv284bench kv284sim
+cmake --build --preset release -j"$(nproc)"
 exec "$top/build-release/bin/kv284bench" "$@"

@@ -4,6 +4,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/tools/deps.sh"
+# Every source in the checked-in style: a difference fails the run before anything is built.
+(cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 "$top/tools/build.sh"
 cd "$top/build"
 ctest --output-on-failure --timeout 600 "$@"

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "benchwindow.h"
 
 #include "configfile.h"
+#include "encodersession.h"
 #include "rigserver.h"
 
 #include <QCoreApplication>
@@ -53,16 +55,15 @@ void UseTemporaryHome()
     qputenv("HOME", home.path().toUtf8());
 }
 
-BenchWindow::BenchWindow() : m_window(std::make_unique<TFKV284>())
+BenchWindow::BenchWindow() : m_window(std::make_unique<MainWindow>(seams))
 {
-    CreateAuxiliaryWindows(m_window.get());
     m_window->show();
 }
 
 BenchWindow::~BenchWindow()
 {
-    if (m_window->radio().Connected)
-        m_window->MDISCClick();
+    if (session().radio().Connected)
+        session().disconnectEncoder();
 }
 
 bool BenchWindow::connect(const QByteArray &portPath, QString *error)
@@ -77,19 +78,19 @@ bool BenchWindow::connect(const QByteArray &portPath, QString *error)
     }
     file.close();
     // Port 0: the system chooses, so that the bench never meets a running program on the default port.
-    m_window->KV284Server->setPort(0);
+    session().server().setPort(0);
     try {
-        m_window->MCONNClick();
+        session().connectEncoder();
     } catch (const ProgramExit &) {
         *error = QStringLiteral("the program ended while connecting");
         return false;
     }
-    if (!m_window->radio().Connected) {
-        *error = QStringLiteral("not connected: ") + m_window->statusText();
+    if (!session().radio().Connected) {
+        *error = QStringLiteral("not connected: ") + session().statusText();
         return false;
     }
-    if (!m_window->KV284Server->isListening()) {
-        *error = QStringLiteral("the rig-control server does not listen: ") + m_window->statusText();
+    if (!session().server().isListening()) {
+        *error = QStringLiteral("the rig-control server does not listen: ") + session().statusText();
         return false;
     }
     return true;

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The real main window, connected through Encoder, Connect to a kv284sim process, for the sections that
 // measure the program as the operator runs it. The simulator runs as a process of its own so that its
 // work never counts as the program's.
+#include "mainwindow.h"
 #include "scriptedseams.h"
-#include "ukv284.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -36,7 +37,7 @@ private:
 // that the operator's configuration is never read or written. Child processes inherit it.
 void UseTemporaryHome();
 
-// The main window with its auxiliary windows, shown, with seams that never block.
+// The main window with its small windows, shown, with seams that never block.
 class BenchWindow {
 public:
     BenchWindow();
@@ -49,9 +50,10 @@ public:
     // did not reach the connected state.
     bool connect(const QByteArray &portPath, QString *error);
 
-    TFKV284 &window() { return *m_window; }
+    MainWindow &window() { return *m_window; }
+    EncoderSession &session() { return m_window->session(); }
     ScriptedSeams seams;
 
 private:
-    std::unique_ptr<TFKV284> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };

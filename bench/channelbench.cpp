@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "channelbench.h"
 
 #include "benchtable.h"
@@ -5,6 +6,7 @@
 #include "channelfile.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
+#include "encodersession.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,7 +59,7 @@ void BenchChannels(BenchTable &table)
         table.add(Section, "backup", "failed", error);
         return;
     }
-    TFKV284 &w = bench.window();
+    EncoderSession &session = bench.session();
     const QString backup = dir.filePath(QString::fromLatin1(DefaultChannelFileName));
     bench.seams.saveFileNames << backup;
 
@@ -69,14 +71,14 @@ void BenchChannels(BenchTable &table)
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (w.transferRunning())
+        if (session.transferRunning())
             started = true;
         else if (started && transferNs < 0)
             transferNs = timer.nsecsElapsed();
     });
     watch.start();
     timer.start();
-    w.MSAVECHClick();
+    session.backupChannels();
     const double handlerSeconds = double(timer.nsecsElapsed()) / 1e9;
     watch.stop();
 
@@ -88,7 +90,7 @@ void BenchChannels(BenchTable &table)
     table.add(Section, "channel lines written / answered", QStringLiteral("%1 / %2").arg(written).arg(answered),
               "1000 / 1000");
     if (transferNs < 0) {
-        table.add(Section, "backup", "failed", QStringLiteral("the transfer did not end: ") + w.statusText());
+        table.add(Section, "backup", "failed", QStringLiteral("the transfer did not end: ") + session.statusText());
         return;
     }
     const double transferSeconds = double(transferNs) / 1e9;

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kv284bench: measures the program's parts against the simulated encoder and its peers, and prints the
 // figures with their goals. It asserts nothing; the numbers are for reading.
+#include "application.h"
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "channelbench.h"
-#include "kv284application.h"
 #include "linkbench.h"
 #include "programbench.h"
 #include "rigctlbench.h"
@@ -67,7 +68,7 @@ int main(int argc, char *argv[])
     if (argc > 1 && std::strcmp(argv[1], "--connected-child") == 0)
         return ConnectedChild(argc, argv);
 
-    KV284Application app(argc, argv);
+    Application app(argc, argv);
     // Section names on the command line choose which sections run; none means all.
     const QStringList chosen = app.arguments().mid(1);
     BenchTable table;

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "programbench.h"
 
+#include "application.h"
 #include "benchtable.h"
 #include "benchwindow.h"
-#include "kv284application.h"
-#include "ukv284.h"
+#include "encodersession.h"
+#include "mainwindow.h"
+#include "qtseams.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,11 +138,13 @@ int64_t SteadyNs()
 // What the program's main() does, until the main window has been painted once.
 int StartChild(int argc, char **argv, int64_t enteredNs)
 {
-    KV284Application app(argc, argv);
-    KV284Application::setApplicationName(QStringLiteral("KV284Control"));
-    KV284Application::setApplicationVersion(QStringLiteral("1.2"));
-    TFKV284 window;
-    CreateAuxiliaryWindows(&window);
+    Application app(argc, argv);
+    Application::setApplicationName(QStringLiteral("KV284Control"));
+    Application::setApplicationVersion(QStringLiteral("1.2"));
+    QtSeams seams;
+    MainWindow window(seams);
+    seams.setMainWindow(&window);
+    app.setErrorReport([&window](const QString &text) { window.session().reportError(text); });
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     int64_t paintedNs = 0;
@@ -164,15 +169,16 @@ int ConnectedChild(int argc, char **argv)
         return 2;
     const QByteArray port = argv[2];
     const int seconds = std::clamp(std::atoi(argv[3]), 1, 600);
-    KV284Application app(argc, argv);
+    Application app(argc, argv);
     BenchWindow bench;
+    app.setErrorReport([&bench](const QString &text) { bench.session().reportError(text); });
     QString error;
     if (!bench.connect(port, &error)) {
         std::fprintf(stderr, "kv284bench: %s\n", qPrintable(error));
         return 1;
     }
     int polls = 0;
-    QObject::connect(bench.window().TPOLL, &QTimer::timeout, [&] { ++polls; });
+    QObject::connect(&bench.session().pollTimer(), &QTimer::timeout, [&] { ++polls; });
     const double processBefore = ProcessCpuSeconds();
     const double threadBefore = ThreadCpuSeconds();
     QElapsedTimer timer;

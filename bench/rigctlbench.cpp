@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rigctlbench.h"
 
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
+#include "encodersession.h"
 #include "rigserver.h"
 
 #include <QEventLoop>
@@ -360,13 +362,13 @@ double WireExchangeMs()
     return double(bytes) * 10.0 / 115200.0 * 1e3;
 }
 
-// The "F" exchange that set_freq makes, run by the window itself on the GUI thread, appended to times.
-void Exchanges(TFKV284 &w, int count, std::vector<double> &times)
+// The "F" exchange that set_freq makes, run by the session itself on the GUI thread, appended to times.
+void Exchanges(EncoderSession &session, int count, std::vector<double> &times)
 {
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
-        w.SendCommand("F", "14074000");
-        w.ParseReply(w.GetReply());
+        session.sendCommand("F", "14074000");
+        session.applyStatus(session.readReply());
         times.push_back(Milliseconds(Clock::now() - start));
     }
 }
@@ -378,12 +380,12 @@ struct SetFreqAgainstExchange {
 };
 
 // One client's set_freq, the bare exchange and the bare loopback round trip in alternating slices.
-SetFreqAgainstExchange Interleaved(TFKV284 &w, quint16 port)
+SetFreqAgainstExchange Interleaved(EncoderSession &session, quint16 port)
 {
     std::vector<double> exchanges, echoes;
     Samples requests;
     for (int slice = 0; slice < Slices; ++slice) {
-        Exchanges(w, 150, exchanges);
+        Exchanges(session, 150, exchanges);
         requests.add(Load(port, "F 14074000\n", 1, 1, SliceTime));
         EchoRoundTrips(echoes, SliceTime / 2);
     }
@@ -403,13 +405,13 @@ void BenchRigctl(BenchTable &table)
         table.add(Section, "the program", "failed", error);
         return;
     }
-    const quint16 programPort = bench.window().KV284Server->serverPort();
+    const quint16 programPort = bench.session().server().serverPort();
     Rigctld rigctld;
     const bool peer = rigctld.start(&error);
     if (!peer)
         table.add(Section, "rigctld -m 1", "failed", error);
 
-    const SetFreqAgainstExchange setFreq = Interleaved(bench.window(), programPort);
+    const SetFreqAgainstExchange setFreq = Interleaved(bench.session(), programPort);
     const double exchangeMs = setFreq.exchangeP50Ms;
     table.add(Section, "one F exchange with the encoder (pty), p50", Figure(exchangeMs, 3, "ms"));
     table.add(Section, "bare loopback round trip (echo thread), p50", Figure(setFreq.echoP50Ms, 3, "ms"));

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
 #include <cstdint>
 
 // The program-wide variables that mirror the encoder, the program's own option copies, and the link and
-// server variables. One instance, owned by the main window, touched only on the GUI thread.
+// server variables. One instance, owned by the encoder session, touched only on the GUI thread.
 struct RadioState {
     // 0: VFO mode (the VFO line is active); 1: memory mode.
     int32_t MemoryMode = 0;
@@ -33,8 +34,6 @@ struct RadioState {
     int32_t ActiveStep = 0;
 
     QByteArray SerialPortName;
-    // 0: no port open; negative: the last open failed.
-    int SerialHandle = 0;
     QByteArray EncoderId;
     bool Connected = false;
     int32_t ClientCount = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tuning.h"
 
 #include <algorithm>
@@ -16,14 +17,29 @@ int32_t VfoZoneChange(std::optional<int> zone, bool up, int32_t activeStep)
         return 0;
     int32_t amount = 0;
     switch (*zone) {
-    case 5: amount = activeStep; break;
-    case 6: amount = 10000000; break;
-    case 7: amount = 1000000; break;
-    case 9: amount = 100000; break;
-    case 10: amount = 10000; break;
-    case 11: amount = 1000; break;
-    case 13: amount = 100; break;
-    default: return 0;
+    case 5:
+        amount = activeStep;
+        break;
+    case 6:
+        amount = 10000000;
+        break;
+    case 7:
+        amount = 1000000;
+        break;
+    case 9:
+        amount = 100000;
+        break;
+    case 10:
+        amount = 10000;
+        break;
+    case 11:
+        amount = 1000;
+        break;
+    case 13:
+        amount = 100;
+        break;
+    default:
+        return 0;
     }
     return up ? amount : -amount;
 }
@@ -34,10 +50,17 @@ int32_t MemoryZoneChange(std::optional<int> zone, bool up)
         return 0;
     int32_t amount = 0;
     switch (*zone) {
-    case 1: amount = 100; break;
-    case 2: amount = 10; break;
-    case 3: amount = 1; break;
-    default: return 0;
+    case 1:
+        amount = 100;
+        break;
+    case 2:
+        amount = 10;
+        break;
+    case 3:
+        amount = 1;
+        break;
+    default:
+        return 0;
     }
     return up ? amount : -amount;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 // open interval k*w < x < (k+1)*w: a pointer exactly on a border, or at or right of 16*w, is in no zone.
 std::optional<int> TuningZone(int x, int labelWidth);
 
+// The VFO's range, 100 kHz to 29.9999 MHz: the wheel stops here and a client's set_freq is clamped to it.
 constexpr int32_t kVfoUpperLimit = 29999900;
 constexpr int32_t kVfoLowerLimit = 100000;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The restore file's line reader over any file content, read in pieces of any size so that a line end may
 // fall on the border of two reads, with a small line limit and sometimes a read error. The lines must be
 // exactly those of the rule: LF, CR and CR LF end a line; a last line without terminator counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel-line reduction of the backup, and the way back: a line written to the channel file and read
 // by the restore's line reader is the same line again.
 #include "channelfile.h"

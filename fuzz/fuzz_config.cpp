@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file both ways. Any bytes as a file: what reads as a configuration is written again, and
 // that file reads back to the same values (unless the writer refuses a value). The same bytes as values: the
 // file the writer makes of them reads back to them, so that the program never writes a file it cannot read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder's reply lines as the reader gets them from the port, here a pipe holding the whole input:
 // the reply is the first line when the second is exactly "OK", and the bytes after the second line feed
 // stay queued. The first byte chooses whether the other end then hangs up or stays silent.

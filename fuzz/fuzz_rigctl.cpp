@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rig-control client's bytes to the bytes it is answered: cut into messages as the server cuts them, each
 // message handled by the command table, every answer as the server writes it. The encoder side is the
 // simulated board's interpreter, so that set_freq runs the "F" exchange's status reply through the parser.

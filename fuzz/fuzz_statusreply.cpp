@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status reply parser with whatever the encoder's first reply line may hold: only a conversion error may
 // come out of it, and a tag that is not in the line leaves its variable as it was.
 #include "encoderprotocol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "encoderprotocol.h"
 
 #include "radiostate.h"
@@ -11,11 +12,13 @@
 
 using Clock = std::chrono::steady_clock;
 
-QByteArray BuildFrame(const QByteArray &command, const QByteArray &argument) {
+QByteArray BuildFrame(const QByteArray &command, const QByteArray &argument)
+{
     return command + argument + '\r';
 }
 
-bool WriteFrame(int fd, const QByteArray &frame) {
+bool WriteFrame(int fd, const QByteArray &frame)
+{
     if (fd <= 0)
         return false;
     return WritePort(fd, frame.constData(), size_t(frame.size())) == frame.size();
@@ -25,13 +28,15 @@ namespace {
 
 // Sleeps in poll() until the port reports something or the deadline passes; true when it reported
 // anything (a byte, a hang-up, an error).
-bool waitForPort(int fd, Clock::time_point deadline) {
+bool waitForPort(int fd, Clock::time_point deadline)
+{
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd port{fd, POLLIN, 0};
     return ::poll(&port, 1, int(std::clamp<decltype(left)>(left, 0, INT32_MAX))) > 0;
 }
 
-QByteArray trimLineEnds(const QByteArray &line) {
+QByteArray trimLineEnds(const QByteArray &line)
+{
     qsizetype begin = 0;
     qsizetype end = line.size();
     while (begin < end && (line[begin] == '\r' || line[begin] == '\n'))
@@ -41,7 +46,8 @@ QByteArray trimLineEnds(const QByteArray &line) {
     return line.mid(begin, end - begin);
 }
 
-QByteArray readLine(int fd, std::chrono::milliseconds limit) {
+QByteArray readLine(int fd, std::chrono::milliseconds limit)
+{
     const auto deadline = Clock::now() + limit;
     QByteArray line;
     bool portSaidReady = false;
@@ -66,7 +72,8 @@ QByteArray readLine(int fd, std::chrono::milliseconds limit) {
 
 } // namespace
 
-QByteArray ReadReply(int fd, std::chrono::milliseconds lineLimit) {
+QByteArray ReadReply(int fd, std::chrono::milliseconds lineLimit)
+{
     if (fd <= 0)
         return {};
     const QByteArray first = readLine(fd, lineLimit);
@@ -74,18 +81,22 @@ QByteArray ReadReply(int fd, std::chrono::milliseconds lineLimit) {
     return second == "OK" ? first : QByteArray();
 }
 
-void Pause(std::chrono::milliseconds duration) {
+void Pause(std::chrono::milliseconds duration)
+{
     std::this_thread::sleep_until(Clock::now() + duration);
 }
 
 // The message travels as a C string: a NUL byte from the line is shown as "\0" instead of ending it.
 ConversionError::ConversionError(const QByteArray &text)
-    : std::runtime_error(('"' + QByteArray(text).replace('\0', "\\0") + "\" is an invalid integer").toStdString()) {}
+    : std::runtime_error(('"' + QByteArray(text).replace('\0', "\\0") + "\" is an invalid integer").toStdString())
+{
+}
 
 namespace {
 
 // A decimal integer: an optional minus sign and digits, nothing else, within 32 bits.
-int32_t toInteger(const QByteArray &text) {
+int32_t toInteger(const QByteArray &text)
+{
     const char *begin = text.constData();
     const char *end = begin + text.size();
     int32_t value = 0;
@@ -96,16 +107,19 @@ int32_t toInteger(const QByteArray &text) {
 }
 
 // The character after the tag, or NUL when the tag ends the line.
-char after(const QByteArray &reply, qsizetype tag) {
+char after(const QByteArray &reply, qsizetype tag)
+{
     return tag + 1 < reply.size() ? reply[tag + 1] : '\0';
 }
 
-bool isDigit(char c) {
+bool isDigit(char c)
+{
     return c >= '0' && c <= '9';
 }
 
 // A numeric field: exactly width characters after the tag, fewer only where the line ends.
-int32_t field(const QByteArray &reply, qsizetype tag, qsizetype width) {
+int32_t field(const QByteArray &reply, qsizetype tag, qsizetype width)
+{
     return toInteger(reply.mid(tag + 1, width));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +9,7 @@
 struct RadioState;
 
 // The program's side of an encoder exchange: one command frame out, two reply lines in, the status fields
-// into the radio state. The main window wraps these in SendCommand, GetReply and ParseReply.
+// into the radio state. EncoderLink and EncoderSession wrap these.
 
 // The command text, then the argument text, then one carriage return.
 QByteArray BuildFrame(const QByteArray &command, const QByteArray &argument);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "serialport.h"
 
 #include <cerrno>
@@ -144,7 +145,8 @@ int OpenPort(const QByteArray &path, const QByteArray &lockDir)
     return fd;
 }
 
-termios PortAttributes() {
+termios PortAttributes()
+{
     termios attributes{};
     // HUPCL stays clear so that closing the port does not drop the modem lines.
     attributes.c_cflag = B115200 | CS8 | CREAD | CLOCAL;
@@ -153,21 +155,25 @@ termios PortAttributes() {
     return attributes;
 }
 
-void SetupPort(int fd) {
+void SetupPort(int fd)
+{
     const termios attributes = PortAttributes();
     tcflush(fd, TCIOFLUSH);
     tcsetattr(fd, TCSANOW, &attributes);
 }
 
-void FlushPortInput(int fd) {
+void FlushPortInput(int fd)
+{
     tcflush(fd, TCIFLUSH);
 }
 
-ssize_t ReadPort(int fd, void *buf, size_t count) {
+ssize_t ReadPort(int fd, void *buf, size_t count)
+{
     return ::read(fd, buf, count);
 }
 
-ssize_t WritePort(int fd, const void *buf, size_t count) {
+ssize_t WritePort(int fd, const void *buf, size_t count)
+{
     return ::write(fd, buf, count);
 }
 

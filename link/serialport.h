@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -5,7 +6,7 @@
 #include <termios.h>
 
 // The encoder's serial line: raw 115200 baud 8N1 in which a read never waits. The descriptor is the
-// caller's (SerialHandle); nothing here reports the system's error code except OpenPort's errno.
+// caller's (EncoderLink owns it); nothing here reports the system's error code except OpenPort's errno.
 
 // Where the UUCP lock files of serial ports live.
 inline constexpr char DefaultPortLockDir[] = "/run/lock";

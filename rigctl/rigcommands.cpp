@@ -3,6 +3,7 @@
 
 #include "dumpstate.h"
 #include "rigserver.h"
+#include "tuning.h"
 
 #include <QCoreApplication>
 
@@ -106,9 +107,6 @@ std::optional<int32_t> decimalInt32(QByteArrayView text)
     return value;
 }
 
-constexpr int32_t kLowestFrequency = 100000;
-constexpr int32_t kHighestFrequency = 29999900;
-
 RigResult setFreq(QByteArrayView argument, RigBackend &rig, RigAnswer &)
 {
     // Clients send "14074000.000000"; the hertz are the part before the first "," or ".".
@@ -116,7 +114,7 @@ RigResult setFreq(QByteArrayView argument, RigBackend &rig, RigAnswer &)
     const std::optional<int32_t> value = decimalInt32(argument.first(cut - argument.begin()));
     if (!value)
         return RigResult::InvalidArgument;
-    return rig.setFrequency(std::clamp(*value, kLowestFrequency, kHighestFrequency));
+    return rig.setFrequency(std::clamp(*value, kVfoLowerLimit, kVfoUpperLimit));
 }
 
 RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer)

@@ -32,7 +32,7 @@ enum class RigResult : int32_t {
 // The status line of a result: "RPRT 0", "RPRT -1", ...
 QByteArray reportLine(RigResult result);
 
-// The rig as the clients see it. The main window implements it over the radio state and the encoder.
+// The rig as the clients see it. The encoder session implements it over the radio state and the encoder.
 class RigBackend {
 public:
     virtual ~RigBackend();

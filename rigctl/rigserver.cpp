@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "rigserver.h"
 
 #include <QHostAddress>
@@ -27,7 +28,8 @@ struct RigServer::Connection {
     bool gone = false;
 };
 
-RigServer::RigServer(QObject *parent) : QObject(parent) {
+RigServer::RigServer(QObject *parent) : QObject(parent)
+{
     connect(&m_server, &QTcpServer::newConnection, this, &RigServer::acceptClients);
     connect(&m_server, &QTcpServer::acceptError, this, &RigServer::acceptFailed);
     m_acceptRetry.setSingleShot(true);
@@ -38,11 +40,13 @@ RigServer::RigServer(QObject *parent) : QObject(parent) {
     });
 }
 
-RigServer::~RigServer() {
+RigServer::~RigServer()
+{
     dropAll(false);
 }
 
-bool RigServer::fail(const QString &operation, int error) {
+bool RigServer::fail(const QString &operation, int error)
+{
     return failListen(
         QStringLiteral("%1 [%2]: %3").arg(operation).arg(error).arg(QString::fromLocal8Bit(std::strerror(error))));
 }
@@ -55,11 +59,13 @@ bool RigServer::failListen(const QString &text)
     return false;
 }
 
-bool RigServer::listen() {
+bool RigServer::listen()
+{
     return listen(m_host, m_port);
 }
 
-bool RigServer::listen(const QString &host, quint16 port) {
+bool RigServer::listen(const QString &host, quint16 port)
+{
     disconnectAll();
     m_host = host;
     m_port = port;
@@ -126,7 +132,8 @@ bool RigServer::listenOn(const QHostAddress &address)
     return true;
 }
 
-void RigServer::disconnectAll() {
+void RigServer::disconnectAll()
+{
     dropAll(true);
 }
 
@@ -161,7 +168,8 @@ void RigServer::acceptFailed()
                            .arg(m_server.errorString()));
 }
 
-void RigServer::acceptClients() {
+void RigServer::acceptClients()
+{
     // A handler of clientAccepted may stop the server; the connections still pending then go with it.
     while (m_server.isListening() && m_server.hasPendingConnections()) {
         QTcpSocket *client = m_server.nextPendingConnection();
@@ -199,7 +207,8 @@ void RigServer::acceptClients() {
     }
 }
 
-void RigServer::readClient(QTcpSocket *client, bool tailDue) {
+void RigServer::readClient(QTcpSocket *client, bool tailDue)
+{
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
@@ -232,7 +241,8 @@ void RigServer::readClient(QTcpSocket *client, bool tailDue) {
         connection->tail->start(m_tailDelayMs);
 }
 
-void RigServer::releaseClient(QTcpSocket *client) {
+void RigServer::releaseClient(QTcpSocket *client)
+{
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
@@ -251,7 +261,8 @@ void RigServer::releaseClient(QTcpSocket *client) {
     emit clientDisconnected(client);
 }
 
-void RigServer::reportSocketError(QTcpSocket *client) {
+void RigServer::reportSocketError(QTcpSocket *client)
+{
     // A client that closes its end is no failure; its disconnect follows.
     if (client->error() == QAbstractSocket::RemoteHostClosedError)
         return;
@@ -260,7 +271,8 @@ void RigServer::reportSocketError(QTcpSocket *client) {
     emit errorOccurred(QStringLiteral("Connection with %1: %2").arg(peer, client->errorString()));
 }
 
-void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes) {
+void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
+{
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
@@ -280,7 +292,8 @@ void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes) {
     client->flush();
 }
 
-void RigServer::closeGracefully(QTcpSocket *client) {
+void RigServer::closeGracefully(QTcpSocket *client)
+{
     const auto found = m_connections.find(client);
     if (found == m_connections.end() || found->second->closing)
         return;

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// KV284Server: the TCP server that rig-control clients connect to. It runs on the GUI thread, cuts what each
+// RigServer: the TCP server that rig-control clients connect to. It runs on the GUI thread, cuts what each
 // client sends into messages and sends the answers; what a message means and who may stay connected is the
-// main window's decision.
+// encoder session's decision.
 
 #include <QByteArray>
 #include <QByteArrayView>

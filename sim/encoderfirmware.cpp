@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "encoderfirmware.h"
 
 #include <QList>
@@ -8,7 +9,8 @@ namespace {
 constexpr int32_t MaxFrequency = 99999999;
 
 // Unsigned decimal text of up to nine digits (leading zeros allowed, as the board's own records have).
-std::optional<int32_t> number(const QByteArray &text) {
+std::optional<int32_t> number(const QByteArray &text)
+{
     if (text.isEmpty() || text.size() > 9)
         return std::nullopt;
     int32_t value = 0;
@@ -20,22 +22,26 @@ std::optional<int32_t> number(const QByteArray &text) {
     return value;
 }
 
-std::optional<int> channelNumber(const QByteArray &text) {
+std::optional<int> channelNumber(const QByteArray &text)
+{
     const auto n = number(text);
     return n && *n < EncoderMemory::ChannelCount ? n : std::nullopt;
 }
 
-std::optional<int32_t> frequency(const QByteArray &text) {
+std::optional<int32_t> frequency(const QByteArray &text)
+{
     const auto n = number(text);
     return n && *n <= MaxFrequency ? n : std::nullopt;
 }
 
-QByteArray padded(int32_t value, int width) {
+QByteArray padded(int32_t value, int width)
+{
     return QByteArray::number(value).rightJustified(width, '0');
 }
 
 // A backup line: "012,07100000" stores a frequency, "012[empty]" (anything with "[") empties the channel.
-bool storeRecord(EncoderMemory &memory, const QByteArray &record, int *stored) {
+bool storeRecord(EncoderMemory &memory, const QByteArray &record, int *stored)
+{
     const auto channel = channelNumber(record.left(3));
     if (!channel)
         return false;
@@ -53,7 +59,8 @@ bool storeRecord(EncoderMemory &memory, const QByteArray &record, int *stored) {
 }
 
 // "U", "Z", "B", "L" with 0 or 1, "P" with a step.
-bool setOption(EncoderMemory &memory, char option, const QByteArray &argument) {
+bool setOption(EncoderMemory &memory, char option, const QByteArray &argument)
+{
     if (option == 'P') {
         const auto step = frequency(argument);
         if (step)
@@ -82,7 +89,8 @@ bool setOption(EncoderMemory &memory, char option, const QByteArray &argument) {
 
 } // namespace
 
-void EncoderMemory::erase() {
+void EncoderMemory::erase()
+{
     const EncoderMemory blank;
     channels = blank.channels;
     usaFormat = blank.usaFormat;
@@ -92,7 +100,8 @@ void EncoderMemory::erase() {
     step = blank.step;
 }
 
-QByteArray StatusLine(const EncoderMemory &memory, bool malformedFrequency) {
+QByteArray StatusLine(const EncoderMemory &memory, bool malformedFrequency)
+{
     const bool known = memory.memoryNumber >= 0 && memory.memoryNumber < EncoderMemory::ChannelCount;
     const int32_t stored = known ? memory.channels[memory.memoryNumber] : EncoderMemory::EmptyChannel;
     QByteArray vfo = padded(memory.vfoFrequency, 8);
@@ -104,14 +113,16 @@ QByteArray StatusLine(const EncoderMemory &memory, bool malformedFrequency) {
            (memory.blinkingCursor ? "1" : "0") + "L" + (memory.lcdBacklight ? "1" : "0") + "P" + padded(memory.step, 8);
 }
 
-QByteArray ChannelRecord(const EncoderMemory &memory, int channel) {
+QByteArray ChannelRecord(const EncoderMemory &memory, int channel)
+{
     const int32_t stored = memory.channels[channel];
     return "MEM " + padded(channel, 3) + "," +
            (stored == EncoderMemory::EmptyChannel ? QByteArray("[empty]") : padded(stored, 8));
 }
 
 FirmwareAnswer ExecuteCommand(EncoderMemory &memory, const QByteArray &command, const QByteArray &identity,
-                              bool malformedFrequency) {
+                              bool malformedFrequency)
+{
     const auto status = [&](bool eepromChanged) {
         return FirmwareAnswer{StatusLine(memory, malformedFrequency), eepromChanged};
     };
@@ -164,7 +175,8 @@ FirmwareAnswer ExecuteCommand(EncoderMemory &memory, const QByteArray &command, 
     return refused;
 }
 
-QByteArray EepromText(const EncoderMemory &memory) {
+QByteArray EepromText(const EncoderMemory &memory)
+{
     QByteArray text = "U" + QByteArray(memory.usaFormat ? "1" : "0") + "\nZ" + (memory.zeroSuppression ? "1" : "0") +
                       "\nB" + (memory.blinkingCursor ? "1" : "0") + "\nL" + (memory.lcdBacklight ? "1" : "0") + "\nP" +
                       QByteArray::number(memory.step) + "\n";
@@ -175,7 +187,8 @@ QByteArray EepromText(const EncoderMemory &memory) {
     return text;
 }
 
-void LoadEeprom(const QByteArray &text, EncoderMemory &memory) {
+void LoadEeprom(const QByteArray &text, EncoderMemory &memory)
+{
     memory.erase();
     for (const QByteArray &untrimmed : text.split('\n')) {
         const QByteArray line = untrimmed.trimmed();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "encodersim.h"
 
 #include <QFile>
@@ -33,20 +34,23 @@ struct Chunk {
     QByteArray bytes;
 };
 
-int msUntil(Clock::time_point when) {
+int msUntil(Clock::time_point when)
+{
     const auto left = std::chrono::ceil<milliseconds>(when - Clock::now()).count();
     return int(std::clamp<decltype(left)>(left, 0, 1000 * 1000));
 }
 
-void logTraffic(const char *direction, const QByteArray &line) {
+void logTraffic(const char *direction, const QByteArray &line)
+{
     std::fprintf(stderr, "kv284sim %s %s\n", direction, line.toPercentEncoding(" ,:[]-").constData());
 }
 
 } // namespace
 
 struct EncoderSimulator::Private {
-    explicit Private(EncoderSimulatorOptions o)
-        : options(std::move(o)), memory(options.memory), faults(options.faults) {}
+    explicit Private(EncoderSimulatorOptions o) : options(std::move(o)), memory(options.memory), faults(options.faults)
+    {
+    }
 
     void run();
     void service();
@@ -89,14 +93,17 @@ struct EncoderSimulator::Private {
     int rSinceOpening = 0;
 };
 
-EncoderSimulator::EncoderSimulator(EncoderSimulatorOptions options)
-    : d(std::make_unique<Private>(std::move(options))) {}
+EncoderSimulator::EncoderSimulator(EncoderSimulatorOptions options) : d(std::make_unique<Private>(std::move(options)))
+{
+}
 
-EncoderSimulator::~EncoderSimulator() {
+EncoderSimulator::~EncoderSimulator()
+{
     stop();
 }
 
-bool EncoderSimulator::start(QString *error) {
+bool EncoderSimulator::start(QString *error)
+{
     const auto fail = [error](const QString &text) {
         if (error)
             *error = text;
@@ -147,7 +154,8 @@ bool EncoderSimulator::start(QString *error) {
     return true;
 }
 
-void EncoderSimulator::stop() {
+void EncoderSimulator::stop()
+{
     {
         std::lock_guard lock(d->mutex);
         d->stopping = true;
@@ -170,43 +178,51 @@ void EncoderSimulator::stop() {
         QFile::remove(d->options.linkPath);
 }
 
-QByteArray EncoderSimulator::portPath() const {
+QByteArray EncoderSimulator::portPath() const
+{
     std::lock_guard lock(d->mutex);
     return d->portPath;
 }
 
-EncoderMemory EncoderSimulator::memory() const {
+EncoderMemory EncoderSimulator::memory() const
+{
     std::lock_guard lock(d->mutex);
     return d->memory;
 }
 
-void EncoderSimulator::setMemory(const EncoderMemory &memory) {
+void EncoderSimulator::setMemory(const EncoderMemory &memory)
+{
     std::lock_guard lock(d->mutex);
     d->memory = memory;
     d->memory.memoryNumber = std::clamp(d->memory.memoryNumber, 0, EncoderMemory::ChannelCount - 1);
 }
 
-EncoderFaults EncoderSimulator::faults() const {
+EncoderFaults EncoderSimulator::faults() const
+{
     std::lock_guard lock(d->mutex);
     return d->faults;
 }
 
-void EncoderSimulator::setFaults(const EncoderFaults &faults) {
+void EncoderSimulator::setFaults(const EncoderFaults &faults)
+{
     std::lock_guard lock(d->mutex);
     d->faults = faults;
 }
 
-void EncoderSimulator::setIdentity(const QByteArray &identity) {
+void EncoderSimulator::setIdentity(const QByteArray &identity)
+{
     std::lock_guard lock(d->mutex);
     d->options.identity = identity;
 }
 
-QByteArray EncoderSimulator::received() const {
+QByteArray EncoderSimulator::received() const
+{
     std::lock_guard lock(d->mutex);
     return d->received;
 }
 
-QList<QByteArray> EncoderSimulator::frames() const {
+QList<QByteArray> EncoderSimulator::frames() const
+{
     const QByteArray bytes = received();
     QList<QByteArray> result;
     qsizetype begin = 0;
@@ -217,17 +233,20 @@ QList<QByteArray> EncoderSimulator::frames() const {
     return result;
 }
 
-bool EncoderSimulator::waitForFrames(int count, milliseconds timeout) const {
+bool EncoderSimulator::waitForFrames(int count, milliseconds timeout) const
+{
     std::unique_lock lock(d->mutex);
     return d->changed.wait_for(lock, timeout, [this, count] { return d->received.count('\r') >= count; });
 }
 
-void EncoderSimulator::clearReceived() {
+void EncoderSimulator::clearReceived()
+{
     std::lock_guard lock(d->mutex);
     d->received.clear();
 }
 
-void EncoderSimulator::sendRaw(const QByteArray &bytes) {
+void EncoderSimulator::sendRaw(const QByteArray &bytes)
+{
     {
         std::lock_guard lock(d->mutex);
         const Clock::time_point due = d->outgoing.empty() ? Clock::now() : d->outgoing.back().due;
@@ -237,12 +256,14 @@ void EncoderSimulator::sendRaw(const QByteArray &bytes) {
     d->wake();
 }
 
-bool EncoderSimulator::portOpen() const {
+bool EncoderSimulator::portOpen() const
+{
     std::lock_guard lock(d->mutex);
     return d->portOpen;
 }
 
-bool EncoderSimulator::waitUntilReady(milliseconds timeout) const {
+bool EncoderSimulator::waitUntilReady(milliseconds timeout) const
+{
     const auto deadline = Clock::now() + timeout;
     std::unique_lock lock(d->mutex);
     while (!d->ready()) {
@@ -255,22 +276,26 @@ bool EncoderSimulator::waitUntilReady(milliseconds timeout) const {
     return true;
 }
 
-bool EncoderSimulator::waitUntilClosed(milliseconds timeout) const {
+bool EncoderSimulator::waitUntilClosed(milliseconds timeout) const
+{
     std::unique_lock lock(d->mutex);
     return d->changed.wait_for(lock, timeout, [this] { return !d->portOpen; });
 }
 
-int EncoderSimulator::openings() const {
+int EncoderSimulator::openings() const
+{
     std::lock_guard lock(d->mutex);
     return d->openings;
 }
 
-int EncoderSimulator::exchanges() const {
+int EncoderSimulator::exchanges() const
+{
     std::lock_guard lock(d->mutex);
     return d->exchanges;
 }
 
-void EncoderSimulator::unplug() {
+void EncoderSimulator::unplug()
+{
     {
         std::lock_guard lock(d->mutex);
         d->plugPulled = true;
@@ -278,22 +303,26 @@ void EncoderSimulator::unplug() {
     d->wake();
 }
 
-bool EncoderSimulator::unplugged() const {
+bool EncoderSimulator::unplugged() const
+{
     std::lock_guard lock(d->mutex);
     return d->isUnplugged;
 }
 
-bool EncoderSimulator::waitUntilUnplugged(milliseconds timeout) const {
+bool EncoderSimulator::waitUntilUnplugged(milliseconds timeout) const
+{
     std::unique_lock lock(d->mutex);
     return d->changed.wait_for(lock, timeout, [this] { return d->isUnplugged; });
 }
 
-void EncoderSimulator::Private::wake() const {
+void EncoderSimulator::Private::wake() const
+{
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = ::write(wakeWrite, &byte, 1);
 }
 
-void EncoderSimulator::Private::run() {
+void EncoderSimulator::Private::run()
+{
     std::unique_lock lock(mutex);
     while (!stopping && !isUnplugged) {
         if (plugPulled) {
@@ -327,7 +356,8 @@ void EncoderSimulator::Private::run() {
     changed.notify_all();
 }
 
-void EncoderSimulator::Private::service() {
+void EncoderSimulator::Private::service()
+{
     pollfd port{master, POLLIN, 0};
     ::poll(&port, 1, 0);
     const bool hungUp = port.revents & POLLHUP;
@@ -343,7 +373,8 @@ void EncoderSimulator::Private::service() {
         flushOutput();
 }
 
-void EncoderSimulator::Private::readInput() {
+void EncoderSimulator::Private::readInput()
+{
     char buffer[4096];
     ssize_t got;
     while (!isUnplugged && (got = ::read(master, buffer, sizeof buffer)) > 0) {
@@ -357,7 +388,8 @@ void EncoderSimulator::Private::readInput() {
     }
 }
 
-void EncoderSimulator::Private::feed(const QByteArray &bytes) {
+void EncoderSimulator::Private::feed(const QByteArray &bytes)
+{
     for (char byte : bytes) {
         if (faults.unplugAfter > 0 && exchanges >= faults.unplugAfter) {
             pullPlug();
@@ -377,7 +409,8 @@ void EncoderSimulator::Private::feed(const QByteArray &bytes) {
     }
 }
 
-void EncoderSimulator::Private::execute(const QByteArray &command) {
+void EncoderSimulator::Private::execute(const QByteArray &command)
+{
     ++exchanges;
     if (options.verbose)
         logTraffic("<<", command);
@@ -391,7 +424,8 @@ void EncoderSimulator::Private::execute(const QByteArray &command) {
     schedule(faults.answerLine.isEmpty() ? answer.line : faults.answerLine, faults);
 }
 
-void EncoderSimulator::Private::schedule(const QByteArray &line, const EncoderFaults &with) {
+void EncoderSimulator::Private::schedule(const QByteArray &line, const EncoderFaults &with)
+{
     if (pendingBytes > MaxPendingOutput)
         return;
     if (options.verbose)
@@ -411,7 +445,8 @@ void EncoderSimulator::Private::schedule(const QByteArray &line, const EncoderFa
     pendingBytes += first.size() + ok.size();
 }
 
-void EncoderSimulator::Private::flushOutput() {
+void EncoderSimulator::Private::flushOutput()
+{
     while (!outgoing.empty() && outgoing.front().due <= Clock::now()) {
         Chunk &next = outgoing.front();
         const ssize_t written = ::write(master, next.bytes.constData(), size_t(next.bytes.size()));
@@ -426,7 +461,8 @@ void EncoderSimulator::Private::flushOutput() {
     }
 }
 
-void EncoderSimulator::Private::opened() {
+void EncoderSimulator::Private::opened()
+{
     portOpen = true;
     ++openings;
     restartEnds = Clock::now() + milliseconds(std::max(0, options.restartMs));
@@ -436,7 +472,8 @@ void EncoderSimulator::Private::opened() {
     changed.notify_all();
 }
 
-void EncoderSimulator::Private::closed() {
+void EncoderSimulator::Private::closed()
+{
     portOpen = false;
     outgoing.clear();
     pendingBytes = 0;
@@ -444,7 +481,8 @@ void EncoderSimulator::Private::closed() {
     changed.notify_all();
 }
 
-void EncoderSimulator::Private::pullPlug() {
+void EncoderSimulator::Private::pullPlug()
+{
     if (options.verbose)
         logTraffic("--", "unplugged");
     ::close(master);
@@ -459,7 +497,8 @@ void EncoderSimulator::Private::pullPlug() {
     changed.notify_all();
 }
 
-void EncoderSimulator::Private::saveEeprom() {
+void EncoderSimulator::Private::saveEeprom()
+{
     if (options.eepromPath.isEmpty())
         return;
     QSaveFile file(options.eepromPath);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kv284sim: the simulated encoder on a pseudo-terminal, for running and testing the program without the
 // board.
 #include "encodersim.h"
@@ -43,7 +44,8 @@ struct Preset {
 };
 
 // Applies --vfo, --memory, --channel and --option on top of what the EEPROM file gave.
-Preset applyPresets(const QCommandLineParser &parser, EncoderMemory &memory) {
+Preset applyPresets(const QCommandLineParser &parser, EncoderMemory &memory)
+{
     const auto bad = [](const QString &text) { return Preset{false, text}; };
     bool ok = true;
     if (parser.isSet("vfo")) {
@@ -78,7 +80,8 @@ Preset applyPresets(const QCommandLineParser &parser, EncoderMemory &memory) {
 }
 
 // A whole number option of at least 0; exits with a message when it is something else.
-int number(const QCommandLineParser &parser, const char *name, int fallback) {
+int number(const QCommandLineParser &parser, const char *name, int fallback)
+{
     if (!parser.isSet(name))
         return fallback;
     bool ok = false;
@@ -92,7 +95,8 @@ int number(const QCommandLineParser &parser, const char *name, int fallback) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("kv284sim");
     QCommandLineParser parser;

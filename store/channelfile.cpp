@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "channelfile.h"
 
 #include <QFile>
@@ -10,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray ChannelReadArgument(int channel) {
+QByteArray ChannelReadArgument(int channel)
+{
     return QByteArray::number(channel) + '-';
 }
 
-QByteArray ReduceChannelReply(const QByteArray &reply) {
+QByteArray ReduceChannelReply(const QByteArray &reply)
+{
     QByteArray reduced = reply;
     const qsizetype bracket = reduced.indexOf('[');
     if (bracket > 0)
@@ -22,18 +25,23 @@ QByteArray ReduceChannelReply(const QByteArray &reply) {
     return reduced.mid(4);
 }
 
-QByteArray ChannelLabel(const QByteArray &line) {
+QByteArray ChannelLabel(const QByteArray &line)
+{
     return line.left(3);
 }
 
-bool IsEmptyChannelLine(const QByteArray &line) {
+bool IsEmptyChannelLine(const QByteArray &line)
+{
     return line.isEmpty() || line.contains('[');
 }
 
 ChannelLineReader::ChannelLineReader(QIODevice &device, qsizetype maxLineLength)
-    : m_device(device), m_maxLineLength(maxLineLength) {}
+    : m_device(device), m_maxLineLength(maxLineLength)
+{
+}
 
-bool ChannelLineReader::fill() {
+bool ChannelLineReader::fill()
+{
     constexpr qsizetype ChunkSize = 64 * 1024;
     m_buffer.resize(ChunkSize);
     m_position = 0;
@@ -49,7 +57,8 @@ bool ChannelLineReader::fill() {
     return count > 0;
 }
 
-bool ChannelLineReader::readLine(QByteArray &line) {
+bool ChannelLineReader::readLine(QByteArray &line)
+{
     line.clear();
     if (hasError())
         return false;
@@ -132,35 +141,43 @@ ChannelFileCheck CheckChannelFile(QIODevice &device)
     return {ChannelFileFault::None, 0, number};
 }
 
-QString ReadingChannelFromEncoderText(int channel) {
+QString ReadingChannelFromEncoderText(int channel)
+{
     return QStringLiteral("Reading channel #%1 from encoder.").arg(channel);
 }
 
-QString WritingChannelToFileText(int channel, const QString &path) {
+QString WritingChannelToFileText(int channel, const QString &path)
+{
     return QStringLiteral("Writing channel #%1 to file ").arg(channel) + path;
 }
 
-QString ReadingChannelFromFileText(const QByteArray &label, const QString &path) {
+QString ReadingChannelFromFileText(const QByteArray &label, const QString &path)
+{
     return QStringLiteral("Reading channel #") + QString::fromLatin1(label) + QStringLiteral(" from file ") + path;
 }
 
-QString SkippingEmptyChannelText(const QByteArray &label) {
+QString SkippingEmptyChannelText(const QByteArray &label)
+{
     return QStringLiteral("Skipping empty channel #") + QString::fromLatin1(label);
 }
 
-QString WritingChannelToEncoderText(const QByteArray &label) {
+QString WritingChannelToEncoderText(const QByteArray &label)
+{
     return QStringLiteral("Writing channel #") + QString::fromLatin1(label) + QStringLiteral(" to encoder");
 }
 
-QString ChannelsFileWrittenText(const QString &path) {
+QString ChannelsFileWrittenText(const QString &path)
+{
     return QStringLiteral("Channels file ") + path + QStringLiteral(" written.");
 }
 
-QString ErrorWritingChannelFileText(const QString &path) {
+QString ErrorWritingChannelFileText(const QString &path)
+{
     return QStringLiteral("Error writing channel file ") + path;
 }
 
-QString ErrorReadingChannelFileText(const QString &path) {
+QString ErrorReadingChannelFileText(const QString &path)
+{
     return QStringLiteral("Error reading channel file ") + path;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "configfile.h"
 
 #include <QFile>
@@ -18,7 +19,8 @@ const QString NoFileMessage = QStringLiteral("No configuration file found.\nPles
 const QString BadVersionMessage = QStringLiteral("Unknown configuration version ");
 const QString UnreadableMessage = QStringLiteral("Error reading config file");
 
-ConfigReadResult unreadable(const QString &detail) {
+ConfigReadResult unreadable(const QString &detail)
+{
     ConfigReadResult result;
     result.status = ConfigReadResult::Unreadable;
     result.message = UnreadableMessage;
@@ -27,7 +29,8 @@ ConfigReadResult unreadable(const QString &detail) {
 }
 
 // "true" and "false" in any mix of ASCII case; anything else, also a Unicode case variant, is the default.
-bool readBool(const QXmlStreamAttributes &attributes, const char *name, bool fallback) {
+bool readBool(const QXmlStreamAttributes &attributes, const char *name, bool fallback)
+{
     const QByteArray text = attributes.value(QLatin1String(name)).toUtf8();
     if (text.compare("true", Qt::CaseInsensitive) == 0)
         return true;
@@ -37,7 +40,8 @@ bool readBool(const QXmlStreamAttributes &attributes, const char *name, bool fal
 }
 
 // A decimal integer (optional "-", digits only) that fits 32 bits; anything else is the default.
-int32_t readInt(const QXmlStreamAttributes &attributes, const char *name, int32_t fallback) {
+int32_t readInt(const QXmlStreamAttributes &attributes, const char *name, int32_t fallback)
+{
     const QByteArray text = attributes.value(QLatin1String(name)).toUtf8();
     const char *end = text.constData() + text.size();
     int32_t value = 0;
@@ -53,7 +57,8 @@ struct FileBytes {
 };
 
 // The whole file, refusing directories, devices and anything too large to be a configuration.
-FileBytes readFileBytes(const QString &path) {
+FileBytes readFileBytes(const QString &path)
+{
     const QFileInfo info(path);
     if (!info.exists())
         return {FileBytesStatus::Missing, {}, {}};
@@ -73,7 +78,8 @@ FileBytes readFileBytes(const QString &path) {
 // An attribute value as XML carries it. Only tab, line feed and carriage return survive as character
 // references; other control characters and U+FFFE/U+FFFF cannot be in an XML file at all, and bytes that
 // are not UTF-8 would make the file unreadable.
-void appendAttributeValue(QByteArray &out, const QByteArray &text) {
+void appendAttributeValue(QByteArray &out, const QByteArray &text)
+{
     const QString illegal = QStringLiteral("Illegal character");
     if (!QByteArrayView(text).isValidUtf8() || text.contains("\xEF\xBF\xBE") || text.contains("\xEF\xBF\xBF"))
         throw ConfigError(illegal);
@@ -114,7 +120,8 @@ struct Attribute {
 };
 
 // Attributes go out shortest name first, names of equal length by character code.
-void appendAttributes(QByteArray &out, std::vector<Attribute> attributes) {
+void appendAttributes(QByteArray &out, std::vector<Attribute> attributes)
+{
     std::sort(attributes.begin(), attributes.end(), [](const Attribute &a, const Attribute &b) {
         return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
     });
@@ -125,12 +132,14 @@ void appendAttributes(QByteArray &out, std::vector<Attribute> attributes) {
     }
 }
 
-QByteArray boolText(bool value) {
+QByteArray boolText(bool value)
+{
     return value ? "True" : "False";
 }
 
 // POSIX rename, which replaces an existing target in one step; the error text when it fails.
-QString renameFile(const QString &from, const QString &to) {
+QString renameFile(const QString &from, const QString &to)
+{
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -138,8 +147,8 @@ QString renameFile(const QString &from, const QString &to) {
 
 } // namespace
 
-QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp,
-                       const QByteArray &tmpdir) {
+QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp, const QByteArray &tmpdir)
+{
     QByteArray dir = home;
     for (const QByteArray &candidate : {temp, tmp, tmpdir}) {
         if (dir.isEmpty())
@@ -152,13 +161,15 @@ QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QBy
     return QFile::decodeName(dir);
 }
 
-QString ConfigFilePath() {
+QString ConfigFilePath()
+{
     static const QString path =
         ConfigHomeFrom(qgetenv("HOME"), qgetenv("TEMP"), qgetenv("TMP"), qgetenv("TMPDIR")) + ConfigFileName;
     return path;
 }
 
-ConfigReadResult ParseConfig(const QByteArray &bytes) {
+ConfigReadResult ParseConfig(const QByteArray &bytes)
+{
     QXmlStreamReader xml(bytes);
     QString version;
     QXmlStreamAttributes serialPort;
@@ -210,7 +221,8 @@ ConfigReadResult ParseConfig(const QByteArray &bytes) {
     return result;
 }
 
-ConfigReadResult ReadConfigFile(const QString &path) {
+ConfigReadResult ReadConfigFile(const QString &path)
+{
     const FileBytes file = readFileBytes(path);
     switch (file.status) {
     case FileBytesStatus::Ok:
@@ -228,7 +240,8 @@ ConfigReadResult ReadConfigFile(const QString &path) {
     return unreadable(file.error);
 }
 
-QByteArray SerializeConfig(const ConfigValues &values) {
+QByteArray SerializeConfig(const ConfigValues &values)
+{
     QByteArray out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KV284ControlConfig";
     appendAttributes(out, {{"ConfigVersion", "1"}});
     out += ">\n  <SerialPort";
@@ -247,7 +260,8 @@ QByteArray SerializeConfig(const ConfigValues &values) {
     return out;
 }
 
-void SaveConfigFile(const QString &path, const ConfigValues &values, QString *note) {
+void SaveConfigFile(const QString &path, const ConfigValues &values, QString *note)
+{
     // Everything that can be refused is refused before anything on disk changes.
     const QByteArray content = SerializeConfig(values);
 
@@ -284,7 +298,8 @@ void SaveConfigFile(const QString &path, const ConfigValues &values, QString *no
         *note = badPath.isEmpty() ? QString() : QStringLiteral("Unreadable configuration file kept as ") + badPath;
 }
 
-ConfigValues MergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun) {
+ConfigValues MergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun)
+{
     ConfigValues merged = stored;
     if (setInThisRun.testFlag(ConfigKey::SerialPortName))
         merged.SerialPortName = current.SerialPortName;
@@ -305,7 +320,8 @@ ConfigValues MergeForSave(const ConfigValues &stored, const ConfigValues &curren
     return merged;
 }
 
-ConfigValues MergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun) {
+ConfigValues MergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun)
+{
     const ConfigReadResult stored = ReadConfigFile(path);
     return stored.status == ConfigReadResult::Ok ? MergeForSave(stored.values, current, setInThisRun) : current;
 }

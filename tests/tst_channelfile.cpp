@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel file's pure pieces: reply reduction, labels, the restore's line reader and the status texts.
 #include "channelfile.h"
 
@@ -13,18 +14,21 @@
 
 namespace {
 
-QByteArray allByteValues() {
+QByteArray allByteValues()
+{
     QByteArray bytes;
     for (int value = 0; value < 256; ++value)
         bytes += char(value);
     return bytes;
 }
 
-QByteArray byteRange(int first, int last) {
+QByteArray byteRange(int first, int last)
+{
     return allByteValues().mid(first, last - first + 1);
 }
 
-QList<QByteArray> readAllLines(QIODevice &device) {
+QList<QByteArray> readAllLines(QIODevice &device)
+{
     ChannelLineReader reader(device);
     QList<QByteArray> lines;
     QByteArray line;
@@ -70,7 +74,8 @@ private slots:
     void statusTexts();
 };
 
-void TestChannelFile::reduction_data() {
+void TestChannelFile::reduction_data()
+{
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("no bracket drops four") << QByteArray("M012 14074000 U 1") << QByteArray(" 14074000 U 1");
@@ -89,13 +94,15 @@ void TestChannelFile::reduction_data() {
     QTest::newRow("binary kept") << QByteArray("abcd\0\x1A\xFF", 7) << QByteArray("\0\x1A\xFF", 3);
 }
 
-void TestChannelFile::reduction() {
+void TestChannelFile::reduction()
+{
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, line);
     QCOMPARE(ReduceChannelReply(reply), line);
 }
 
-void TestChannelFile::label_data() {
+void TestChannelFile::label_data()
+{
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("label");
     QTest::newRow("full line") << QByteArray("01214074000") << QByteArray("012");
@@ -106,13 +113,15 @@ void TestChannelFile::label_data() {
     QTest::newRow("NUL kept") << QByteArray("\0ab", 3) << QByteArray("\0ab", 3);
 }
 
-void TestChannelFile::label() {
+void TestChannelFile::label()
+{
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, label);
     QCOMPARE(ChannelLabel(line), label);
 }
 
-void TestChannelFile::emptyChannelLine_data() {
+void TestChannelFile::emptyChannelLine_data()
+{
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("empty");
     QTest::newRow("channel record") << QByteArray("01214074000") << false;
@@ -123,19 +132,22 @@ void TestChannelFile::emptyChannelLine_data() {
     QTest::newRow("a space is sent") << QByteArray(" ") << false;
 }
 
-void TestChannelFile::emptyChannelLine() {
+void TestChannelFile::emptyChannelLine()
+{
     QFETCH(QByteArray, line);
     QFETCH(bool, empty);
     QCOMPARE(IsEmptyChannelLine(line), empty);
 }
 
-void TestChannelFile::readArgument() {
+void TestChannelFile::readArgument()
+{
     QCOMPARE(ChannelReadArgument(0), QByteArray("0-"));
     QCOMPARE(ChannelReadArgument(42), QByteArray("42-"));
     QCOMPARE(ChannelReadArgument(ChannelCount - 1), QByteArray("999-"));
 }
 
-void TestChannelFile::lineReader_data() {
+void TestChannelFile::lineReader_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::newRow("LF") << QByteArray("a\nbc\n") << QList<QByteArray>{"a", "bc"};
@@ -167,7 +179,8 @@ void TestChannelFile::lineReader_data() {
     QTest::newRow("1 MiB last line without terminator") << mebibyte << QList<QByteArray>{mebibyte};
 }
 
-void TestChannelFile::lineReader() {
+void TestChannelFile::lineReader()
+{
     QFETCH(QByteArray, file);
     QFETCH(QList<QByteArray>, lines);
 
@@ -186,7 +199,8 @@ void TestChannelFile::lineReader() {
     QCOMPARE(readAllLines(in), lines);
 }
 
-void TestChannelFile::lineReaderReportsReadError() {
+void TestChannelFile::lineReaderReportsReadError()
+{
     // A directory opens for reading but every read of it fails.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -203,7 +217,8 @@ void TestChannelFile::lineReaderReportsReadError() {
     QVERIFY(!reader.readLine(line));
 }
 
-void TestChannelFile::lineReaderRefusesOverlongLine() {
+void TestChannelFile::lineReaderRefusesOverlongLine()
+{
     QByteArray bytes = "0123456789\n01234567890\nnever";
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
@@ -317,7 +332,8 @@ void TestChannelFile::openRegularChannelFile()
         QCOMPARE(file.readAll(), QByteArray("000,07100000\n"));
 }
 
-void TestChannelFile::statusTexts_data() {
+void TestChannelFile::statusTexts_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     const QString path = "/home/op/KV284Channels.chn";
@@ -367,7 +383,8 @@ void TestChannelFile::statusTexts_data() {
                                                                          "a to encoder");
 }
 
-void TestChannelFile::statusTexts() {
+void TestChannelFile::statusTexts()
+{
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File, Backup and File, Restore against the simulated encoder: the file compared byte for byte with the
 // board's channels, the frames on its port, the status texts at each pass of event processing, the boxes,
 // and the stops by Cancel, Esc, Exit and closing the window.
@@ -104,10 +105,10 @@ private:
 // The status texts seen at the passes of event processing, each run of equal texts once.
 class StatusTrail {
 public:
-    explicit StatusTrail(const TFKV284 &w)
+    explicit StatusTrail(const MainWindow &w)
         : m_pass([this, &w] {
-              if (texts.isEmpty() || texts.last() != w.statusText())
-                  texts << w.statusText();
+              if (texts.isEmpty() || texts.last() != w.session().statusText())
+                  texts << w.session().statusText();
           })
     {
     }
@@ -122,18 +123,24 @@ struct ItemStates {
     bool operator==(const ItemStates &) const = default;
 };
 
-ItemStates Items(const TFKV284 &w)
+ItemStates Items(const MainWindow &w)
 {
-    return {w.MSAVECH->isEnabled(), w.MREADCH->isEnabled(),     w.MCONN->isEnabled(), w.MDISC->isEnabled(),
-            w.MSAVEEE->isEnabled(), w.MINITEEPROM->isEnabled(), w.MPOLL->isEnabled()};
+    const MainWindow::Menus &m = w.menus();
+    return {m.backupChannels->isEnabled(),
+            m.restoreChannels->isEnabled(),
+            m.connectEncoder->isEnabled(),
+            m.disconnectEncoder->isEnabled(),
+            m.saveOptionsToEeprom->isEnabled(),
+            m.initEeprom->isEnabled(),
+            m.poll->isEnabled()};
 }
 
 const ItemStates kConnectedItems{true, true, false, true, true, true, true};
 const ItemStates kTransferItems{false, false, false, false, false, false, true};
 
-TransferProgress *Progress(const TFKV284 &w)
+TransferProgress *Progress(const MainWindow &w)
 {
-    return w.findChild<TransferProgress *>();
+    return w.transferProgress();
 }
 
 // A FIFO with a writer waiting in its open(): whoever opens it for reading gets one channel line, so that a
@@ -221,7 +228,8 @@ private slots:
     void exitDuringTransfer();
 
 private:
-    TFKV284 &w() { return *m_f->w; }
+    MainWindow &w() { return *m_f->w; }
+    EncoderSession &session() { return m_f->session(); }
     QString path(const QString &name) const { return m_files.filePath(name); }
     // Frames since the last clear, closed by an identification exchange, so that none still on its way is
     // missed.
@@ -256,10 +264,10 @@ void TestChannels::init()
 {
     m_f->sim.setFaults(EncoderFaults());
     m_f->sim.setMemory(Board());
-    w().TPOLL->stop();
-    FlushPortInput(w().radio().SerialHandle);
+    session().pollTimer().stop();
+    FlushPortInput(session().link().descriptor());
     m_f->seams.boxes.clear();
-    w().setStatusText(QStringLiteral("before"));
+    session().setStatusText(QStringLiteral("before"));
     const QDir dir(m_files.path());
     for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -270,8 +278,8 @@ void TestChannels::init()
 
 QList<QByteArray> TestChannels::framesThenMarker()
 {
-    w().SendCommand("R", QByteArray());
-    if (!w().GetReply().startsWith("RRR"))
+    session().sendCommand("R", QByteArray());
+    if (!session().readReply().startsWith("RRR"))
         qWarning("marker exchange unanswered");
     QList<QByteArray> frames = m_f->sim.frames();
     frames.removeLast();
@@ -281,7 +289,7 @@ QList<QByteArray> TestChannels::framesThenMarker()
 QList<QByteArray> TestChannels::restore(const QString &file)
 {
     m_f->seams.openFileNames << file;
-    w().MREADCHClick();
+    session().restoreChannels();
     return framesThenMarker();
 }
 
@@ -302,7 +310,7 @@ void TestChannels::backupMatchesTheBoard()
     WriteFile(file, "an older backup\n");
     if (!staleInput.isEmpty()) {
         m_f->sim.sendRaw(staleInput);
-        pollfd port{w().radio().SerialHandle, POLLIN, 0};
+        pollfd port{session().link().descriptor(), POLLIN, 0};
         QVERIFY(::poll(&port, 1, 5000) == 1);
     }
     if (poll) {
@@ -310,12 +318,12 @@ void TestChannels::backupMatchesTheBoard()
         EncoderFaults slow;
         slow.replyDelayMs = 1;
         m_f->sim.setFaults(slow);
-        w().TPOLL->start();
+        session().pollTimer().start();
     }
     m_f->seams.saveFileNames << file;
     StatusTrail trail(w());
-    w().MSAVECHClick();
-    w().TPOLL->stop();
+    session().backupChannels();
+    session().pollTimer().stop();
 
     QCOMPARE(FileBytes(file), ExpectedBackup(Board()));
     QList<QByteArray> frames = framesThenMarker();
@@ -334,7 +342,7 @@ void TestChannels::backupMatchesTheBoard()
         expected << QStringLiteral("Writing channel #%1 to file ").arg(channel) + file;
     expected << "Channels file " + file + " written.";
     QCOMPARE(trail.texts, expected);
-    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
 }
 
 void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
@@ -345,13 +353,13 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
         // The board says nothing to channel 7, which holds a frequency.
         EachEventPass silenceChannel7([this, file] {
             EncoderFaults faults;
-            faults.silent = w().statusText() == QStringLiteral("Writing channel #6 to file ") + file;
+            faults.silent = session().statusText() == QStringLiteral("Writing channel #6 to file ") + file;
             m_f->sim.setFaults(faults);
         });
-        w().MSAVECHClick();
+        session().backupChannels();
     }
     QCOMPARE(FileBytes(file), ExpectedBackup(Board(), 7));
-    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
 
     // The file back into an erased board, which then restarts from its EEPROM file.
     const QString eeprom = m_eepromDir.filePath("eeprom.txt");
@@ -401,7 +409,7 @@ void TestChannels::restoreLineEnds()
     for (const QByteArray &frame : frames)
         QCOMPARE(board.channels[frame.mid(1, 3).toInt()], frame.mid(5, 8).toInt());
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
 }
 
 void TestChannels::restoreStatusTexts()
@@ -410,7 +418,7 @@ void TestChannels::restoreStatusTexts()
     WriteFile(file, "012,14074000\n013[empty]\n\nab\n");
     m_f->seams.openFileNames << file;
     StatusTrail trail(w());
-    w().MREADCHClick();
+    session().restoreChannels();
     QCOMPARE(trail.texts, (QStringList{
                               "Reading channel #012 from file " + file,
                               "Writing channel #012 to encoder",
@@ -422,7 +430,7 @@ void TestChannels::restoreStatusTexts()
                               "Writing channel #ab to encoder",
                               "Channels file " + file + " written.",
                           }));
-    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("open"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter filename to restore:"));
@@ -442,7 +450,7 @@ void TestChannels::restoreSendsOddBytesUnchanged()
     QCOMPARE(frames[1], "W" + longest + "\r");
     QCOMPARE(frames[2], QByteArray("W7\r"));
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
 }
 
 void TestChannels::cancelledDialogTouchesNothing_data()
@@ -457,12 +465,12 @@ void TestChannels::cancelledDialogTouchesNothing()
     QFETCH(bool, backup);
     WriteFile(path("KV284Channels.chn"), "an older backup\n");
     const auto before = Snapshot(m_files.path());
-    backup ? w().MSAVECHClick() : w().MREADCHClick();
+    backup ? session().backupChannels() : session().restoreChannels();
     QVERIFY(framesThenMarker().isEmpty());
     QCOMPARE(Snapshot(m_files.path()), before);
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, backup ? QStringLiteral("save") : QStringLiteral("open"));
-    QCOMPARE(w().statusText(), QStringLiteral("before"));
+    QCOMPARE(session().statusText(), QStringLiteral("before"));
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
@@ -490,10 +498,10 @@ void TestChannels::backupTargetThatCannotBeCreated()
     const auto before = Snapshot(m_files.path());
 
     m_f->seams.saveFileNames << path(target);
-    w().MSAVECHClick();
+    session().backupChannels();
     QCOMPARE(Snapshot(m_files.path()), before);
     QCOMPARE(m_f->seams.texts("message"), QStringList{"Error writing channel file " + path(target)});
-    QCOMPARE(w().statusText(), QStringLiteral("before"));
+    QCOMPARE(session().statusText(), QStringLiteral("before"));
     QVERIFY(framesThenMarker().isEmpty());
     QCOMPARE(Items(w()), kConnectedItems);
 }
@@ -510,7 +518,7 @@ void TestChannels::backupWriteFailureKeepsOldFile()
     small.rlim_cur = 2048;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     m_f->seams.saveFileNames << file;
-    w().MSAVECHClick();
+    session().backupChannels();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
@@ -518,7 +526,7 @@ void TestChannels::backupWriteFailureKeepsOldFile()
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(m_f->seams.texts("message"), QStringList{"Error writing channel file " + file});
     // No end message: the last progress text stays.
-    QCOMPARE(w().statusText(), "Writing channel #999 to file " + file);
+    QCOMPARE(session().statusText(), "Writing channel #999 to file " + file);
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
@@ -575,7 +583,7 @@ void TestChannels::restoreRefusesFileBeforeSending()
     QCOMPARE(frames, QList<QByteArray>{});
     QCOMPARE(m_f->seams.texts("message"), QStringList{text.arg(file)});
     QCOMPARE(m_f->seams.boxes.last().caption, w().windowTitle());
-    QCOMPARE(w().statusText(), QStringLiteral("before"));
+    QCOMPARE(session().statusText(), QStringLiteral("before"));
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
@@ -604,7 +612,7 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QString barText;
     {
         EachEventPass check([&] {
-            if (seen || w().statusText() != whenText)
+            if (seen || session().statusText() != whenText)
                 return;
             seen = true;
             during = Items(w());
@@ -614,15 +622,15 @@ void TestChannels::transferLocksItemsAndShowsProgress()
             value = progress ? progress->bar()->value() : -1;
             maximum = progress ? progress->bar()->maximum() : -1;
             barText = progress ? progress->bar()->text() : QString();
-            textClear = progress && w().LMSG->contentsRect().right() < progress->geometry().left();
+            textClear = progress && w().statusLine()->contentsRect().right() < progress->geometry().left();
             // Neither a second transfer nor the locked items start anything now.
-            w().MSAVECHClick();
-            w().MREADCHClick();
-            w().MDISC->trigger();
-            w().MINITEEPROM->trigger();
+            session().backupChannels();
+            session().restoreChannels();
+            w().menus().disconnectEncoder->trigger();
+            w().menus().initEeprom->trigger();
         });
         (backup ? m_f->seams.saveFileNames : m_f->seams.openFileNames) << file;
-        backup ? w().MSAVECHClick() : w().MREADCHClick();
+        backup ? session().backupChannels() : session().restoreChannels();
     }
     QVERIFY(seen);
     QCOMPARE(during, kTransferItems);
@@ -633,12 +641,12 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QCOMPARE(maximum, count);
     QCOMPARE(barText, QStringLiteral("%1 / %2").arg(done).arg(count));
     QCOMPARE(m_f->seams.boxes.size(), 1);
-    QVERIFY(w().radio().Connected);
-    QCOMPARE(w().statusText(), QString::fromUtf8(w().radio().EncoderId));
+    QVERIFY(session().radio().Connected);
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
 
     QCOMPARE(Items(w()), kConnectedItems);
     QVERIFY(!Progress(w())->isVisible());
-    QCOMPARE(w().LMSG->contentsMargins(), QMargins());
+    QCOMPARE(w().statusLine()->contentsMargins(), QMargins());
 }
 
 void TestChannels::stoppedBackupKeepsOldFile_data()
@@ -658,19 +666,19 @@ void TestChannels::stoppedBackupKeepsOldFile()
     m_f->seams.saveFileNames << file;
     {
         EachEventPass stopAt10([&] {
-            if (w().statusText() != "Writing channel #10 to file " + file)
+            if (session().statusText() != "Writing channel #10 to file " + file)
                 return;
             if (escape)
                 QTest::keyClick(&w(), Qt::Key_Escape);
             else
                 Progress(w())->cancelButton()->click();
         });
-        w().MSAVECHClick();
+        session().backupChannels();
     }
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(framesThenMarker(), ReadFrames().mid(0, 11));
-    QCOMPARE(w().statusText(), "Backup stopped, channels file " + file + " not changed.");
+    QCOMPARE(session().statusText(), "Backup stopped, channels file " + file + " not changed.");
     QVERIFY(m_f->seams.texts("message").isEmpty());
     QCOMPARE(Items(w()), kConnectedItems);
     QVERIFY(!Progress(w())->isVisible());
@@ -701,14 +709,14 @@ void TestChannels::stoppedRestoreSaysHowMany()
     QList<QByteArray> frames;
     {
         EachEventPass stop([&] {
-            if (w().statusText() == stopAt)
+            if (session().statusText() == stopAt)
                 QTest::keyClick(&w(), Qt::Key_Escape);
         });
         frames = restore(path("stop.chn"));
     }
     QList<QByteArray> sent{"W000,07000000\r", "W002,07100000\r", "W003,07200000\r"};
     QCOMPARE(frames, sent.mid(0, written));
-    QCOMPARE(w().statusText(), text);
+    QCOMPARE(session().statusText(), text);
     QCOMPARE(m_f->sim.memory().channels[4], EncoderMemory::EmptyChannel);
     QVERIFY(m_f->seams.texts("message").isEmpty());
     QCOMPARE(Items(w()), kConnectedItems);
@@ -726,16 +734,16 @@ void TestChannels::lostPortEndsTheBackup()
     f.seams.saveFileNames << file;
     {
         EachEventPass unplug([&] {
-            if (f.w->statusText() == "Writing channel #5 to file " + file)
+            if (f.session().statusText() == "Writing channel #5 to file " + file)
                 f.sim.unplug();
         });
-        f.w->MSAVECHClick();
+        f.session().backupChannels();
     }
     // The backup ends by itself at the first frame that cannot be sent, not after 1000 empty channels, and
     // the box blames the port, not the file.
     QCOMPARE(f.seams.texts("message"), QStringList{"Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) +
                                                    "; channels file " + file + " not changed."});
-    QVERIFY2(f.w->statusText().startsWith("Error sending command M"), qPrintable(f.w->statusText()));
+    QVERIFY2(f.session().statusText().startsWith("Error sending command M"), qPrintable(f.session().statusText()));
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(Items(*f.w), kConnectedItems);
 }
@@ -769,17 +777,17 @@ void TestChannels::exitDuringTransfer()
     bool stillShown = false;
     try {
         EachEventPass exitAt([&] {
-            if (f.w->statusText() != stopAt)
+            if (f.session().statusText() != stopAt)
                 return;
             if (how == QLatin1String("exit"))
-                f.w->MEXIT->trigger();
+                f.w->menus().exit->trigger();
             else if (how == QLatin1String("close"))
                 f.w->close();
             else
-                f.w->ReportError(QStringLiteral("a poll's error"));
+                f.session().reportError(QStringLiteral("a poll's error"));
             stillShown = f.w->isVisible();
         });
-        backup ? f.w->MSAVECHClick() : f.w->MREADCHClick();
+        backup ? f.session().backupChannels() : f.session().restoreChannels();
         QFAIL("the program must end after the transfer");
     } catch (const ProgramExit &e) {
         QCOMPARE(e.status, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file: its exact bytes, the reading rules, the path rule, and saves that fail without
 // touching the old file.
 #include "configfile.h"
@@ -21,7 +22,8 @@ Q_DECLARE_METATYPE(ConfigValues)
 Q_DECLARE_METATYPE(ConfigReadResult::Status)
 Q_DECLARE_METATYPE(ConfigKeys)
 
-char *toString(const ConfigValues &v) {
+char *toString(const ConfigValues &v)
+{
     return qstrdup(
         QByteArray("{" + v.SerialPortName.toPercentEncoding() + " zs=" + QByteArray::number(v.ProgramZeroSuppression) +
                    " usa=" + QByteArray::number(v.ProgramUsaFormat) + " blink=" + QByteArray::number(v.BlinkingCursor) +
@@ -41,19 +43,22 @@ const QByteArray DefaultsFile = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                 "</KV284ControlConfig>\n";
 
 // A file of version 1 whose ProgramConfig carries the given attributes.
-QByteArray withProgramConfig(const QByteArray &attributes) {
+QByteArray withProgramConfig(const QByteArray &attributes)
+{
     return "<?xml version=\"1.0\"?>\n<KV284ControlConfig ConfigVersion=\"1\">\n"
            "  <SerialPort SerialPortName=\"/dev/ttyS1\"/>\n  <ProgramConfig " +
            attributes + "/>\n</KV284ControlConfig>\n";
 }
 
-ConfigValues withPort(const QByteArray &port) {
+ConfigValues withPort(const QByteArray &port)
+{
     ConfigValues values;
     values.SerialPortName = port;
     return values;
 }
 
-ConfigValues allChanged() {
+ConfigValues allChanged()
+{
     ConfigValues values;
     values.SerialPortName = "/dev/ttyACM3";
     values.ProgramZeroSuppression = false;
@@ -66,24 +71,28 @@ ConfigValues allChanged() {
     return values;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes) {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(const QString &path) {
+QByteArray readFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "<cannot read " + path.toUtf8() + ">";
     return file.readAll();
 }
 
-QStringList entries(const QString &dir) {
+QStringList entries(const QString &dir)
+{
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-mode_t currentUmask() {
+mode_t currentUmask()
+{
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
@@ -93,7 +102,8 @@ mode_t currentUmask() {
 // immutable flag for root, whom the mode does not stop.
 class LockedDirectory {
 public:
-    explicit LockedDirectory(const QString &path) : m_path(QFile::encodeName(path)) {
+    explicit LockedDirectory(const QString &path) : m_path(QFile::encodeName(path))
+    {
         ::chmod(m_path.constData(), 0555);
         if (::access(m_path.constData(), W_OK) != 0) {
             m_locked = true;
@@ -108,7 +118,8 @@ public:
         if (fd >= 0)
             ::close(fd);
     }
-    ~LockedDirectory() {
+    ~LockedDirectory()
+    {
         if (m_immutable) {
             const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
             int flags = 0;
@@ -129,7 +140,8 @@ private:
 };
 
 // Runs a save while the process may write no file larger than limit bytes: a full disk, for root too.
-void saveWithFileSizeLimit(rlim_t limit, const QString &path, const ConfigValues &values, QString *error) {
+void saveWithFileSizeLimit(rlim_t limit, const QString &path, const ConfigValues &values, QString *error)
+{
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -179,7 +191,8 @@ private slots:
     void saveBeforeFirstReadKeepsStoredValues();
 };
 
-void TestConfig::savedBytesWithDefaults() {
+void TestConfig::savedBytesWithDefaults()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(ConfigFileName);
@@ -188,7 +201,8 @@ void TestConfig::savedBytesWithDefaults() {
     QCOMPARE(readFile(path), DefaultsFile);
 }
 
-void TestConfig::serializedLines_data() {
+void TestConfig::serializedLines_data()
+{
     QTest::addColumn<ConfigValues>("values");
     QTest::addColumn<int>("line");
     QTest::addColumn<QByteArray>("text");
@@ -213,7 +227,8 @@ void TestConfig::serializedLines_data() {
                       "ZeroSuppression=\"True\"/>");
 }
 
-void TestConfig::serializedLines() {
+void TestConfig::serializedLines()
+{
     QFETCH(ConfigValues, values);
     QFETCH(int, line);
     QFETCH(QByteArray, text);
@@ -224,7 +239,8 @@ void TestConfig::serializedLines() {
     QCOMPARE(lines.at(line), text);
 }
 
-void TestConfig::roundTrip_data() {
+void TestConfig::roundTrip_data()
+{
     QTest::addColumn<ConfigValues>("values");
     QTest::newRow("defaults") << ConfigValues();
     QTest::newRow("every option changed") << allChanged();
@@ -242,7 +258,8 @@ void TestConfig::roundTrip_data() {
     QTest::newRow("zero step") << extremes;
 }
 
-void TestConfig::roundTrip() {
+void TestConfig::roundTrip()
+{
     QFETCH(ConfigValues, values);
     const ConfigReadResult parsed = ParseConfig(SerializeConfig(values));
     QCOMPARE(parsed.status, ConfigReadResult::Ok);
@@ -257,7 +274,8 @@ void TestConfig::roundTrip() {
     QCOMPARE(read.values, values);
 }
 
-void TestConfig::illegalCharacter_data() {
+void TestConfig::illegalCharacter_data()
+{
     QTest::addColumn<QByteArray>("port");
     QTest::newRow("SOH") << QByteArray("/dev/tty\x01");
     QTest::newRow("unit separator") << QByteArray("\x1F");
@@ -268,7 +286,8 @@ void TestConfig::illegalCharacter_data() {
     QTest::newRow("U+FFFF") << QByteArray("x\xEF\xBF\xBF");
 }
 
-void TestConfig::illegalCharacter() {
+void TestConfig::illegalCharacter()
+{
     QFETCH(QByteArray, port);
     try {
         SerializeConfig(withPort(port));
@@ -278,7 +297,8 @@ void TestConfig::illegalCharacter() {
     }
 }
 
-void TestConfig::readingRules_data() {
+void TestConfig::readingRules_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<ConfigValues>("expected");
 
@@ -351,7 +371,8 @@ void TestConfig::readingRules_data() {
         << withPort("/dev/tty\xC3\x84");
 }
 
-void TestConfig::readingRules() {
+void TestConfig::readingRules()
+{
     QFETCH(QByteArray, file);
     QFETCH(ConfigValues, expected);
     const ConfigReadResult result = ParseConfig(file);
@@ -360,7 +381,8 @@ void TestConfig::readingRules() {
     QCOMPARE(result.values, expected);
 }
 
-void TestConfig::refusedFiles_data() {
+void TestConfig::refusedFiles_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<ConfigReadResult::Status>("status");
     QTest::addColumn<QString>("message");
@@ -391,7 +413,8 @@ void TestConfig::refusedFiles_data() {
         << QByteArray("<a ConfigVersion=\"2\"><b></a>") << ConfigReadResult::Unreadable << unreadable;
 }
 
-void TestConfig::refusedFiles() {
+void TestConfig::refusedFiles()
+{
     QFETCH(QByteArray, file);
     QFETCH(ConfigReadResult::Status, status);
     QFETCH(QString, message);
@@ -401,7 +424,8 @@ void TestConfig::refusedFiles() {
     QCOMPARE(result.values, ConfigValues());
 }
 
-void TestConfig::readFileFailures_data() {
+void TestConfig::readFileFailures_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<ConfigReadResult::Status>("status");
     QTest::newRow("no file") << "missing" << ConfigReadResult::Missing;
@@ -413,7 +437,8 @@ void TestConfig::readFileFailures_data() {
     QTest::newRow("symbolic link to a good file") << "link" << ConfigReadResult::Ok;
 }
 
-void TestConfig::readFileFailures() {
+void TestConfig::readFileFailures()
+{
     QFETCH(QString, kind);
     QFETCH(ConfigReadResult::Status, status);
     QTemporaryDir dir;
@@ -447,7 +472,8 @@ void TestConfig::readFileFailures() {
         QCOMPARE(result.values, withPort("/dev/ttyUSB0"));
 }
 
-void TestConfig::pathRule_data() {
+void TestConfig::pathRule_data()
+{
     QTest::addColumn<QByteArray>("home");
     QTest::addColumn<QByteArray>("temp");
     QTest::addColumn<QByteArray>("tmp");
@@ -473,7 +499,8 @@ void TestConfig::pathRule_data() {
                                 << QString::fromUtf8("/home/j\xC3\xBCrgen/");
 }
 
-void TestConfig::pathRule() {
+void TestConfig::pathRule()
+{
     QFETCH(QByteArray, home);
     QFETCH(QByteArray, temp);
     QFETCH(QByteArray, tmp);
@@ -482,7 +509,8 @@ void TestConfig::pathRule() {
     QCOMPARE(ConfigHomeFrom(home, temp, tmp, tmpdir), directory);
 }
 
-void TestConfig::filePathIsKeptForTheProcess() {
+void TestConfig::filePathIsKeptForTheProcess()
+{
     // Nothing else in this program calls ConfigFilePath, so this is its first use.
     qputenv("HOME", "/home/op");
     QCOMPARE(ConfigFilePath(), QString("/home/op/.KV284ControlConfig.xml"));
@@ -490,7 +518,8 @@ void TestConfig::filePathIsKeptForTheProcess() {
     QCOMPARE(ConfigFilePath(), QString("/home/op/.KV284ControlConfig.xml"));
 }
 
-void TestConfig::newFileGetsPermissionsLessUmask() {
+void TestConfig::newFileGetsPermissionsLessUmask()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(ConfigFileName);
@@ -503,7 +532,8 @@ void TestConfig::newFileGetsPermissionsLessUmask() {
     QCOMPARE(currentUmask(), old);
 }
 
-void TestConfig::existingFileKeepsPermissions() {
+void TestConfig::existingFileKeepsPermissions()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(ConfigFileName);
@@ -516,7 +546,8 @@ void TestConfig::existingFileKeepsPermissions() {
     QCOMPARE(readFile(path), SerializeConfig(allChanged()));
 }
 
-void TestConfig::saveThroughSymbolicLink() {
+void TestConfig::saveThroughSymbolicLink()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(ConfigFileName);
@@ -528,7 +559,8 @@ void TestConfig::saveThroughSymbolicLink() {
     QCOMPARE(readFile(real), SerializeConfig(allChanged()));
 }
 
-void TestConfig::failedSaveKeepsOldFile_data() {
+void TestConfig::failedSaveKeepsOldFile_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
     QTest::newRow("forbidden character") << "character"
@@ -543,7 +575,8 @@ void TestConfig::failedSaveKeepsOldFile_data() {
                                        << "Cannot write the configuration file";
 }
 
-void TestConfig::failedSaveKeepsOldFile() {
+void TestConfig::failedSaveKeepsOldFile()
+{
     QFETCH(QString, kind);
     QFETCH(QString, error);
     QTemporaryDir temp;
@@ -592,7 +625,8 @@ void TestConfig::failedSaveKeepsOldFile() {
     }
 }
 
-void TestConfig::damagedFileIsKeptAsBad_data() {
+void TestConfig::damagedFileIsKeptAsBad_data()
+{
     QTest::addColumn<QByteArray>("damaged");
     QTest::newRow("not xml") << QByteArray("SerialPort=/dev/ttyUSB0\n");
     QTest::newRow("cut short") << DefaultsFile.left(60);
@@ -602,7 +636,8 @@ void TestConfig::damagedFileIsKeptAsBad_data() {
                                              "--></a>");
 }
 
-void TestConfig::damagedFileIsKeptAsBad() {
+void TestConfig::damagedFileIsKeptAsBad()
+{
     QFETCH(QByteArray, damaged);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -618,7 +653,8 @@ void TestConfig::damagedFileIsKeptAsBad() {
     QCOMPARE(entries(dir.path()), (QStringList{ConfigFileName, QString(ConfigFileName) + ".bad"}));
 }
 
-void TestConfig::wrongVersionIsReplacedWithoutBad() {
+void TestConfig::wrongVersionIsReplacedWithoutBad()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(ConfigFileName);
@@ -630,7 +666,8 @@ void TestConfig::wrongVersionIsReplacedWithoutBad() {
     QCOMPARE(entries(dir.path()), QStringList{ConfigFileName});
 }
 
-void TestConfig::mergeForSave_data() {
+void TestConfig::mergeForSave_data()
+{
     QTest::addColumn<ConfigKeys>("set");
     QTest::addColumn<ConfigValues>("expected");
     const ConfigValues stored = allChanged();
@@ -657,7 +694,8 @@ void TestConfig::mergeForSave_data() {
                                        }();
 }
 
-void TestConfig::mergeForSave() {
+void TestConfig::mergeForSave()
+{
     QFETCH(ConfigKeys, set);
     QFETCH(ConfigValues, expected);
     ConfigValues current;
@@ -666,7 +704,8 @@ void TestConfig::mergeForSave() {
     QCOMPARE(MergeForSave(allChanged(), current, set), expected);
 }
 
-void TestConfig::saveBeforeFirstReadKeepsStoredValues() {
+void TestConfig::saveBeforeFirstReadKeepsStoredValues()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(ConfigFileName);

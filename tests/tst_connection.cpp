@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoder, Connect end to end against the simulated encoder: the port dialog, the boxes, the identification,
 // the first status, the poll, Disconnect and the ends of the program.
+#include "serialportdialog.h"
 #include "simwindow.h"
-#include "userial.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,12 +17,14 @@ std::function<int(QDialog &)> Answer(QStringList *shown, const QString &typed, c
 {
     const QByteArray button = buttonName.toLatin1();
     return [=](QDialog &d) {
-        auto &dialog = static_cast<TFSERIAL &>(d);
+        auto &dialog = static_cast<SerialPortDialog &>(d);
         if (shown)
-            *shown << dialog.EDSERIAL->text();
+            *shown << dialog.portEdit()->text();
         if (!typed.isNull())
-            dialog.EDSERIAL->setText(typed);
-        QPushButton *b = button == "OK" ? dialog.BOK : button == "Cancel" ? dialog.BCANCEL : dialog.BABORT;
+            dialog.portEdit()->setText(typed);
+        QPushButton *b = button == "OK"       ? dialog.okButton()
+                         : button == "Cancel" ? dialog.cancelButton()
+                                              : dialog.abortButton();
         b->click();
         return dialog.result();
     };
@@ -67,14 +70,15 @@ void TestConnection::connectsAndFillsTheWindow()
     QVERIFY(f.connect());
     // Identification first, then the status.
     QCOMPARE(f.sim.frames(), QList<QByteArray>({"R\r", "S\r"}));
-    QVERIFY(f.w->statusText().startsWith("Found: Quelvan KV284"));
-    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ: 14,074.000"));
-    QCOMPARE(f.w->LMEM->text(), QStringLiteral("M 12:  7,100.000"));
-    QVERIFY(f.w->LVFO->isEnabled());
-    QVERIFY(f.w->MDISC->isEnabled() && f.w->MSAVECH->isEnabled() && f.w->MINITEEPROM->isEnabled());
-    QVERIFY(!f.w->MCONN->isEnabled());
-    QVERIFY(f.w->TPOLL->isActive());
-    QVERIFY(f.w->MUSA->isChecked());
+    QVERIFY(f.session().statusText().startsWith("Found: Quelvan KV284"));
+    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14,074.000"));
+    QCOMPARE(f.w->memoryLine()->text(), QStringLiteral("M 12:  7,100.000"));
+    QVERIFY(f.w->vfoLine()->isEnabled());
+    QVERIFY(f.w->menus().disconnectEncoder->isEnabled() && f.w->menus().backupChannels->isEnabled() &&
+            f.w->menus().initEeprom->isEnabled());
+    QVERIFY(!f.w->menus().connectEncoder->isEnabled());
+    QVERIFY(f.session().pollTimer().isActive());
+    QVERIFY(f.w->menus().usaFormat->isChecked());
 }
 
 void TestConnection::firstStartWithoutConfiguration()
@@ -82,12 +86,12 @@ void TestConnection::firstStartWithoutConfiguration()
     SimWindow f;
     QStringList shown;
     f.seams.dialogScript << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
-    f.w->MCONNClick();
+    f.session().connectEncoder();
     QCOMPARE(f.seams.texts("message"),
              QStringList{"No configuration file found.\nPlese select the encoder serial port\n\n"
                          "Serial port configuration dialog will be automatically invoked."});
     QCOMPARE(shown, QStringList{"/dev/ttyUSB0"});
-    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.session().radio().Connected);
     // The name typed is saved at once.
     QVERIFY(ReadTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
 }
@@ -98,10 +102,17 @@ void TestConnection::portDialogAnswers_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("failedPath");
     QTest::addColumn<QString>("shownAgain");
-    QTest::newRow("short name gets /dev/ and is saved") << "ttyACM0-kv284-absent" << "OK"
-                                                        << "/dev/ttyACM0-kv284-absent" << "/dev/ttyACM0-kv284-absent";
-    QTest::newRow("empty field tries /dev/") << "" << "OK" << "/dev/" << "/dev/";
-    QTest::newRow("cancel without a port tries the empty path") << QString() << "Cancel" << "" << "/dev/ttyUSB0";
+    QTest::newRow("short name gets /dev/ and is saved") << "ttyACM0-kv284-absent"
+                                                        << "OK"
+                                                        << "/dev/ttyACM0-kv284-absent"
+                                                        << "/dev/ttyACM0-kv284-absent";
+    QTest::newRow("empty field tries /dev/") << ""
+                                             << "OK"
+                                             << "/dev/"
+                                             << "/dev/";
+    QTest::newRow("cancel without a port tries the empty path") << QString() << "Cancel"
+                                                                << ""
+                                                                << "/dev/ttyUSB0";
 }
 
 void TestConnection::portDialogAnswers()
@@ -114,12 +125,11 @@ void TestConnection::portDialogAnswers()
     ConfigValues none;
     WriteTestConfig(none); // no port configured: the dialog comes first
     QStringList shown;
-    f.seams.dialogScript << Answer(&shown, typed, button)
-                         << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
-    f.w->MCONNClick();
+    f.seams.dialogScript << Answer(&shown, typed, button) << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
+    f.session().connectEncoder();
     QCOMPARE(f.seams.texts("message"), QStringList{"Can't open serial port " + failedPath});
     QCOMPARE(shown.value(1), shownAgain);
-    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.session().radio().Connected);
     if (button == QLatin1String("OK"))
         QCOMPARE(f.seams.boxes.first().kind, QStringLiteral("dialog"));
 }
@@ -131,7 +141,7 @@ void TestConnection::abortEndsTheProgram()
     WriteTestConfig(none);
     f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
     try {
-        f.w->MCONNClick();
+        f.session().connectEncoder();
         QFAIL("Abort must end the program");
     } catch (const ProgramExit &e) {
         QCOMPARE(e.status, 0);
@@ -143,7 +153,7 @@ void TestConnection::abortEndsTheProgram()
     QVERIFY(g.connect());
     g.seams.dialogScript << Answer(nullptr, QString(), "Abort");
     try {
-        g.w->MSERPORTClick();
+        g.session().choosePort();
         QFAIL("Abort must end the program");
     } catch (const ProgramExit &e) {
         QCOMPARE(e.status, 0);
@@ -162,7 +172,7 @@ void TestConnection::portChosenBeforeConnectKeepsStoredOptions()
     WriteTestConfig(stored);
     // The file has not been read in this run: memory holds start-up values, which must not replace it.
     f.seams.dialogScript << Answer(nullptr, QStringLiteral("ttyACM3"), "OK");
-    f.w->MSERPORTClick();
+    f.session().choosePort();
     ConfigValues expected = stored;
     expected.SerialPortName = "/dev/ttyACM3";
     QCOMPARE(ReadTestConfig(), SerializeConfig(expected));
@@ -192,7 +202,7 @@ void TestConnection::foreignIdentityEndsTheProgram()
     f.sim.setIdentity(identity);
     QString shownDuringWait;
     f.seams.whileBoxOpen = nullptr;
-    QTimer::singleShot(0, f.w.get(), [&] { shownDuringWait = f.w->statusText(); });
+    QTimer::singleShot(0, f.w.get(), [&] { shownDuringWait = f.session().statusText(); });
     try {
         f.connect();
         QFAIL("a foreign encoder must end the program");
@@ -200,7 +210,7 @@ void TestConnection::foreignIdentityEndsTheProgram()
         QCOMPARE(e.status, 0);
     }
     QVERIFY(shownDuringWait.startsWith(QStringLiteral("This is not a KV284 encoder. It says: ")));
-    QVERIFY(!f.w->radio().Connected);
+    QVERIFY(!f.session().radio().Connected);
 }
 
 void TestConnection::silentEncoderAsksWhatToDo()
@@ -234,34 +244,35 @@ void TestConnection::disconnectAndConnectAgain()
 {
     SimWindow f;
     QVERIFY(f.connect());
-    f.w->MDISCClick();
+    f.session().disconnectEncoder();
     QVERIFY(f.sim.waitUntilClosed(5s));
-    QVERIFY(!f.w->radio().Connected);
-    QVERIFY(f.w->statusText().isEmpty());
-    QVERIFY(!f.w->TPOLL->isActive());
-    QVERIFY(f.w->MCONN->isEnabled() && !f.w->MDISC->isEnabled() && !f.w->LVFO->isEnabled());
-    QCOMPARE(f.w->radio().SerialHandle, 0);
+    QVERIFY(!f.session().radio().Connected);
+    QVERIFY(f.session().statusText().isEmpty());
+    QVERIFY(!f.session().pollTimer().isActive());
+    QVERIFY(f.w->menus().connectEncoder->isEnabled() && !f.w->menus().disconnectEncoder->isEnabled() &&
+            !f.w->vfoLine()->isEnabled());
+    QCOMPARE(f.session().link().descriptor(), 0);
 
     // The configuration is read again on the next Connect.
     ConfigValues noPoll;
     noPoll.PollEncoder = false;
     QVERIFY(f.connect(noPoll));
     QCOMPARE(f.sim.openings(), 2);
-    QVERIFY(!f.w->TPOLL->isActive());
-    QVERIFY(!f.w->MPOLL->isChecked());
+    QVERIFY(!f.session().pollTimer().isActive());
+    QVERIFY(!f.w->menus().poll->isChecked());
 }
 
 void TestConnection::portHeldByAnotherWindowIsLeftAlone()
 {
     SimWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.w->TPOLL->isActive());
+    QVERIFY(f.session().pollTimer().isActive());
     // A second copy of the program, configured for the same port.
-    TFKV284 second;
+    MainWindow second(f.seams);
     f.sim.clearReceived();
     f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
     try {
-        second.MCONNClick();
+        second.session().connectEncoder();
         QFAIL("Abort in the port dialog must end the second program");
     } catch (const ProgramExit &e) {
         QCOMPARE(e.status, 0);
@@ -270,18 +281,18 @@ void TestConnection::portHeldByAnotherWindowIsLeftAlone()
     QCOMPARE(f.seams.texts("message"),
              QStringList{"Can't open serial port " + port + ": it is in use by another program"});
     QCOMPARE(f.seams.boxes.first().caption, second.windowTitle());
-    QVERIFY(!second.radio().Connected);
+    QVERIFY(!second.session().radio().Connected);
 
     // The first window's poll goes on undisturbed: only its status requests reach the board, and it follows
     // the board.
     EncoderMemory m = f.sim.memory();
     m.vfoFrequency = 3573000;
     f.sim.setMemory(m);
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().VfoFrequency, 3573000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().VfoFrequency, 3573000, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(f.sim.frames().size() >= 3, 10000);
     QCOMPARE(f.sim.frames(), QList<QByteArray>(f.sim.frames().size(), "S\r"));
     QCOMPARE(f.sim.openings(), 1);
-    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.session().radio().Connected);
     QVERIFY(f.seams.texts("error").isEmpty());
 }
 
@@ -297,11 +308,11 @@ void TestConnection::pollSendsStatusOnlyWhilePolling()
     EncoderMemory m = f.sim.memory();
     m.vfoFrequency = 3573000;
     f.sim.setMemory(m);
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->LVFO->text(), QStringLiteral("FREQ:  3.573,000"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->vfoLine()->text(), QStringLiteral("FREQ:  3.573,000"), 10000);
 
     ConfigValues noPoll;
     noPoll.PollEncoder = false;
-    f.w->MDISCClick();
+    f.session().disconnectEncoder();
     QVERIFY(f.connect(noPoll));
     f.sim.clearReceived();
     QTest::qWait(1000); // a span of more than three ticks must stay silent
@@ -312,15 +323,15 @@ void TestConnection::pollDoesNotApplyTheOptionRule()
 {
     SimWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.w->radio().ActiveZeroSuppression);
+    QVERIFY(f.session().radio().ActiveZeroSuppression);
     EncoderMemory m = f.sim.memory();
     m.zeroSuppression = false;
     m.lcdBacklight = false;
     f.sim.setMemory(m);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.w->radio().EncoderZeroSuppression, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.session().radio().EncoderZeroSuppression, 10000);
     // The encoder's value arrived, the active copy waits for the option rule; the backlight mark follows.
-    QVERIFY(f.w->radio().ActiveZeroSuppression);
-    QTRY_VERIFY_WITH_TIMEOUT(f.w->MLOFF->isChecked(), 10000);
+    QVERIFY(f.session().radio().ActiveZeroSuppression);
+    QTRY_VERIFY_WITH_TIMEOUT(f.w->menus().backlightOff->isChecked(), 10000);
 }
 
 void TestConnection::malformedPollOpensOneBox()
@@ -334,20 +345,20 @@ void TestConnection::malformedPollOpensOneBox()
     // While the first box is open, the next tick meets the same fault.
     f.seams.whileBoxOpen = [&] {
         f.seams.whileBoxOpen = nullptr;
-        f.w->setStatusText(QString());
-        f.w->Guarded([&] { f.w->TPOLLTimer(); });
+        f.session().setStatusText(QString());
+        f.session().guarded([&] { f.session().pollStatus(); });
         boxesWhileOpen = f.seams.texts("error").size();
     };
     QTRY_VERIFY_WITH_TIMEOUT(!f.seams.texts("error").isEmpty(), 10000);
     QCOMPARE(boxesWhileOpen, 1);
     QVERIFY(f.seams.texts("error").first().contains(QStringLiteral("invalid integer")));
-    QVERIFY(f.w->statusText().contains(QStringLiteral("invalid integer")));
+    QVERIFY(f.session().statusText().contains(QStringLiteral("invalid integer")));
     // The window lives on; once the encoder heals, the poll redraws again.
     f.sim.setFaults({});
     EncoderMemory m = f.sim.memory();
     m.vfoFrequency = 10136000;
     f.sim.setMemory(m);
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().VfoFrequency, 10136000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().VfoFrequency, 10136000, 10000);
 }
 
 QTEST_MAIN(TestConnection)

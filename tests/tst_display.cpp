@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display lines, the option rule and the tuning arithmetic: pure functions, no window.
 #include "displayformat.h"
 #include "radiostate.h"
@@ -33,8 +34,10 @@ void TestDisplay::vfoLine_data()
     QTest::newRow("ita zs") << 7100000 << true << false << QByteArray("FREQ:  7.100,000");
     QTest::newRow("usa no zs") << 7100000 << false << true << QByteArray("FREQ: 07,100.000");
     QTest::newRow("ita no zs") << 7100000 << false << false << QByteArray("FREQ: 07.100,000");
-    QTest::newRow("below 1 MHz usa zs blanks the megahertz") << 500000 << true << true << QByteArray("FREQ:    500.000");
-    QTest::newRow("below 1 MHz ita zs blanks the megahertz") << 500000 << true << false << QByteArray("FREQ:    500,000");
+    QTest::newRow("below 1 MHz usa zs blanks the megahertz")
+        << 500000 << true << true << QByteArray("FREQ:    500.000");
+    QTest::newRow("below 1 MHz ita zs blanks the megahertz")
+        << 500000 << true << false << QByteArray("FREQ:    500,000");
     QTest::newRow("20 m usa") << 14074000 << true << true << QByteArray("FREQ: 14,074.000");
     QTest::newRow("20 m ita no zs") << 14074000 << false << false << QByteArray("FREQ: 14.074,000");
     QTest::newRow("lowest usa zs") << 100000 << true << true << QByteArray("FREQ:    100.000");

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator's session from end to end on a private X server: Encoder, Connect from the keyboard, tuning
 // with the wheel, the clicks and the double click on the two lines, Options, Poll Encoder, a rig-control
 // client, and Encoder, Disconnect from the mouse. Input comes from xdotool through the X server; the checks
 // read the frames on the simulated encoder's pty, its EEPROM file, the configuration file, the lines' texts
 // and the pixels on the screen. A screenshot of the connected window is left in the build folder.
-#include "lcdlabel.h"
+#include "displayline.h"
 #include "rigserver.h"
 #include "simwindow.h"
 #include "xvfb.h"
@@ -66,9 +67,9 @@ bool ActiveLineIs(QWidget *window, const QWidget *active, const QWidget *other)
 }
 
 // The middle of the character at index i of a 16-character line, below the Prog Step annunciator.
-QPoint CharacterCentre(const LcdLabel *line, int i)
+QPoint CharacterCentre(const DisplayLine *line, int i)
 {
-    const int zone = line->width() / LcdLabel::kZones;
+    const int zone = line->width() / DisplayLine::kZones;
     return {i * zone + zone / 2, line->height() - 5};
 }
 
@@ -80,7 +81,7 @@ bool Click(const QWidget *over, QPoint at, int clicks = 1)
 }
 
 // Button 4 is one notch up, button 5 one notch down.
-bool WheelNotch(const LcdLabel *line, int character, bool up)
+bool WheelNotch(const DisplayLine *line, int character, bool up)
 {
     const QPoint at = CharacterCentre(line, character);
     return MovePointer(line, at.x(), at.y()) &&
@@ -154,7 +155,7 @@ void TestEndToEnd::initTestCase()
     config.SerialPortName = f->sim.portPath();
     WriteTestConfig(config);
     // A port of its own, so that other programs on this machine do not disturb the test or are disturbed.
-    f->w->KV284Server->setPort(0);
+    f->session().server().setPort(0);
 }
 
 void TestEndToEnd::init()
@@ -179,15 +180,15 @@ void TestEndToEnd::cleanupTestCase()
 
 void TestEndToEnd::connectFromTheEncoderMenu()
 {
-    TFKV284 &w = *f->w;
+    MainWindow &w = *f->w;
     QVERIFY(Keys({QStringLiteral("alt+e"), QStringLiteral("c")}));
-    QTRY_VERIFY_WITH_TIMEOUT(w.MDISC->isEnabled(), 15000);
-    QVERIFY(!w.MCONN->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w.menus().disconnectEncoder->isEnabled(), 15000);
+    QVERIFY(!w.menus().connectEncoder->isEnabled());
     QCOMPARE(f->sim.openings(), 1);
-    QCOMPARE(w.LMSG->text(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
-    QCOMPARE(w.LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
-    QCOMPARE(w.LMEM->text(), QStringLiteral("M  5:  7.074,000"));
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LVFO, w.LMEM), 10000);
+    QCOMPARE(w.statusLine()->text(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
+    QCOMPARE(w.vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
+    QCOMPARE(w.memoryLine()->text(), QStringLiteral("M  5:  7.074,000"));
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
     // Identification and status, then the poll every 300 ms.
     QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= 4, 10000);
     const QList<QByteArray> frames = f->sim.frames();
@@ -199,7 +200,7 @@ void TestEndToEnd::displayFontIsAnLcdFace()
 {
     // "Digital dream Fat" where the operator installed it, else DejaVu Sans Mono Bold: both keep the
     // characters in their sixteenths.
-    const QFontInfo drawn(f->w->LVFO->drawnFont());
+    const QFontInfo drawn(f->w->vfoLine()->drawnFont());
     if (drawn.family() != QStringLiteral("Digital dream Fat")) {
         QCOMPARE(drawn.family(), QStringLiteral("DejaVu Sans Mono"));
         QVERIFY(drawn.fixedPitch());
@@ -210,22 +211,22 @@ void TestEndToEnd::displayFontIsAnLcdFace()
 
 void TestEndToEnd::pollEncoderOffIsSaved()
 {
-    TFKV284 &w = *f->w;
-    QVERIFY(w.MPOLL->isChecked());
+    MainWindow &w = *f->w;
+    QVERIFY(w.menus().poll->isChecked());
     QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
     QTRY_VERIFY_WITH_TIMEOUT(ReadTestConfig().contains("PollEncoder=\"False\""), 10000);
-    QVERIFY(!w.MPOLL->isChecked());
+    QVERIFY(!w.menus().poll->isChecked());
     QVERIFY(ReadTestConfig().contains("SerialPortName=\"" + f->sim.portPath() + '"'));
     f->sim.clearReceived();
 }
 
 void TestEndToEnd::screenshotOfTheConnectedWindow()
 {
-    TFKV284 &w = *f->w;
+    MainWindow &w = *f->w;
     // Off the window, so that the annunciator is not shown.
     QVERIFY(MovePointer(&w, w.width() + 50, w.height() + 50));
-    QTRY_VERIFY_WITH_TIMEOUT(w.LBPROGSTEP->isHidden(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LVFO, w.LMEM), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.progStepAnnunciator()->isHidden(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
     const QImage shot = ScreenImage(&w);
     QCOMPARE(shot.size(), w.size() * w.devicePixelRatio());
     QVERIFY(QDir().mkpath(QStringLiteral(KV284_SCREENSHOT_DIR)));
@@ -237,7 +238,7 @@ void TestEndToEnd::screenshotOfTheConnectedWindow()
 
 void TestEndToEnd::rigControlClientReadsTheFrequencyShown()
 {
-    const quint16 port = f->w->KV284Server->serverPort();
+    const quint16 port = f->session().server().serverPort();
     QVERIFY(port != 0);
     // The server answers on this thread: the client runs beside the event loop.
     QProcess rigctl;
@@ -246,96 +247,96 @@ void TestEndToEnd::rigControlClientReadsTheFrequencyShown()
     QTRY_VERIFY_WITH_TIMEOUT(rigctl.state() == QProcess::NotRunning, 30000);
     QCOMPARE(rigctl.exitCode(), 0);
     QCOMPARE(rigctl.readAllStandardOutput().trimmed(), QByteArray("14074000"));
-    QCOMPARE(f->w->LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
+    QCOMPARE(f->w->vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
     f->sim.clearReceived();
 }
 
 void TestEndToEnd::wheelOverTheMegahertzAndTheKilohertz()
 {
-    TFKV284 &w = *f->w;
-    QCOMPARE(w.LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
+    MainWindow &w = *f->w;
+    QCOMPARE(w.vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
     // "FREQ: 14.074,000": the megahertz units are character 7, the kilohertz units character 11.
-    QVERIFY(WheelNotch(w.LVFO, 7, true));
+    QVERIFY(WheelNotch(w.vfoLine(), 7, true));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15074000\r"}, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LVFO->text(), QStringLiteral("FREQ: 15.074,000"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.vfoLine()->text(), QStringLiteral("FREQ: 15.074,000"), 10000);
     f->sim.clearReceived();
 
-    QVERIFY(WheelNotch(w.LVFO, 11, false));
+    QVERIFY(WheelNotch(w.vfoLine(), 11, false));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15073000\r"}, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LVFO->text(), QStringLiteral("FREQ: 15.073,000"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.vfoLine()->text(), QStringLiteral("FREQ: 15.073,000"), 10000);
     QCOMPARE(f->sim.memory().vfoFrequency, 15073000);
     f->sim.clearReceived();
 }
 
 void TestEndToEnd::clickOnTheMemoryLineSelectsMemoryMode()
 {
-    TFKV284 &w = *f->w;
-    QVERIFY(Click(w.LMEM, CharacterCentre(w.LMEM, 10)));
+    MainWindow &w = *f->w;
+    QVERIFY(Click(w.memoryLine(), CharacterCentre(w.memoryLine(), 10)));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M5\r"}, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LMEM, w.LVFO), 10000);
-    QCOMPARE(w.LMEM->text(), QStringLiteral("M  5:  7.074,000"));
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
+    QCOMPARE(w.memoryLine()->text(), QStringLiteral("M  5:  7.074,000"));
     QVERIFY(f->sim.memory().memoryMode);
     f->sim.clearReceived();
 }
 
 void TestEndToEnd::wheelOverTheChannelUnits()
 {
-    TFKV284 &w = *f->w;
+    MainWindow &w = *f->w;
     // "M  5:  7.074,000": the units of the channel number are character 3.
-    QVERIFY(WheelNotch(w.LMEM, 3, true));
+    QVERIFY(WheelNotch(w.memoryLine(), 3, true));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M6\r"}, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LMEM->text(), QStringLiteral("M  6:  [NOT DEF]"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.memoryLine()->text(), QStringLiteral("M  6:  [NOT DEF]"), 10000);
     f->sim.clearReceived();
 }
 
 void TestEndToEnd::clickOnTheVfoLineSelectsVfoMode()
 {
-    TFKV284 &w = *f->w;
-    QVERIFY(Click(w.LVFO, CharacterCentre(w.LVFO, 2)));
+    MainWindow &w = *f->w;
+    QVERIFY(Click(w.vfoLine(), CharacterCentre(w.vfoLine(), 2)));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15073000\r"}, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LVFO, w.LMEM), 10000);
-    QCOMPARE(w.LVFO->text(), QStringLiteral("FREQ: 15.073,000"));
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
+    QCOMPARE(w.vfoLine()->text(), QStringLiteral("FREQ: 15.073,000"));
     QVERIFY(!f->sim.memory().memoryMode);
     f->sim.clearReceived();
 }
 
 void TestEndToEnd::doubleClickOnTheMemoryLineStoresTheVfo()
 {
-    TFKV284 &w = *f->w;
+    MainWindow &w = *f->w;
     QVERIFY(!FileText(m_eepromPath).contains("006,"));
-    QVERIFY(Click(w.LMEM, CharacterCentre(w.LMEM, 10), 2));
+    QVERIFY(Click(w.memoryLine(), CharacterCentre(w.memoryLine(), 10), 2));
     // The first click of the two selects memory mode; the double click stores and selects the channel.
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), (QList<QByteArray>{"M6\r", "W6\r", "M6\r"}), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.LMEM->text(), QStringLiteral("M  6: 15.073,000"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.LMEM, w.LVFO), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.memoryLine()->text(), QStringLiteral("M  6: 15.073,000"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
     QVERIFY(FileText(m_eepromPath).contains("\n006,15073000\n"));
     f->sim.clearReceived();
 }
 
 void TestEndToEnd::pollEncoderOnIsSavedAndPollingResumes()
 {
-    TFKV284 &w = *f->w;
+    MainWindow &w = *f->w;
     QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
     QTRY_VERIFY_WITH_TIMEOUT(ReadTestConfig().contains("PollEncoder=\"True\""), 10000);
-    QVERIFY(w.MPOLL->isChecked());
+    QVERIFY(w.menus().poll->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= 3, 10000);
     QCOMPARE(f->sim.frames().mid(0, 3), QList<QByteArray>(3, "S\r"));
 }
 
 void TestEndToEnd::disconnectFromTheEncoderMenu()
 {
-    TFKV284 &w = *f->w;
+    MainWindow &w = *f->w;
     QMenuBar *bar = w.menuBar();
-    QVERIFY(Click(bar, bar->actionGeometry(w.MenuItem1->menuAction()).center()));
-    QTRY_VERIFY_WITH_TIMEOUT(w.MenuItem1->isVisible(), 10000);
-    QVERIFY(Click(w.MenuItem1, w.MenuItem1->actionGeometry(w.MDISC).center()));
-    QTRY_VERIFY_WITH_TIMEOUT(w.MCONN->isEnabled(), 10000);
+    QVERIFY(Click(bar, bar->actionGeometry(w.menus().encoder->menuAction()).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(w.menus().encoder->isVisible(), 10000);
+    QVERIFY(Click(w.menus().encoder, w.menus().encoder->actionGeometry(w.menus().disconnectEncoder).center()));
+    QTRY_VERIFY_WITH_TIMEOUT(w.menus().connectEncoder->isEnabled(), 10000);
     QVERIFY(f->sim.waitUntilClosed(std::chrono::seconds(10)));
-    QVERIFY(!w.MDISC->isEnabled());
-    QVERIFY(!w.LVFO->isEnabled());
-    QVERIFY(!w.LMEM->isEnabled());
-    QCOMPARE(w.LMSG->text(), QString());
-    QCOMPARE(w.KV284Server->serverPort(), quint16(0));
+    QVERIFY(!w.menus().disconnectEncoder->isEnabled());
+    QVERIFY(!w.vfoLine()->isEnabled());
+    QVERIFY(!w.memoryLine()->isEnabled());
+    QCOMPARE(w.statusLine()->text(), QString());
+    QCOMPARE(f->session().server().serverPort(), quint16(0));
 }
 
 int main(int argc, char **argv)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults from outside while the program works: the encoder unplugged in the middle of the poll, of a
 // client's set_freq and of a channel backup; an encoder that answers only garbage for a while; a home
 // directory that becomes read-only; a disk that fills during a configuration save and during a backup.
@@ -5,12 +6,12 @@
 // as the program tells it, and the operator's files left as they were.
 //
 // KV284_GARBAGE_SECONDS sets how long the garbage lasts (default 10) for a longer run by hand.
+#include "displayline.h"
 #include "encodersim.h"
-#include "lcdlabel.h"
 #include "rigserver.h"
+#include "serialportdialog.h"
 #include "simwindow.h"
 #include "transferprogress.h"
-#include "userial.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -258,7 +259,7 @@ struct FaultWindow : SimWindow {
     FaultWindow() : SimWindow(Options())
     {
         port = FreePort();
-        w->KV284Server->setPort(port);
+        session().server().setPort(port);
     }
     quint16 port = 0;
 };
@@ -289,9 +290,9 @@ void TestFaults::unplugDuringPolling()
     ConfigValues config;
     config.SerialPortName = FaultWindow::LinkPath().toUtf8();
     WriteTestConfig(config);
-    f.w->MCONNClick();
-    QVERIFY(f.w->radio().Connected);
-    QVERIFY(f.w->TPOLL->isActive());
+    f.session().connectEncoder();
+    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().pollTimer().isActive());
 
     // Three more polls, then the board is gone.
     EncoderFaults faults;
@@ -301,33 +302,33 @@ void TestFaults::unplugDuringPolling()
 
     // Every tick now fails to write and then waits out the reply's time-outs asleep.
     const CpuMeter cpu;
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->statusText(), QStringLiteral("Error sending command S\r"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Error sending command S\r"), 10000);
     const int ticks = 3;
     for (int tick = 0; tick < ticks; ++tick) {
-        f.w->setStatusText(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->statusText(), QStringLiteral("Error sending command S\r"), 10000);
+        f.session().setStatusText(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Error sending command S\r"), 10000);
     }
     qInfo("%d polls of an unplugged encoder: CPU %s", ticks, qPrintable(cpu.text()));
     QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
-    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.session().radio().Connected);
 
     // The operator disconnects, plugs the board in again and connects: all is as before.
-    f.w->MDISCClick();
-    QCOMPARE(f.w->radio().SerialHandle, 0);
+    f.session().disconnectEncoder();
+    QCOMPARE(f.session().link().descriptor(), 0);
     EncoderSimulator replugged(FaultWindow::Options());
     QVERIFY(replugged.start());
-    f.w->MCONNClick();
-    QVERIFY(f.w->radio().Connected);
-    QCOMPARE(f.w->statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
+    f.session().connectEncoder();
+    QVERIFY(f.session().radio().Connected);
+    QCOMPARE(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
     QTRY_VERIFY_WITH_TIMEOUT(replugged.exchanges() > 3, 10000);
-    f.w->MDISCClick();
+    f.session().disconnectEncoder();
 }
 
 void TestFaults::unplugDuringSetFreq()
 {
     FaultWindow f;
     QVERIFY(f.connect());
-    f.w->TPOLL->stop();
+    f.session().pollTimer().stop();
     Client c(f.port);
     QVERIFY(c.ok);
 
@@ -340,12 +341,12 @@ void TestFaults::unplugDuringSetFreq()
     QVERIFY(f.sim.unplugged());
     // Now the port itself is gone: the frame cannot be written.
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -6\n"));
-    QCOMPARE(f.w->statusText(), QStringLiteral("Error sending command F7074000\r"));
+    QCOMPARE(f.session().statusText(), QStringLiteral("Error sending command F7074000\r"));
     qInfo("two set_freq to an unplugged encoder: CPU %s", qPrintable(cpu.text()));
     QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
     // The window goes on: the value asked for is shown, and whatever needs no encoder is answered.
     QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
-    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ:  7.074,000"));
+    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
     Client other(f.port);
     QCOMPARE(other.ask("\\chk_vfo\n"), QByteArray("0\n"));
 }
@@ -354,7 +355,7 @@ void TestFaults::garbageFromTheEncoder()
 {
     FaultWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.w->TPOLL->isActive());
+    QVERIFY(f.session().pollTimer().isActive());
     const int seconds = std::max(1, qEnvironmentVariableIntValue("KV284_GARBAGE_SECONDS"));
     const int period = qEnvironmentVariableIsSet("KV284_GARBAGE_SECONDS") ? seconds * 1000 : 10000;
 
@@ -399,9 +400,9 @@ void TestFaults::garbageFromTheEncoder()
     memory.vfoFrequency = 14250000;
     f.sim.setMemory(memory);
     f.sim.setFaults({});
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().VfoFrequency, 14250000, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->LVFO->text(), QStringLiteral("FREQ: 14.250,000"), 5000);
-    QVERIFY(f.w->radio().Connected);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().VfoFrequency, 14250000, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14.250,000"), 5000);
+    QVERIFY(f.session().radio().Connected);
 }
 
 void TestFaults::configHomeBecomesReadOnly_data()
@@ -424,7 +425,7 @@ void TestFaults::configHomeBecomesReadOnly()
         if (!readOnly.isSet())
             QSKIP(qPrintable(QStringLiteral("cannot make it immutable here: ") + readOnly.error()));
         // Options, Zero suppression, OFF: the save fails, the handler ends with the error report.
-        f.w->MZOFF->trigger();
+        f.w->menus().zeroSuppressionOff->trigger();
         const QStringList errors = f.seams.texts(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + TestConfigPath()),
@@ -434,7 +435,7 @@ void TestFaults::configHomeBecomesReadOnly()
     QCOMPARE(DirectoryEntries(TestHome()), entries);
 
     // Writable again: the next save goes through.
-    f.w->MZOFF->trigger();
+    f.w->menus().zeroSuppressionOff->trigger();
     QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(ReadTestConfig().contains("ZeroSuppression=\"False\""));
 }
@@ -468,7 +469,7 @@ void TestFaults::diskFullDuringConfigSave()
             limit = std::make_unique<FileSizeLimit>(64);
         const QStringList entries = DirectoryEntries(TestHome());
         // Options, Numeric format, USA: the save runs out of room.
-        f.w->MUSA->trigger();
+        f.w->menus().usaFormat->trigger();
         const QStringList errors = f.seams.texts(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + TestConfigPath()),
@@ -479,7 +480,7 @@ void TestFaults::diskFullDuringConfigSave()
 
     if (fileSystem)
         disk->makeRoom();
-    f.w->MUSA->trigger();
+    f.w->menus().usaFormat->trigger();
     QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(ReadTestConfig().contains("USANumFormat=\"True\""));
 }
@@ -502,13 +503,14 @@ void TestFaults::unplugDuringBackup()
     faults.unplugAfter = f.sim.exchanges() + 100;
     f.sim.setFaults(faults);
     f.seams.saveFileNames << file;
-    f.w->MSAVECHClick();
+    f.session().backupChannels();
 
     QVERIFY(f.sim.unplugged());
     QCOMPARE(f.seams.texts(QStringLiteral("message")),
              QStringList{"Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) + "; channels file " + file +
                          " not changed."});
-    QVERIFY2(f.w->statusText().startsWith(QLatin1String("Error sending command M")), qPrintable(f.w->statusText()));
+    QVERIFY2(f.session().statusText().startsWith(QLatin1String("Error sending command M")),
+             qPrintable(f.session().statusText()));
     QCOMPARE(FileBytes(file), OlderBackup());
     QCOMPARE(DirectoryEntries(dir), entries);
 }
@@ -546,18 +548,18 @@ void TestFaults::diskFullDuringBackup()
             limit = std::make_unique<FileSizeLimit>(4096);
         const QStringList entries = DirectoryEntries(dir);
         f.seams.saveFileNames << file;
-        f.w->MSAVECHClick();
+        f.session().backupChannels();
         QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
         QCOMPARE(DirectoryEntries(dir), entries);
     }
     QCOMPARE(FileBytes(file), OlderBackup());
-    QVERIFY(!f.w->transferRunning());
+    QVERIFY(!f.session().transferRunning());
 
     // Room again: the backup goes through and replaces the older one.
     if (fileSystem)
         disk->makeRoom();
     f.seams.saveFileNames << file;
-    f.w->MSAVECHClick();
+    f.session().backupChannels();
     QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
     QCOMPARE(FileBytes(file).count('\n'), 1000);
     QVERIFY(FileBytes(file) != OlderBackup());
@@ -585,18 +587,18 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
         WriteFile(TestConfigPath(), stored);
     // The configuration cannot be read, so the port dialog asks for the port, which is saved at once.
     f.seams.dialogScript << [&](QDialog &d) {
-        auto &dialog = static_cast<TFSERIAL &>(d);
-        dialog.EDSERIAL->setText(QString::fromUtf8(f.sim.portPath()));
-        dialog.BOK->click();
+        auto &dialog = static_cast<SerialPortDialog &>(d);
+        dialog.portEdit()->setText(QString::fromUtf8(f.sim.portPath()));
+        dialog.okButton()->click();
         return dialog.result();
     };
-    f.w->MCONNClick();
-    QVERIFY(f.w->radio().Connected);
-    QVERIFY(f.w->radio().BlinkingCursor);
-    QVERIFY(!f.w->radio().LcdBacklight);
+    f.session().connectEncoder();
+    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().BlinkingCursor);
+    QVERIFY(!f.session().radio().LcdBacklight);
 
     // Options, Poll Encoder saves: the values in force are the encoder's, not those of the file.
-    f.w->MPOLL->trigger();
+    f.w->menus().poll->trigger();
     const ConfigReadResult saved = ParseConfig(FileBytes(TestConfigPath()));
     QCOMPARE(saved.status, ConfigReadResult::Ok);
     QCOMPARE(saved.values.BlinkingCursor, true);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port and the encoder exchange, through a real pseudo-terminal against the simulated encoder.
 #include "encoderprotocol.h"
 #include "encodersim.h"
@@ -26,7 +27,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // CPU seconds used by the calling thread: the reader's own cost, without the simulator's thread.
-double threadCpuSeconds() {
+double threadCpuSeconds()
+{
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -34,7 +36,8 @@ double threadCpuSeconds() {
 }
 
 // Whatever is queued on the port after waiting up to the deadline for at least `atLeast` bytes.
-QByteArray pendingBytes(int fd, qsizetype atLeast, std::chrono::milliseconds wait = 3s) {
+QByteArray pendingBytes(int fd, qsizetype atLeast, std::chrono::milliseconds wait = 3s)
+{
     QByteArray bytes;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
@@ -52,7 +55,8 @@ QByteArray pendingBytes(int fd, qsizetype atLeast, std::chrono::milliseconds wai
 }
 
 // The radio-state fields a status reply can set, as tags and values: "S1 F14074000 M12 :-1 Z1 ...".
-QByteArray describe(const RadioState &s) {
+QByteArray describe(const RadioState &s)
+{
     return QStringLiteral("S%1 F%2 M%3 :%4 Z%5 U%6 B%7 L%8 P%9")
         .arg(s.MemoryMode)
         .arg(s.VfoFrequency)
@@ -67,7 +71,8 @@ QByteArray describe(const RadioState &s) {
 }
 
 // describe(start) with the fields named in `changed` replaced.
-QByteArray expectedState(const RadioState &start, const QByteArray &changed) {
+QByteArray expectedState(const RadioState &start, const QByteArray &changed)
+{
     QList<QByteArray> fields = describe(start).split(' ');
     for (const QByteArray &field : changed.split(' ')) {
         for (QByteArray &current : fields) {
@@ -78,7 +83,8 @@ QByteArray expectedState(const RadioState &start, const QByteArray &changed) {
     return fields.join(' ');
 }
 
-RadioState startState(bool opposite) {
+RadioState startState(bool opposite)
+{
     RadioState s;
     s.MemoryMode = opposite ? 1 : 0;
     s.VfoFrequency = opposite ? 7000000 : 12345600;
@@ -181,7 +187,8 @@ private:
     int m_fd = -1;
 };
 
-void TestLink::init() {
+void TestLink::init()
+{
     EncoderSimulatorOptions options;
     options.restartMs = 0;
     m_sim = std::make_unique<EncoderSimulator>(options);
@@ -193,14 +200,16 @@ void TestLink::init() {
     QVERIFY(m_sim->waitUntilReady(10s));
 }
 
-void TestLink::cleanup() {
+void TestLink::cleanup()
+{
     if (m_fd > 0)
         ClosePort(m_fd);
     m_fd = -1;
     m_sim.reset();
 }
 
-void TestLink::portAttributes() {
+void TestLink::portAttributes()
+{
     const termios wanted = PortAttributes();
     QCOMPARE(wanted.c_cflag, tcflag_t(0x18B2));
     QCOMPARE(wanted.c_iflag, tcflag_t(0));
@@ -224,7 +233,8 @@ void TestLink::portAttributes() {
     QCOMPARE(cfgetospeed(&applied), speed_t(B115200));
 }
 
-void TestLink::rawMode() {
+void TestLink::rawMode()
+{
     // Start from a cooked line that would translate CR both ways, so that SetupPort has to undo it.
     termios cooked{};
     QCOMPARE(tcgetattr(m_fd, &cooked), 0);
@@ -245,14 +255,16 @@ void TestLink::rawMode() {
     QCOMPARE(ReadPort(m_fd, &byte, 1), ssize_t(0));
 }
 
-void TestLink::failedOpen_data() {
+void TestLink::failedOpen_data()
+{
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("no such device") << QByteArray("/dev/kv284-no-such-port");
     QTest::newRow("empty path") << QByteArray();
     QTest::newRow("a directory") << QByteArray("/dev/");
 }
 
-void TestLink::failedOpen() {
+void TestLink::failedOpen()
+{
     QFETCH(QByteArray, path);
     QVERIFY(OpenPort(path) < 0);
 }
@@ -348,7 +360,8 @@ void TestLink::lockFileInDefaultFolder()
     QVERIFY(!QFileInfo::exists(lockFile));
 }
 
-void TestLink::noPortWritesAndReadsNothing() {
+void TestLink::noPortWritesAndReadsNothing()
+{
     // Descriptor 0 is the program's standard input; put a pipe there to see whether anything reaches it.
     int pipeEnds[2];
     QCOMPARE(pipe2(pipeEnds, O_NONBLOCK), 0);
@@ -373,7 +386,8 @@ void TestLink::noPortWritesAndReadsNothing() {
     QVERIFY(!WriteFrame(-1, BuildFrame("S", "")));
 }
 
-void TestLink::framesWritten_data() {
+void TestLink::framesWritten_data()
+{
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("argument");
     QTest::addColumn<QByteArray>("bytes");
@@ -384,7 +398,8 @@ void TestLink::framesWritten_data() {
     QTest::newRow("erase") << QByteArray("EEE") << QByteArray() << QByteArray("EEE\r");
 }
 
-void TestLink::framesWritten() {
+void TestLink::framesWritten()
+{
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, argument);
     QFETCH(QByteArray, bytes);
@@ -395,7 +410,8 @@ void TestLink::framesWritten() {
     QCOMPARE(m_sim->received(), bytes);
 }
 
-void TestLink::replies_data() {
+void TestLink::replies_data()
+{
     QTest::addColumn<EncoderFaults>("faults");
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("reply");
@@ -414,7 +430,8 @@ void TestLink::replies_data() {
         << EncoderFaults{.okDelayMs = 1300} << QByteArray("S") << QByteArray() << 950;
 }
 
-void TestLink::replies() {
+void TestLink::replies()
+{
     QFETCH(EncoderFaults, faults);
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, reply);
@@ -427,7 +444,8 @@ void TestLink::replies() {
     QVERIFY2(timer.elapsed() >= atLeastMs, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestLink::replyLines_data() {
+void TestLink::replyLines_data()
+{
     QTest::addColumn<QByteArray>("arriving");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("leftOver");
@@ -442,7 +460,8 @@ void TestLink::replyLines_data() {
         << QByteArray("\x00\xff\x7f\r\nOK\r\n", 9) << QByteArray("\x00\xff\x7f", 3) << QByteArray();
 }
 
-void TestLink::replyLines() {
+void TestLink::replyLines()
+{
     QFETCH(QByteArray, arriving);
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, leftOver);
@@ -451,7 +470,8 @@ void TestLink::replyLines() {
     QCOMPARE(pendingBytes(m_fd, leftOver.size(), 500ms), leftOver);
 }
 
-void TestLink::strayLineEndLeavesOkQueued() {
+void TestLink::strayLineEndLeavesOkQueued()
+{
     m_sim->setFaults({.strayLineEnd = true});
     QVERIFY(WriteFrame(m_fd, BuildFrame("F", "14074000")));
     // The first line is the stray one, the second is the answer and not "OK".
@@ -459,7 +479,8 @@ void TestLink::strayLineEndLeavesOkQueued() {
     QCOMPARE(pendingBytes(m_fd, 4), QByteArray("OK\r\n"));
 }
 
-void TestLink::silentEncoderCostsTwoSecondsAndNoCpu() {
+void TestLink::silentEncoderCostsTwoSecondsAndNoCpu()
+{
     m_sim->setFaults({.silent = true});
     QVERIFY(WriteFrame(m_fd, BuildFrame("S", "")));
     const double cpuBefore = threadCpuSeconds();
@@ -473,7 +494,8 @@ void TestLink::silentEncoderCostsTwoSecondsAndNoCpu() {
     QVERIFY2(cpu < 0.2, qPrintable(QString::number(cpu)));
 }
 
-void TestLink::hungUpPortIsWaitedOutWithoutSpinning() {
+void TestLink::hungUpPortIsWaitedOutWithoutSpinning()
+{
     m_sim->unplug();
     QVERIFY(m_sim->waitUntilUnplugged(5s));
     // Whether the write still succeeds does not matter: the reply must be waited out either way.
@@ -488,7 +510,8 @@ void TestLink::hungUpPortIsWaitedOutWithoutSpinning() {
     QVERIFY2(cpu < 0.2, qPrintable(QString::number(cpu)));
 }
 
-void TestLink::endlessLineEndsAtTheLimits() {
+void TestLink::endlessLineEndsAtTheLimits()
+{
     // Bytes that keep coming without a line feed must not hold the reader beyond its two limits.
     m_sim->setFaults({.silent = true});
     std::atomic<bool> streaming = true;
@@ -510,7 +533,8 @@ void TestLink::endlessLineEndsAtTheLimits() {
     QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
 }
 
-void TestLink::statusReply_data() {
+void TestLink::statusReply_data()
+{
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("changed");
     QTest::addColumn<QByteArray>("error");
@@ -549,10 +573,12 @@ void TestLink::statusReply_data() {
     QTest::newRow("blank inside the step")
         << QByteArray("L1P 0001000") << QByteArray("L1") << QByteArray("\" 0001000\" is an invalid integer");
     QTest::newRow("NUL inside a number is shown, not an end of the message")
-        << QByteArray("L1P0001") + '\0' + QByteArray("000") << QByteArray("L1") << QByteArray("\"0001\\0000\" is an invalid integer");
+        << QByteArray("L1P0001") + '\0' + QByteArray("000") << QByteArray("L1")
+        << QByteArray("\"0001\\0000\" is an invalid integer");
 }
 
-void TestLink::statusReply() {
+void TestLink::statusReply()
+{
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, changed);
     QFETCH(QByteArray, error);
@@ -572,7 +598,8 @@ void TestLink::statusReply() {
     }
 }
 
-void TestLink::simulatorStatusParses() {
+void TestLink::simulatorStatusParses()
+{
     EncoderMemory memory;
     memory.channels[12] = 29999900;
     m_sim->setMemory(memory);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rig-control server under load, as the program runs it: a window connected to the simulated encoder with
 // the poll running, many clients at once on threads of their own with blocking sockets while the GUI thread
 // serves them, and a client that floods dump_state and never reads. Every answer is checked line by line, and
@@ -244,7 +245,7 @@ struct LoadedWindow : SimWindow {
     LoadedWindow() : SimWindow(Options())
     {
         port = FreePort();
-        w->KV284Server->setPort(port);
+        session().server().setPort(port);
     }
 
     // Runs the clients on threads of their own while this thread's event loop serves them.
@@ -297,12 +298,12 @@ void TestLoad::manyClientsAtOnce()
 {
     LoadedWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.w->TPOLL->isActive());
+    QVERIFY(f.session().pollTimer().isActive());
 
     // The same clients once with a few requests each: threads, sockets and buffers reach their steady size.
     for (const ClientOutcome &o : f.runClients(Clients, WarmUpRequests, 120000))
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
     const qint64 before = f.settledMemory();
     const int exchangesBefore = f.sim.exchanges();
 
@@ -321,14 +322,14 @@ void TestLoad::manyClientsAtOnce()
     }
     // Every set_freq went to the encoder, and the poll went on meanwhile.
     QVERIFY(f.sim.exchanges() - exchangesBefore > setFreqs);
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
     const qint64 after = f.settledMemory();
 
     qInfo("%d clients x %d requests: %d answers (%d set_freq) in %lld ms; %s memory %s before, %s after", Clients,
           requests, answered, setFreqs, elapsed, MemoryKind(), qPrintable(Megabytes(before)),
           qPrintable(Megabytes(after)));
     QVERIFY2(after - before < MemoryTolerance, qPrintable(QStringLiteral("grew by %1").arg(Megabytes(after - before))));
-    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.session().radio().Connected);
 }
 
 void TestLoad::floodingClientStaysBounded()
@@ -337,16 +338,16 @@ void TestLoad::floodingClientStaysBounded()
     QVERIFY(f.connect());
     for (const ClientOutcome &o : f.runClients(4, WarmUpRequests, 60000))
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
     const qint64 before = f.settledMemory();
 
     // The operator is told when replies are dropped; the first such text is kept.
     QString dropText;
     int drops = 0;
     const QMetaObject::Connection watch =
-        QObject::connect(f.w->KV284Server, &RigServer::errorOccurred, f.w.get(), [&](const QString &text) {
+        QObject::connect(&f.session().server(), &RigServer::errorOccurred, f.w.get(), [&](const QString &text) {
             if (text.contains(QLatin1String("reply dropped")) && drops++ == 0)
-                dropText = f.w->statusText();
+                dropText = f.session().statusText();
         });
     qint64 peak = before;
     QTimer sampler;
@@ -385,7 +386,7 @@ void TestLoad::floodingClientStaysBounded()
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
         QCOMPARE(o.answered, 200);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.w->radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
     const qint64 after = f.settledMemory();
 
     qInfo("flood: %s of dump_state requests, %d replies dropped; %s memory %s before, peak %s, %s after",

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at start: controls, menus, the two states, the display lines, the timed status message,
 // the label events and the error report.
-#include "lcdlabel.h"
-#include "netindicator.h"
+#include "clientindicator.h"
+#include "displayline.h"
+#include "encodersession.h"
+#include "mainwindow.h"
 #include "scriptedseams.h"
-#include "ukv284.h"
-#include "userial.h"
+#include "serialportdialog.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,11 +28,11 @@ private slots:
     void menuCaptionsAndMarks_data();
     void menuCaptionsAndMarks();
     void connectedStateEnablesTheEncoderItems();
-    void updateOptionsMenuFollowsTheState();
+    void optionMarksFollowTheState();
     void displayModeColours();
     void redrawUsesTheActiveOptions();
-    void displayMsgTimedRestoresWhatItFound();
-    void displayMsgTimedZeroShowsForOnePass();
+    void timedStatusMessageRestoresWhatItFound();
+    void timedStatusMessageZeroShowsForOnePass();
     void clickThenDoubleClickReachTheLine();
     void wheelNotchesAccumulate();
     void errorEndsTheHandlerAndOpensOneBox();
@@ -37,13 +40,13 @@ private slots:
 
 private:
     ScriptedSeams *m_seams = nullptr;
-    TFKV284 *m_w = nullptr;
+    MainWindow *m_w = nullptr;
 };
 
 void TestMainWindow::init()
 {
     m_seams = new ScriptedSeams;
-    m_w = new TFKV284;
+    m_w = new MainWindow(*m_seams);
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w));
 }
@@ -56,49 +59,50 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::startsDisconnected()
 {
+    const MainWindow::Menus &m = m_w->menus();
     QCOMPARE(m_w->windowTitle(), QStringLiteral("KV284Control"));
-    QCOMPARE(m_w->LVFO->text(), QStringLiteral(" FREQ:            "));
-    QCOMPARE(m_w->LMEM->text(), QStringLiteral("M000:           "));
-    QVERIFY(!m_w->LVFO->isEnabled());
-    QVERIFY(!m_w->LMEM->isEnabled());
-    QVERIFY(m_w->LMSG->text().isEmpty());
-    QCOMPARE(m_w->LMSG->textFormat(), Qt::PlainText);
-    QVERIFY(m_w->LBPROGSTEP->isHidden());
-    QVERIFY(m_w->SHNETW->isHidden());
-    QVERIFY(!m_w->TPOLL->isActive());
-    QCOMPARE(m_w->TPOLL->interval(), 300);
-    QVERIFY(m_w->FSERIAL);
-    QVERIFY(!m_w->FSERIAL->isVisible());
-    for (QAction *a : {m_w->MSAVECH, m_w->MREADCH, m_w->MDISC, m_w->MPOLL, m_w->MUSEENC, m_w->MSETPROGSTEP,
-                       m_w->MFORMAT->menuAction(), m_w->MZEROS->menuAction(), m_w->MLCDBACKL->menuAction(),
-                       m_w->MBLINKCUR->menuAction(), m_w->MSAVEEE, m_w->MINITEEPROM})
+    QCOMPARE(m_w->vfoLine()->text(), QStringLiteral(" FREQ:            "));
+    QCOMPARE(m_w->memoryLine()->text(), QStringLiteral("M000:           "));
+    QVERIFY(!m_w->vfoLine()->isEnabled());
+    QVERIFY(!m_w->memoryLine()->isEnabled());
+    QVERIFY(m_w->statusLine()->text().isEmpty());
+    QCOMPARE(m_w->statusLine()->textFormat(), Qt::PlainText);
+    QVERIFY(m_w->progStepAnnunciator()->isHidden());
+    QVERIFY(m_w->clientIndicator()->isHidden());
+    QVERIFY(!m_w->session().pollTimer().isActive());
+    QCOMPARE(m_w->session().pollTimer().interval(), 300);
+    QVERIFY(m_w->serialPortDialog());
+    QVERIFY(!m_w->serialPortDialog()->isVisible());
+    for (QAction *a : {m.backupChannels, m.restoreChannels, m.disconnectEncoder, m.poll, m.useEncoderConf,
+                       m.programmableStep, m.numberFormat->menuAction(), m.zeroSuppression->menuAction(),
+                       m.backlight->menuAction(), m.blinkingCursor->menuAction(), m.saveOptionsToEeprom, m.initEeprom})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    for (QAction *a : {m_w->MCONN, m_w->MEXIT, m_w->MSERPORT, m_w->MTCP, m_w->MMAN, m_w->MABOUT})
+    for (QAction *a : {m.connectEncoder, m.exit, m.serialPort, m.serverAddress, m.manual, m.about})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // The initial state of the radio.
-    QCOMPARE(m_w->radio().VfoFrequency, 12345600);
-    QCOMPARE(m_w->radio().ProgramStep, 5000);
-    QCOMPARE(m_w->radio().SerialHandle, 0);
+    QCOMPARE(m_w->session().radio().VfoFrequency, 12345600);
+    QCOMPARE(m_w->session().radio().ProgramStep, 5000);
+    QCOMPARE(m_w->session().link().descriptor(), 0);
 }
 
 void TestMainWindow::geometryAtDesignSizeAndWhenWidened()
 {
     QWidget *client = m_w->centralWidget();
     QCOMPARE(client->size(), QSize(703, 151));
-    QCOMPARE(m_w->LVFO->geometry(), QRect(0, 0, 703, 57));
-    QCOMPARE(m_w->LMEM->geometry(), QRect(0, 57, 703, 57));
-    QCOMPARE(m_w->LMSG->geometry(), QRect(0, 122, 703, 29));
-    QCOMPARE(m_w->LBPROGSTEP->geometry(), QRect(215, 8, 46, 38));
-    QCOMPARE(m_w->SHNETW->geometry(), QRect(680, 122, 17, 27));
-    QCOMPARE(m_w->LBPROGSTEP->text(), QStringLiteral("Prog\nStep"));
+    QCOMPARE(m_w->vfoLine()->geometry(), QRect(0, 0, 703, 57));
+    QCOMPARE(m_w->memoryLine()->geometry(), QRect(0, 57, 703, 57));
+    QCOMPARE(m_w->statusLine()->geometry(), QRect(0, 122, 703, 29));
+    QCOMPARE(m_w->progStepAnnunciator()->geometry(), QRect(215, 8, 46, 38));
+    QCOMPARE(m_w->clientIndicator()->geometry(), QRect(680, 122, 17, 27));
+    QCOMPARE(m_w->progStepAnnunciator()->text(), QStringLiteral("Prog\nStep"));
 
     m_w->resize(m_w->width() + 200, m_w->height() + 40);
     QTRY_COMPARE(client->width(), 903);
-    QCOMPARE(m_w->LVFO->width(), 903);
-    QCOMPARE(m_w->LMEM->width(), 903);
-    QCOMPARE(m_w->LMSG->geometry(), QRect(0, 162, 903, 29));
-    QCOMPARE(m_w->LBPROGSTEP->pos(), QPoint(215, 8));
-    QCOMPARE(m_w->SHNETW->geometry(), QRect(680, 162, 17, 27));
+    QCOMPARE(m_w->vfoLine()->width(), 903);
+    QCOMPARE(m_w->memoryLine()->width(), 903);
+    QCOMPARE(m_w->statusLine()->geometry(), QRect(0, 162, 903, 29));
+    QCOMPARE(m_w->progStepAnnunciator()->pos(), QPoint(215, 8));
+    QCOMPARE(m_w->clientIndicator()->geometry(), QRect(680, 162, 17, 27));
 }
 
 void TestMainWindow::menuCaptionsAndMarks_data()
@@ -107,32 +111,58 @@ void TestMainWindow::menuCaptionsAndMarks_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("checkable");
     QTest::addColumn<bool>("checked");
-    QTest::newRow("backup") << "MSAVECH" << "&Backup encoder channels to file..." << false << false;
-    QTest::newRow("restore") << "MREADCH" << "&Restore encoder channels from file..." << false << false;
-    QTest::newRow("exit") << "MEXIT" << "Exit" << false << false;
-    QTest::newRow("connect") << "MCONN" << "&Connect" << false << false;
-    QTest::newRow("disconnect") << "MDISC" << "&Disconnect" << false << false;
-    QTest::newRow("serial port") << "MSERPORT" << "&Serial Port..." << false << false;
-    QTest::newRow("tcp") << "MTCP" << "TCP server address:port..." << false << false;
-    QTest::newRow("poll") << "MPOLL" << "&Poll Encoder" << true << true;
-    QTest::newRow("use encoder conf") << "MUSEENC" << "&Use encoder configuration" << true << true;
-    QTest::newRow("step") << "MSETPROGSTEP" << "Set Programmable step value..." << false << false;
-    QTest::newRow("usa") << "MUSA" << "&USA" << true << true;
-    QTest::newRow("ita") << "MITA" << "&ITA" << true << false;
-    QTest::newRow("zero on") << "MZON" << "ON" << true << true;
-    QTest::newRow("zero off") << "MZOFF" << "OFF" << true << false;
-    QTest::newRow("backlight off") << "MLOFF" << "OFF" << true << false;
-    QTest::newRow("backlight on") << "MLON" << "ON" << true << false;
-    QTest::newRow("cursor on") << "MBLINKCURON" << "ON" << true << false;
-    QTest::newRow("cursor off") << "MBLINKCUROFF" << "OFF" << true << false;
-    QTest::newRow("save eeprom") << "MSAVEEE" << "Save current &options to encoder EEPROM" << false << false;
-    QTest::newRow("init eeprom") << "MINITEEPROM" << "&Init EEPROM" << false << false;
-    QTest::newRow("manual") << "MMAN" << "&Manual" << false << false;
-    QTest::newRow("about") << "MABOUT" << "&About" << false << false;
-    QTest::newRow("format submenu") << "MFORMAT" << "&Numeric format" << false << false;
-    QTest::newRow("zeros submenu") << "MZEROS" << "&Zero suppression" << false << false;
-    QTest::newRow("backlight submenu") << "MLCDBACKL" << "LCD Backlight" << false << false;
-    QTest::newRow("cursor submenu") << "MBLINKCUR" << "Blinking cursor" << false << false;
+    QTest::newRow("backup") << "backupChannels"
+                            << "&Backup encoder channels to file..." << false << false;
+    QTest::newRow("restore") << "restoreChannels"
+                             << "&Restore encoder channels from file..." << false << false;
+    QTest::newRow("exit") << "exit"
+                          << "Exit" << false << false;
+    QTest::newRow("connect") << "connectEncoder"
+                             << "&Connect" << false << false;
+    QTest::newRow("disconnect") << "disconnectEncoder"
+                                << "&Disconnect" << false << false;
+    QTest::newRow("serial port") << "serialPort"
+                                 << "&Serial Port..." << false << false;
+    QTest::newRow("tcp") << "serverAddress"
+                         << "TCP server address:port..." << false << false;
+    QTest::newRow("poll") << "poll"
+                          << "&Poll Encoder" << true << true;
+    QTest::newRow("use encoder conf") << "useEncoderConf"
+                                      << "&Use encoder configuration" << true << true;
+    QTest::newRow("step") << "programmableStep"
+                          << "Set Programmable step value..." << false << false;
+    QTest::newRow("usa") << "usaFormat"
+                         << "&USA" << true << true;
+    QTest::newRow("ita") << "itaFormat"
+                         << "&ITA" << true << false;
+    QTest::newRow("zero on") << "zeroSuppressionOn"
+                             << "ON" << true << true;
+    QTest::newRow("zero off") << "zeroSuppressionOff"
+                              << "OFF" << true << false;
+    QTest::newRow("backlight off") << "backlightOff"
+                                   << "OFF" << true << false;
+    QTest::newRow("backlight on") << "backlightOn"
+                                  << "ON" << true << false;
+    QTest::newRow("cursor on") << "blinkingCursorOn"
+                               << "ON" << true << false;
+    QTest::newRow("cursor off") << "blinkingCursorOff"
+                                << "OFF" << true << false;
+    QTest::newRow("save eeprom") << "saveOptionsToEeprom"
+                                 << "Save current &options to encoder EEPROM" << false << false;
+    QTest::newRow("init eeprom") << "initEeprom"
+                                 << "&Init EEPROM" << false << false;
+    QTest::newRow("manual") << "manual"
+                            << "&Manual" << false << false;
+    QTest::newRow("about") << "about"
+                           << "&About" << false << false;
+    QTest::newRow("format submenu") << "numberFormat"
+                                    << "&Numeric format" << false << false;
+    QTest::newRow("zeros submenu") << "zeroSuppression"
+                                   << "&Zero suppression" << false << false;
+    QTest::newRow("backlight submenu") << "backlight"
+                                       << "LCD Backlight" << false << false;
+    QTest::newRow("cursor submenu") << "blinkingCursor"
+                                    << "Blinking cursor" << false << false;
 }
 
 void TestMainWindow::menuCaptionsAndMarks()
@@ -151,109 +181,116 @@ void TestMainWindow::menuCaptionsAndMarks()
 
 void TestMainWindow::connectedStateEnablesTheEncoderItems()
 {
-    m_w->SetConnectedState(true);
-    QVERIFY(m_w->LVFO->isEnabled());
-    QVERIFY(m_w->MSAVECH->isEnabled());
-    QVERIFY(m_w->MZEROS->menuAction()->isEnabled());
-    QVERIFY(!m_w->MCONN->isEnabled());
-    m_w->SetConnectedState(false);
-    QVERIFY(!m_w->LMEM->isEnabled());
-    QVERIFY(!m_w->MINITEEPROM->isEnabled());
-    QVERIFY(m_w->MCONN->isEnabled());
+    const MainWindow::Menus &m = m_w->menus();
+    m_w->setConnectedControls(true);
+    QVERIFY(m_w->vfoLine()->isEnabled());
+    QVERIFY(m.backupChannels->isEnabled());
+    QVERIFY(m.zeroSuppression->menuAction()->isEnabled());
+    QVERIFY(!m.connectEncoder->isEnabled());
+    m_w->setConnectedControls(false);
+    QVERIFY(!m_w->memoryLine()->isEnabled());
+    QVERIFY(!m.initEeprom->isEnabled());
+    QVERIFY(m.connectEncoder->isEnabled());
 }
 
-void TestMainWindow::updateOptionsMenuFollowsTheState()
+void TestMainWindow::optionMarksFollowTheState()
 {
-    RadioState &s = m_w->radio();
+    const MainWindow::Menus &m = m_w->menus();
+    RadioState &s = m_w->session().radio();
     s.ActiveZeroSuppression = false;
     s.ActiveUsaFormat = false;
     s.LcdBacklight = true;
     s.UseEncoderConf = false;
     s.PollEncoder = false;
     s.BlinkingCursor = true;
-    m_w->UpdateOptionsMenu();
-    QVERIFY(m_w->MZOFF->isChecked() && !m_w->MZON->isChecked());
-    QVERIFY(m_w->MITA->isChecked() && !m_w->MUSA->isChecked());
-    QVERIFY(m_w->MLON->isChecked() && !m_w->MLOFF->isChecked());
-    QVERIFY(!m_w->MUSEENC->isChecked());
-    QVERIFY(!m_w->MPOLL->isChecked());
-    QVERIFY(m_w->MBLINKCURON->isChecked() && !m_w->MBLINKCUROFF->isChecked());
+    m_w->session().updateOptionMarks();
+    QVERIFY(m.zeroSuppressionOff->isChecked() && !m.zeroSuppressionOn->isChecked());
+    QVERIFY(m.itaFormat->isChecked() && !m.usaFormat->isChecked());
+    QVERIFY(m.backlightOn->isChecked() && !m.backlightOff->isChecked());
+    QVERIFY(!m.useEncoderConf->isChecked());
+    QVERIFY(!m.poll->isChecked());
+    QVERIFY(m.blinkingCursorOn->isChecked() && !m.blinkingCursorOff->isChecked());
 
     s.ActiveZeroSuppression = true;
     s.ActiveUsaFormat = true;
     s.LcdBacklight = false;
     s.BlinkingCursor = false;
-    m_w->UpdateOptionsMenu();
-    QVERIFY(m_w->MZON->isChecked() && !m_w->MZOFF->isChecked());
-    QVERIFY(m_w->MUSA->isChecked() && !m_w->MITA->isChecked());
-    QVERIFY(m_w->MLOFF->isChecked() && !m_w->MLON->isChecked());
-    QVERIFY(m_w->MBLINKCUROFF->isChecked() && !m_w->MBLINKCURON->isChecked());
+    m_w->session().updateOptionMarks();
+    QVERIFY(m.zeroSuppressionOn->isChecked() && !m.zeroSuppressionOff->isChecked());
+    QVERIFY(m.usaFormat->isChecked() && !m.itaFormat->isChecked());
+    QVERIFY(m.backlightOff->isChecked() && !m.backlightOn->isChecked());
+    QVERIFY(m.blinkingCursorOff->isChecked() && !m.blinkingCursorOn->isChecked());
 }
 
 void TestMainWindow::displayModeColours()
 {
     const QColor red(0xFF, 0, 0), grey(0x80, 0x80, 0x80);
-    m_w->radio().MemoryMode = 1;
-    m_w->SetDisplayMode();
-    QCOMPARE(m_w->LVFO->fontColor(), grey);
-    QCOMPARE(m_w->LMEM->fontColor(), red);
-    m_w->radio().MemoryMode = 0;
-    m_w->SetDisplayMode();
-    QCOMPARE(m_w->LVFO->fontColor(), red);
-    QCOMPARE(m_w->LMEM->fontColor(), grey);
-    m_w->radio().MemoryMode = 7; // changes nothing
-    m_w->SetDisplayMode();
-    QCOMPARE(m_w->LVFO->fontColor(), red);
+    EncoderSession &session = m_w->session();
+    session.radio().MemoryMode = 1;
+    session.showMode();
+    QCOMPARE(m_w->vfoLine()->fontColor(), grey);
+    QCOMPARE(m_w->memoryLine()->fontColor(), red);
+    session.radio().MemoryMode = 0;
+    session.showMode();
+    QCOMPARE(m_w->vfoLine()->fontColor(), red);
+    QCOMPARE(m_w->memoryLine()->fontColor(), grey);
+    session.radio().MemoryMode = 7; // changes nothing
+    session.showMode();
+    QCOMPARE(m_w->vfoLine()->fontColor(), red);
 }
 
 void TestMainWindow::redrawUsesTheActiveOptions()
 {
-    RadioState &s = m_w->radio();
+    EncoderSession &session = m_w->session();
+    RadioState &s = session.radio();
     s.ActiveZeroSuppression = true;
     s.ActiveUsaFormat = true;
-    m_w->DisplayFrequency(s.VfoFrequency);
-    m_w->DisplayMemory(999, 29999900);
-    QCOMPARE(m_w->LVFO->text(), QStringLiteral("FREQ: 12,345.600"));
-    QCOMPARE(m_w->LMEM->text(), QStringLiteral("M999: 29,999.900"));
+    session.showVfo(s.VfoFrequency);
+    session.showMemory(999, 29999900);
+    QCOMPARE(m_w->vfoLine()->text(), QStringLiteral("FREQ: 12,345.600"));
+    QCOMPARE(m_w->memoryLine()->text(), QStringLiteral("M999: 29,999.900"));
     s.ActiveZeroSuppression = false;
-    m_w->DisplayMemory(0, -1);
-    QCOMPARE(m_w->LMEM->text(), QStringLiteral("M000:  [NOT DEF]"));
+    session.showMemory(0, -1);
+    QCOMPARE(m_w->memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
 }
 
-void TestMainWindow::displayMsgTimedRestoresWhatItFound()
+void TestMainWindow::timedStatusMessageRestoresWhatItFound()
 {
-    m_w->setStatusText(QStringLiteral("Found: KV284"));
+    EncoderSession &session = m_w->session();
+    session.setStatusText(QStringLiteral("Found: KV284"));
     // A handler that runs during the message's event processing writes its own text.
-    QTimer::singleShot(0, m_w, [this] { m_w->setStatusText(QStringLiteral("Remote command not recognized: x")); });
+    QTimer::singleShot(0, m_w,
+                       [&session] { session.setStatusText(QStringLiteral("Remote command not recognized: x")); });
     QElapsedTimer t;
     t.start();
     QString shown;
-    QTimer::singleShot(0, m_w, [this, &shown] { shown = m_w->statusText(); });
-    m_w->DisplayMsgTimed(QStringLiteral("Options saved to EEPROM"), 150);
+    QTimer::singleShot(0, m_w, [&session, &shown] { shown = session.statusText(); });
+    session.showStatusFor(QStringLiteral("Options saved to EEPROM"), 150);
     QVERIFY(t.elapsed() >= 150);
-    QCOMPARE(m_w->statusText(), QStringLiteral("Found: KV284"));
+    QCOMPARE(session.statusText(), QStringLiteral("Found: KV284"));
     QVERIFY(!shown.isEmpty());
 }
 
-void TestMainWindow::displayMsgTimedZeroShowsForOnePass()
+void TestMainWindow::timedStatusMessageZeroShowsForOnePass()
 {
-    m_w->setStatusText(QStringLiteral("before"));
+    EncoderSession &session = m_w->session();
+    session.setStatusText(QStringLiteral("before"));
     QString seen;
-    QTimer::singleShot(0, m_w, [this, &seen] { seen = m_w->statusText(); });
-    m_w->DisplayMsgTimed(QStringLiteral("flash"), 0);
+    QTimer::singleShot(0, m_w, [&session, &seen] { seen = session.statusText(); });
+    session.showStatusFor(QStringLiteral("flash"), 0);
     QCOMPARE(seen, QStringLiteral("flash"));
-    QCOMPARE(m_w->statusText(), QStringLiteral("before"));
+    QCOMPARE(session.statusText(), QStringLiteral("before"));
 }
 
 void TestMainWindow::clickThenDoubleClickReachTheLine()
 {
-    LcdLabel line;
+    DisplayLine line;
     line.resize(703, 57);
     line.show();
     QVERIFY(QTest::qWaitForWindowExposed(&line));
     QStringList order;
-    connect(&line, &LcdLabel::clicked, [&](int x) { order << QStringLiteral("click %1").arg(x); });
-    connect(&line, &LcdLabel::doubleClicked, [&](int x) { order << QStringLiteral("double %1").arg(x); });
+    connect(&line, &DisplayLine::clicked, [&](int x) { order << QStringLiteral("click %1").arg(x); });
+    connect(&line, &DisplayLine::doubleClicked, [&](int x) { order << QStringLiteral("double %1").arg(x); });
     auto send = [&](QEvent::Type type) {
         const QPointF pos(300, 20);
         QMouseEvent e(type, pos, line.mapToGlobal(pos), Qt::LeftButton,
@@ -272,10 +309,10 @@ void TestMainWindow::clickThenDoubleClickReachTheLine()
 
 void TestMainWindow::wheelNotchesAccumulate()
 {
-    LcdLabel line;
+    DisplayLine line;
     line.resize(703, 57);
     QList<QPair<int, bool>> notches;
-    connect(&line, &LcdLabel::wheelNotch, [&](int x, bool up, bool *handled) {
+    connect(&line, &DisplayLine::wheelNotch, [&](int x, bool up, bool *handled) {
         notches << qMakePair(x, up);
         *handled = true;
     });
@@ -285,8 +322,8 @@ void TestMainWindow::wheelNotchesAccumulate()
         QCoreApplication::sendEvent(&line, &e);
         return e.isAccepted();
     };
-    QVERIFY(!wheel(60)); // half a notch tunes nothing
-    QVERIFY(wheel(60));  // the second half completes it
+    QVERIFY(!wheel(60));  // half a notch tunes nothing
+    QVERIFY(wheel(60));   // the second half completes it
     QVERIFY(wheel(-240)); // two notches down at once
     QCOMPARE(notches, (QList<QPair<int, bool>>{{250, true}, {250, false}, {250, false}}));
 }
@@ -297,17 +334,17 @@ void TestMainWindow::errorEndsTheHandlerAndOpensOneBox()
     // While the first box is open, the same fault comes again (a poll every 300 ms would).
     m_seams->whileBoxOpen = [this] {
         m_seams->whileBoxOpen = nullptr;
-        m_w->Guarded([] { throw std::runtime_error("\"7100000M\" is an invalid integer"); });
+        m_w->session().guarded([] { throw std::runtime_error("\"7100000M\" is an invalid integer"); });
     };
-    m_w->Guarded([&] {
+    m_w->session().guarded([&] {
         throw std::runtime_error("first fault");
         after = true;
     });
     QVERIFY(!after);
     QCOMPARE(m_seams->texts("error"), QStringList{"first fault"});
-    QCOMPARE(m_w->statusText(), QStringLiteral("\"7100000M\" is an invalid integer"));
+    QCOMPARE(m_w->session().statusText(), QStringLiteral("\"7100000M\" is an invalid integer"));
     // Once the box is closed the next error opens a box again.
-    m_w->Guarded([] { throw std::runtime_error("later fault"); });
+    m_w->session().guarded([] { throw std::runtime_error("later fault"); });
     QCOMPARE(m_seams->texts("error"), QStringList({"first fault", "later fault"}));
 }
 
@@ -315,7 +352,7 @@ void TestMainWindow::errorReportEndOfProgram()
 {
     m_seams->errorReportGoesOn = false;
     try {
-        m_w->Guarded([] { throw std::runtime_error("fatal for the operator"); });
+        m_w->session().guarded([] { throw std::runtime_error("fatal for the operator"); });
         QFAIL("the program should have ended");
     } catch (const ProgramExit &e) {
         QCOMPARE(e.status, 0);

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options menu's encoder options, the EEPROM commands and the step dialog, against the simulated
 // encoder: the frames on its port, the configuration file, the marks and the display lines.
 #include "serialport.h"
 #include "simwindow.h"
-#include "upstep.h"
+#include "stepdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,8 +84,11 @@ private slots:
     void stepDialogShownTwiceIsOneWindow();
 
 private:
-    TFKV284 &w() { return *m_f->w; }
-    RadioState &radio() { return m_f->w->radio(); }
+    MainWindow &w() { return *m_f->w; }
+    EncoderSession &session() { return m_f->session(); }
+    RadioState &radio() { return session().radio(); }
+    const MainWindow::Menus &menus() { return w().menus(); }
+    StepDialog *stepDialog() { return w().stepDialog(); }
     // The radio state's options from the board and the given program copies, the marks and lines drawn.
     void setOptions(bool useEncoderConf, bool programUsa, bool programZeros);
     // Frames since the last clear, closed by an identification exchange, so that a frame still on its way
@@ -107,13 +111,13 @@ void TestOptions::initTestCase()
 {
     m_f = std::make_unique<SimWindow>();
     m_f->sim.setMemory(StartBoard());
-    QVERIFY(FSTEP);
+    QVERIFY(stepDialog());
     QVERIFY(QTest::qWaitForWindowExposed(m_f->w.get()));
     ConfigValues config;
     // No poll: every frame on the port comes from the handler under test.
     config.PollEncoder = false;
     QVERIFY(m_f->connect(config));
-    QVERIFY(!w().TPOLL->isActive());
+    QVERIFY(!session().pollTimer().isActive());
 }
 
 void TestOptions::cleanupTestCase()
@@ -125,11 +129,11 @@ void TestOptions::init()
 {
     m_f->sim.setFaults(EncoderFaults());
     m_f->sim.setMemory(StartBoard());
-    w().TPOLL->stop();
-    FSTEP->hide();
-    FSTEP->TJLBSTEP->resetBackground();
+    session().pollTimer().stop();
+    stepDialog()->hide();
+    stepDialog()->stepEdit()->resetBackground();
     // Nothing of an earlier test may wait on the port.
-    FlushPortInput(radio().SerialHandle);
+    FlushPortInput(session().link().descriptor());
     radio().PollEncoder = false;
     radio().ProgramStep = 5000;
     radio().BlinkingCursor = false;
@@ -142,24 +146,24 @@ void TestOptions::init()
 
 void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZeros)
 {
-    w().SendCommand("S", QByteArray());
-    w().ParseReply(w().GetReply());
+    session().sendCommand("S", QByteArray());
+    session().applyStatus(session().readReply());
     RadioState &s = radio();
     s.UseEncoderConf = useEncoderConf;
     s.ProgramUsaFormat = programUsa;
     s.ProgramZeroSuppression = programZeros;
-    w().InitConfVars();
-    w().UpdateOptionsMenu();
-    w().SetDisplayMode();
-    w().DisplayFrequency(s.VfoFrequency);
-    w().DisplayMemory(s.MemoryNumber, s.MemoryFrequency);
+    session().applyOptionRule();
+    session().updateOptionMarks();
+    session().showMode();
+    session().showVfo(s.VfoFrequency);
+    session().showMemory(s.MemoryNumber, s.MemoryFrequency);
     m_f->sim.clearReceived();
 }
 
 QList<QByteArray> TestOptions::framesThenMarker()
 {
-    w().SendCommand("R", QByteArray());
-    const QByteArray identity = w().GetReply();
+    session().sendCommand("R", QByteArray());
+    const QByteArray identity = session().readReply();
     if (!identity.startsWith("RRR"))
         qWarning("marker exchange unanswered");
     return m_f->sim.frames();
@@ -180,21 +184,21 @@ void TestOptions::formatAndZeroItems_data()
     // The radio state holds the encoder as USA with zero suppression from an earlier answer; the board has
     // since gone to ITA without it. Only an item that asks the encoder shows the board's options.
     QTest::newRow("usa with encoder conf asks the encoder and follows it")
-        << "MUSA" << true << false << false << true << false << false << false << QList<QByteArray>{"S\r"};
+        << "usaFormat" << true << false << false << true << false << false << false << QList<QByteArray>{"S\r"};
     QTest::newRow("ita with encoder conf keeps the encoder's last answer")
-        << "MITA" << true << true << true << false << true << true << true << QList<QByteArray>{};
+        << "itaFormat" << true << true << true << false << true << true << true << QList<QByteArray>{};
     QTest::newRow("zero on with encoder conf keeps the encoder's last answer")
-        << "MZON" << true << false << false << false << true << true << true << QList<QByteArray>{};
+        << "zeroSuppressionOn" << true << false << false << false << true << true << true << QList<QByteArray>{};
     QTest::newRow("zero off with encoder conf keeps the encoder's last answer")
-        << "MZOFF" << true << true << true << true << false << true << true << QList<QByteArray>{};
+        << "zeroSuppressionOff" << true << true << true << true << false << true << true << QList<QByteArray>{};
     QTest::newRow("usa with program conf shows at once")
-        << "MUSA" << false << false << false << true << false << true << false << QList<QByteArray>{};
+        << "usaFormat" << false << false << false << true << false << true << false << QList<QByteArray>{};
     QTest::newRow("ita with program conf shows at once")
-        << "MITA" << false << true << true << false << true << false << true << QList<QByteArray>{};
+        << "itaFormat" << false << true << true << false << true << false << true << QList<QByteArray>{};
     QTest::newRow("zero on with program conf shows at once")
-        << "MZON" << false << false << false << false << true << false << true << QList<QByteArray>{};
+        << "zeroSuppressionOn" << false << false << false << false << true << false << true << QList<QByteArray>{};
     QTest::newRow("zero off with program conf shows at once")
-        << "MZOFF" << false << true << true << true << false << true << false << QList<QByteArray>{};
+        << "zeroSuppressionOff" << false << true << true << true << false << true << false << QList<QByteArray>{};
 }
 
 void TestOptions::formatAndZeroItems()
@@ -213,11 +217,11 @@ void TestOptions::formatAndZeroItems()
     RadioState &s = radio();
     s.EncoderUsaFormat = true;
     s.EncoderZeroSuppression = true;
-    w().InitConfVars();
+    session().applyOptionRule();
     s.ActiveStep = 1234;
-    w().UpdateOptionsMenu();
-    w().DisplayFrequency(s.VfoFrequency);
-    w().DisplayMemory(s.MemoryNumber, s.MemoryFrequency);
+    session().updateOptionMarks();
+    session().showVfo(s.VfoFrequency);
+    session().showMemory(s.MemoryNumber, s.MemoryFrequency);
 
     QAction *action = w().findChild<QAction *>(item);
     QVERIFY(action);
@@ -230,12 +234,12 @@ void TestOptions::formatAndZeroItems()
     QCOMPARE(s.ProgramZeroSuppression, savedZeros);
     QCOMPARE(s.ActiveUsaFormat, activeUsa);
     QCOMPARE(s.ActiveZeroSuppression, activeZeros);
-    QCOMPARE(w().MUSA->isChecked(), activeUsa);
-    QCOMPARE(w().MITA->isChecked(), !activeUsa);
-    QCOMPARE(w().MZON->isChecked(), activeZeros);
-    QCOMPARE(w().MZOFF->isChecked(), !activeZeros);
-    QCOMPARE(w().LVFO->text(), VfoLine(activeUsa, activeZeros));
-    QCOMPARE(w().LMEM->text(), MemoryLine(activeUsa, activeZeros));
+    QCOMPARE(menus().usaFormat->isChecked(), activeUsa);
+    QCOMPARE(menus().itaFormat->isChecked(), !activeUsa);
+    QCOMPARE(menus().zeroSuppressionOn->isChecked(), activeZeros);
+    QCOMPARE(menus().zeroSuppressionOff->isChecked(), !activeZeros);
+    QCOMPARE(w().vfoLine()->text(), VfoLine(activeUsa, activeZeros));
+    QCOMPARE(w().memoryLine()->text(), MemoryLine(activeUsa, activeZeros));
     // None of them touches the step.
     QCOMPARE(s.ActiveStep, 1234);
     QCOMPARE(framesThenMarker(), frames + QList<QByteArray>{"R\r"});
@@ -245,8 +249,8 @@ void TestOptions::backlightItems_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("on");
-    QTest::newRow("on") << "MLON" << true;
-    QTest::newRow("off") << "MLOFF" << false;
+    QTest::newRow("on") << "backlightOn" << true;
+    QTest::newRow("off") << "backlightOff" << false;
 }
 
 void TestOptions::backlightItems()
@@ -254,24 +258,24 @@ void TestOptions::backlightItems()
     QFETCH(QString, item);
     QFETCH(bool, on);
     radio().LcdBacklight = !on;
-    w().UpdateOptionsMenu();
-    const QString vfoBefore = w().LVFO->text();
+    session().updateOptionMarks();
+    const QString vfoBefore = w().vfoLine()->text();
 
     w().findChild<QAction *>(item)->trigger();
 
     QCOMPARE(radio().LcdBacklight, on);
-    QCOMPARE(w().MLON->isChecked(), on);
-    QCOMPARE(w().MLOFF->isChecked(), !on);
+    QCOMPARE(menus().backlightOn->isChecked(), on);
+    QCOMPARE(menus().backlightOff->isChecked(), !on);
     QCOMPARE(SavedConfig().LcdBacklight, on);
     QCOMPARE(m_f->sim.memory().lcdBacklight, on);
-    QCOMPARE(w().LVFO->text(), vfoBefore);
+    QCOMPARE(w().vfoLine()->text(), vfoBefore);
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "L1\r" : "L0\r"});
 
     // The encoder's answer to the command is not left for the next exchange to take as its own.
     EncoderMemory board = m_f->sim.memory();
     board.vfoFrequency = 14074000;
     m_f->sim.setMemory(board);
-    w().TPOLLTimer();
+    session().pollStatus();
     QCOMPARE(radio().VfoFrequency, 14074000);
 }
 
@@ -279,8 +283,8 @@ void TestOptions::cursorItemsLeaveVariableAndFile_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("on");
-    QTest::newRow("on") << "MBLINKCURON" << true;
-    QTest::newRow("off") << "MBLINKCUROFF" << false;
+    QTest::newRow("on") << "blinkingCursorOn" << true;
+    QTest::newRow("off") << "blinkingCursorOff" << false;
 }
 
 void TestOptions::cursorItemsLeaveVariableAndFile()
@@ -292,23 +296,23 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     m_f->sim.setMemory(board);
     setOptions(true, false, true);
     QCOMPARE(radio().BlinkingCursor, !on);
-    w().SaveConfig();
+    session().config().save(radio());
     const QByteArray fileBefore = ReadTestConfig();
     QVERIFY(!fileBefore.isEmpty());
 
     w().findChild<QAction *>(item)->trigger();
 
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "B1\r" : "B0\r"});
-    QCOMPARE(w().MBLINKCURON->isChecked(), on);
-    QCOMPARE(w().MBLINKCUROFF->isChecked(), !on);
+    QCOMPARE(menus().blinkingCursorOn->isChecked(), on);
+    QCOMPARE(menus().blinkingCursorOff->isChecked(), !on);
     QCOMPARE(radio().BlinkingCursor, !on);
     QCOMPARE(ReadTestConfig(), fileBefore);
 
     // The next status reply brings the encoder's new value, the next save writes it.
-    w().TPOLLTimer();
+    session().pollStatus();
     QCOMPARE(radio().BlinkingCursor, on);
     QCOMPARE(ReadTestConfig(), fileBefore);
-    w().MLON->trigger();
+    menus().backlightOn->trigger();
     QCOMPARE(SavedConfig().BlinkingCursor, on);
 }
 
@@ -317,17 +321,18 @@ void TestOptions::useEncoderConfiguration()
     // The program's copies differ from the board's in every option.
     setOptions(true, true, true);
     radio().ProgramStep = 3000;
-    w().UpdateOptionsMenu();
-    QVERIFY(w().MUSEENC->isChecked());
+    session().updateOptionMarks();
+    QVERIFY(menus().useEncoderConf->isChecked());
 
     // Off: the program's copies, as the file holds them, without asking the encoder.
-    w().MUSEENC->trigger();
+    menus().useEncoderConf->trigger();
     QCOMPARE(radio().UseEncoderConf, false);
     QCOMPARE(SavedConfig().UseEncoderConf, false);
     QCOMPARE(radio().ActiveStep, 3000);
-    QCOMPARE(w().LVFO->text(), VfoLine(true, true));
-    QCOMPARE(w().LMEM->text(), MemoryLine(true, true));
-    QVERIFY(w().MUSA->isChecked() && w().MZON->isChecked() && !w().MUSEENC->isChecked());
+    QCOMPARE(w().vfoLine()->text(), VfoLine(true, true));
+    QCOMPARE(w().memoryLine()->text(), MemoryLine(true, true));
+    QVERIFY(menus().usaFormat->isChecked() && menus().zeroSuppressionOn->isChecked() &&
+            !menus().useEncoderConf->isChecked());
     QCOMPARE(framesThenMarker(), QList<QByteArray>{"R\r"});
 
     // On: the encoder's options as it reports them now.
@@ -335,30 +340,31 @@ void TestOptions::useEncoderConfiguration()
     board.step = 2500;
     m_f->sim.setMemory(board);
     m_f->sim.clearReceived();
-    w().MUSEENC->trigger();
+    menus().useEncoderConf->trigger();
     QCOMPARE(radio().UseEncoderConf, true);
     QCOMPARE(SavedConfig().UseEncoderConf, true);
     QCOMPARE(radio().ActiveStep, 2500);
-    QCOMPARE(w().LVFO->text(), VfoLine(false, false));
-    QCOMPARE(w().LMEM->text(), MemoryLine(false, false));
-    QVERIFY(w().MITA->isChecked() && w().MZOFF->isChecked() && w().MUSEENC->isChecked());
+    QCOMPARE(w().vfoLine()->text(), VfoLine(false, false));
+    QCOMPARE(w().memoryLine()->text(), MemoryLine(false, false));
+    QVERIFY(menus().itaFormat->isChecked() && menus().zeroSuppressionOff->isChecked() &&
+            menus().useEncoderConf->isChecked());
     QCOMPARE(framesThenMarker(), QList<QByteArray>({"S\r", "R\r"}));
 }
 
 void TestOptions::pollEncoder()
 {
-    w().UpdateOptionsMenu();
-    QVERIFY(!w().MPOLL->isChecked());
+    session().updateOptionMarks();
+    QVERIFY(!menus().poll->isChecked());
 
-    w().MPOLL->trigger();
+    menus().poll->trigger();
     QVERIFY(radio().PollEncoder);
-    QVERIFY(w().TPOLL->isActive());
+    QVERIFY(session().pollTimer().isActive());
     QCOMPARE(SavedConfig().PollEncoder, true);
     QTRY_VERIFY_WITH_TIMEOUT(m_f->sim.frames().contains("S\r"), 10000);
 
-    w().MPOLL->trigger();
+    menus().poll->trigger();
     QVERIFY(!radio().PollEncoder);
-    QVERIFY(!w().TPOLL->isActive());
+    QVERIFY(!session().pollTimer().isActive());
     QCOMPARE(SavedConfig().PollEncoder, false);
 }
 
@@ -398,40 +404,40 @@ void TestOptions::saveToEeprom()
     radio().ProgramStep = step;
     const bool activeUsa = radio().ActiveUsaFormat, activeZeros = radio().ActiveZeroSuppression;
     const int32_t activeStep = radio().ActiveStep;
-    w().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
+    session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
     // The knob has moved the VFO since the last status.
     board.vfoFrequency = 14074000;
     m_f->sim.setMemory(board);
 
     QString shown;
-    QTimer::singleShot(0, &w(), [&] { shown = w().statusText(); });
-    w().MSAVEEE->trigger();
+    QTimer::singleShot(0, &w(), [&] { shown = session().statusText(); });
+    menus().saveOptionsToEeprom->trigger();
 
     QCOMPARE(m_f->sim.frames(), frames);
     QCOMPARE(shown, QStringLiteral("Options saved to EEPROM"));
-    QCOMPARE(w().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QCOMPARE(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
     const EncoderMemory stored = m_f->sim.memory();
     QCOMPARE(stored.usaFormat, usa);
     QCOMPARE(stored.zeroSuppression, zeros);
     QCOMPARE(stored.step, step);
     // The lines were drawn before the status was parsed: the state has the new VFO, the line the old one.
     QCOMPARE(radio().VfoFrequency, 14074000);
-    QCOMPARE(w().LVFO->text(), VfoLine(activeUsa, activeZeros));
+    QCOMPARE(w().vfoLine()->text(), VfoLine(activeUsa, activeZeros));
     QCOMPARE(radio().EncoderUsaFormat, usa);
     // The active copies and the marks are not recomputed.
     QCOMPARE(radio().ActiveUsaFormat, activeUsa);
     QCOMPARE(radio().ActiveZeroSuppression, activeZeros);
     QCOMPARE(radio().ActiveStep, activeStep);
-    QCOMPARE(w().MUSA->isChecked(), activeUsa);
+    QCOMPARE(menus().usaFormat->isChecked(), activeUsa);
 }
 
 void TestOptions::initEepromNoThenYes()
 {
-    w().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
-    QVERIFY(w().LMEM->text().startsWith("M003:"));
+    session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QVERIFY(w().memoryLine()->text().startsWith("M003:"));
 
     m_f->seams.yesNoStopAnswers = {false};
-    w().MINITEEPROM->trigger();
+    menus().initEeprom->trigger();
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("yesnostop"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("ARE YOU SURE?"));
@@ -443,18 +449,18 @@ void TestOptions::initEepromNoThenYes()
     m_f->sim.clearReceived();
     m_f->seams.yesNoStopAnswers = {true};
     QString shown;
-    QTimer::singleShot(0, &w(), [&] { shown = w().statusText(); });
-    w().MINITEEPROM->trigger();
+    QTimer::singleShot(0, &w(), [&] { shown = session().statusText(); });
+    menus().initEeprom->trigger();
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
-    QCOMPARE(w().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QCOMPARE(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
     QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::EmptyChannel);
     QCOMPARE(radio().MemoryNumber, 0);
     QCOMPARE(radio().MemoryMode, 1);
     // Channel 0 of the erased EEPROM is empty; the memory line is the active one.
-    QCOMPARE(w().LMEM->text(), QStringLiteral("M000:  [NOT DEF]"));
-    QCOMPARE(w().LMEM->fontColor(), kRed);
-    QCOMPARE(w().LVFO->text(), VfoLine(false, false));
+    QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
+    QCOMPARE(w().memoryLine()->fontColor(), kRed);
+    QCOMPARE(w().vfoLine()->text(), VfoLine(false, false));
 }
 
 void TestOptions::initEepromWithSilentEncoderGoesOn()
@@ -464,14 +470,14 @@ void TestOptions::initEepromWithSilentEncoderGoesOn()
     m_f->sim.setFaults(silent);
     m_f->seams.yesNoStopAnswers = {true};
     QString shown;
-    QTimer::singleShot(0, &w(), [&] { shown = w().statusText(); });
-    w().MINITEEPROM->trigger();
+    QTimer::singleShot(0, &w(), [&] { shown = session().statusText(); });
+    menus().initEeprom->trigger();
     QVERIFY(m_f->sim.waitForFrames(2, 10s));
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
     QCOMPARE(radio().MemoryNumber, 0);
     // Without an answer the channel's frequency is the last one known.
-    QCOMPARE(w().LMEM->text(), QStringLiteral("M000: 14.074,000"));
+    QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000: 14.074,000"));
     QVERIFY(m_f->seams.texts("error").isEmpty());
 }
 
@@ -481,14 +487,14 @@ void TestOptions::showStepDialog()
     // first, so that showing the dialog moves it there.
     w().windowHandle()->requestActivate();
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w()));
-    w().MSETPROGSTEP->trigger();
-    QVERIFY(FSTEP->isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(FSTEP));
+    menus().programmableStep->trigger();
+    QVERIFY(stepDialog()->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(stepDialog()));
 }
 
 void TestOptions::typeIntoStepField(const QString &text)
 {
-    QLineEdit *edit = FSTEP->TJLBSTEP->Edit;
+    QLineEdit *edit = stepDialog()->stepEdit()->edit();
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
     edit->selectAll();
@@ -519,23 +525,23 @@ void TestOptions::stepDialogEntries()
 
     openStepDialogAndType(entry);
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{});
-    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
+    QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
 
     if (stored) {
-        QVERIFY(!FSTEP->isVisible());
+        QVERIFY(!stepDialog()->isVisible());
         QCOMPARE(radio().ProgramStep, stored);
         QCOMPARE(radio().ActiveStep, stored);
         QCOMPARE(SavedConfig().ProgramStep, stored);
-        QVERIFY(FSTEP->TJLBSTEP->background() != kRed);
+        QVERIFY(stepDialog()->stepEdit()->background() != kRed);
     } else {
-        QVERIFY(FSTEP->isVisible());
-        QCOMPARE(FSTEP->TJLBSTEP->background(), kRed);
+        QVERIFY(stepDialog()->isVisible());
+        QCOMPARE(stepDialog()->stepEdit()->background(), kRed);
         QCOMPARE(radio().ProgramStep, 5000);
         QCOMPARE(radio().ActiveStep, 5000);
         QVERIFY(ReadTestConfig().isEmpty());
         // Going back into the field clears the colour.
-        FSTEP->TJLBSTEP->Edit->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(FSTEP->TJLBSTEP->background() != kRed);
+        stepDialog()->stepEdit()->edit()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(stepDialog()->stepEdit()->background() != kRed);
     }
     // Nothing here talks to the encoder: the step reaches it only with Save to EEPROM.
     QCOMPARE(framesThenMarker(), QList<QByteArray>{"R\r"});
@@ -546,19 +552,19 @@ void TestOptions::stepDialogCancelAfterRefusal()
 {
     setOptions(false, false, true);
     openStepDialogAndType(QStringLiteral("99"));
-    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
-    QVERIFY(FSTEP->isVisible());
-    QCOMPARE(FSTEP->TJLBSTEP->background(), kRed);
+    QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
+    QVERIFY(stepDialog()->isVisible());
+    QCOMPARE(stepDialog()->stepEdit()->background(), kRed);
 
-    QTest::mouseClick(FSTEP->BCANCEL, Qt::LeftButton);
-    QVERIFY(!FSTEP->isVisible());
+    QTest::mouseClick(stepDialog()->cancelButton(), Qt::LeftButton);
+    QVERIFY(!stepDialog()->isVisible());
     QCOMPARE(radio().ProgramStep, 5000);
     QCOMPARE(radio().ActiveStep, 5000);
     QVERIFY(ReadTestConfig().isEmpty());
 
     // Shown again, the field starts from the program's step.
-    w().MSETPROGSTEP->trigger();
-    QCOMPARE(FSTEP->TJLBSTEP->text(), QStringLiteral("5000"));
+    menus().programmableStep->trigger();
+    QCOMPARE(stepDialog()->stepEdit()->text(), QStringLiteral("5000"));
 }
 
 void TestOptions::stepDialogWithEncoderConfKeepsEncoderStepActive()
@@ -572,10 +578,10 @@ void TestOptions::stepDialogWithEncoderConfKeepsEncoderStepActive()
 
     showStepDialog();
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{"S\r"});
-    QCOMPARE(FSTEP->TJLBSTEP->text(), QStringLiteral("2500"));
+    QCOMPARE(stepDialog()->stepEdit()->text(), QStringLiteral("2500"));
     typeIntoStepField(QStringLiteral("3000"));
-    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
-    QVERIFY(!FSTEP->isVisible());
+    QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
+    QVERIFY(!stepDialog()->isVisible());
     QCOMPARE(radio().ProgramStep, 3000);
     QCOMPARE(radio().ActiveStep, 2500);
     QCOMPARE(SavedConfig().ProgramStep, 3000);
@@ -601,7 +607,7 @@ void TestOptions::stepDialogNotANumber()
     QFETCH(QString, entry);
     setOptions(false, false, true);
     openStepDialogAndType(entry);
-    QLineEdit *edit = FSTEP->TJLBSTEP->Edit;
+    QLineEdit *edit = stepDialog()->stepEdit()->edit();
 
     // Leaving the field with the Tab key.
     QTest::keyClick(edit, Qt::Key_Tab);
@@ -611,9 +617,9 @@ void TestOptions::stepDialogNotANumber()
 
     // OK with it stores nothing and keeps the dialog open.
     m_f->seams.boxes.clear();
-    QTest::mouseClick(FSTEP->BOK, Qt::LeftButton);
-    QVERIFY(FSTEP->isVisible());
-    QCOMPARE(FSTEP->TJLBSTEP->background(), kRed);
+    QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
+    QVERIFY(stepDialog()->isVisible());
+    QCOMPARE(stepDialog()->stepEdit()->background(), kRed);
     QCOMPARE(radio().ProgramStep, 5000);
     QCOMPARE(radio().ActiveStep, 5000);
     QVERIFY(ReadTestConfig().isEmpty());
@@ -627,27 +633,27 @@ void TestOptions::stepDialogShownTwiceIsOneWindow()
     const auto dialogs = [] {
         int n = 0;
         for (QWidget *top : QApplication::topLevelWidgets())
-            n += qobject_cast<TFSTEP *>(top) != nullptr;
+            n += qobject_cast<StepDialog *>(top) != nullptr;
         return n;
     };
     const int before = dialogs();
-    TFSTEP *const dialog = FSTEP;
+    StepDialog *const dialog = stepDialog();
 
-    w().MSETPROGSTEP->trigger();
+    menus().programmableStep->trigger();
     // Not modal: the handler has returned with the dialog open and the main window usable.
-    QVERIFY(FSTEP->isVisible());
-    QVERIFY(!FSTEP->isModal());
+    QVERIFY(stepDialog()->isVisible());
+    QVERIFY(!stepDialog()->isModal());
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(FSTEP->windowTitle(), QStringLiteral("FSTEP"));
-    QCOMPARE(FSTEP->size(), QSize(201, 93));
-    QCOMPARE(FSTEP->TJLBSTEP->EditLabel->text(), QStringLiteral("Enter step value in hertz"));
-    QCOMPARE(FSTEP->frameGeometry().center(), w().frameGeometry().center());
+    QCOMPARE(stepDialog()->windowTitle(), QStringLiteral("FSTEP"));
+    QCOMPARE(stepDialog()->size(), QSize(201, 93));
+    QCOMPARE(stepDialog()->stepEdit()->label()->text(), QStringLiteral("Enter step value in hertz"));
+    QCOMPARE(stepDialog()->frameGeometry().center(), w().frameGeometry().center());
 
     w().activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&w()));
-    w().MSETPROGSTEP->trigger();
+    menus().programmableStep->trigger();
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
-    QCOMPARE(FSTEP, dialog);
+    QCOMPARE(stepDialog(), dialog);
     QCOMPARE(dialogs(), before);
     // The field was set when the dialog was shown, not again when it came to the front.
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{"S\r"});

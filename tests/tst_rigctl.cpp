@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rig-control messages: splitting, the command table and every command's answer, byte for byte.
 #include "dumpstate.h"
 #include "recordingrig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rig-control server with real sockets: listening, clients coming and going, messages cut from what the
 // clients send, answers in order, the cap on unsent replies, graceful close, and Hamlib's own rigctl as a client.
 #include "recordingrig.h"

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rig-control server as the window runs it, against the simulated encoder and real TCP clients:
 // who is served, the indicator, set_freq on the wire, the address dialog and Hamlib's own client.
-#include "netindicator.h"
+#include "clientindicator.h"
 #include "rigserver.h"
+#include "serveraddressdialog.h"
 #include "simwindow.h"
-#include "utcp.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -57,8 +58,9 @@ struct ServedWindow : SimWindow {
     ServedWindow()
     {
         port = FreePort();
-        w->KV284Server->setPort(port);
+        session().server().setPort(port);
     }
+    ServerAddressDialog *addressDialog() const { return w->serverAddressDialog(); }
     quint16 port = 0;
 };
 
@@ -89,18 +91,18 @@ private slots:
 void TestServer::indicatorFollowsTheClients()
 {
     ServedWindow f;
-    QVERIFY(f.w->SHNETW->isHidden());
+    QVERIFY(f.w->clientIndicator()->isHidden());
     QVERIFY(f.connect());
     Client a(f.port), b(f.port);
     QVERIFY(a.ok && b.ok);
-    QTRY_COMPARE(f.w->radio().ClientCount, 2);
-    QVERIFY(f.w->SHNETW->isVisible());
+    QTRY_COMPARE(f.session().radio().ClientCount, 2);
+    QVERIFY(f.w->clientIndicator()->isVisible());
     a.socket.disconnectFromHost();
-    QTRY_COMPARE(f.w->radio().ClientCount, 1);
-    QVERIFY(f.w->SHNETW->isVisible());
+    QTRY_COMPARE(f.session().radio().ClientCount, 1);
+    QVERIFY(f.w->clientIndicator()->isVisible());
     b.socket.disconnectFromHost();
-    QTRY_COMPARE(f.w->radio().ClientCount, 0);
-    QVERIFY(f.w->SHNETW->isHidden());
+    QTRY_COMPARE(f.session().radio().ClientCount, 0);
+    QVERIFY(f.w->clientIndicator()->isHidden());
 }
 
 void TestServer::disconnectDropsEveryClient()
@@ -108,37 +110,37 @@ void TestServer::disconnectDropsEveryClient()
     ServedWindow f;
     QVERIFY(f.connect());
     Client a(f.port), b(f.port);
-    QTRY_COMPARE(f.w->radio().ClientCount, 2);
-    f.w->MDISCClick();
-    QCOMPARE(f.w->radio().ClientCount, 0);
-    QVERIFY(f.w->SHNETW->isHidden());
+    QTRY_COMPARE(f.session().radio().ClientCount, 2);
+    f.session().disconnectEncoder();
+    QCOMPARE(f.session().radio().ClientCount, 0);
+    QVERIFY(f.w->clientIndicator()->isHidden());
     QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(b.socket.state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!f.w->KV284Server->isListening());
+    QVERIFY(!f.session().server().isListening());
 }
 
 void TestServer::clientsAreTurnedAwayWhileDisconnected()
 {
     ServedWindow f;
     // The address dialog can start the server before any connection; the first client stops it.
-    QVERIFY(f.w->KV284Server->listen(QStringLiteral("127.0.0.1"), f.port));
+    QVERIFY(f.session().server().listen(QStringLiteral("127.0.0.1"), f.port));
     Client a(f.port);
     QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!f.w->KV284Server->isListening());
-    QCOMPARE(f.w->radio().ClientCount, 0);
+    QVERIFY(!f.session().server().isListening());
+    QCOMPARE(f.session().radio().ClientCount, 0);
 }
 
 void TestServer::setFreqTunesTheEncoder()
 {
     ServedWindow f;
     QVERIFY(f.connect());
-    f.w->TPOLL->stop();
+    f.session().pollTimer().stop();
     Client c(f.port);
     f.sim.clearReceived();
     QCOMPARE(c.ask("F 14074000.000000\n"), QByteArray("RPRT 0\n"));
     QCOMPARE(f.sim.frames(), QList<QByteArray>{"F14074000\r"});
     QCOMPARE(f.sim.memory().vfoFrequency, 14074000);
-    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ: 14.074,000"));
+    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
     QCOMPARE(c.ask("f\n"), QByteArray("14074000\n"));
     // Clamped below and above; the encoder is set to the clamped value.
     QCOMPARE(c.ask("\\set_freq 50000\n"), QByteArray("RPRT 0\n"));
@@ -153,15 +155,15 @@ void TestServer::setFreqReportsASilentEncoder()
 {
     ServedWindow f;
     QVERIFY(f.connect());
-    f.w->TPOLL->stop();
+    f.session().pollTimer().stop();
     EncoderFaults silent;
     silent.silent = true;
     f.sim.setFaults(silent);
     Client c(f.port);
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -5\n"));
     // The line shows what was asked for, as the encoder should now be there.
-    QCOMPARE(f.w->radio().VfoFrequency, 7074000);
-    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ:  7.074,000"));
+    QCOMPARE(f.session().radio().VfoFrequency, 7074000);
+    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
 }
 
 void TestServer::getFreqFollowsTheMode()
@@ -172,13 +174,13 @@ void TestServer::getFreqFollowsTheMode()
     m.memoryNumber = 3;
     f.sim.setMemory(m);
     QVERIFY(f.connect());
-    f.w->TPOLL->stop();
+    f.session().pollTimer().stop();
     Client c(f.port);
     // Memory mode on an empty channel.
     QCOMPARE(c.ask("f\n"), QByteArray("-1\n"));
     QCOMPARE(c.ask("\\get_split_vfo\n", 2), QByteArray("0\nVFOA\n"));
     QCOMPARE(c.ask("get_freq\n"), QByteArray("RPRT -1\n"));
-    QCOMPARE(f.w->statusText(), QStringLiteral("Remote command not recognized: get_freq"));
+    QCOMPARE(f.session().statusText(), QStringLiteral("Remote command not recognized: get_freq"));
 }
 
 void TestServer::addressDialog_data()
@@ -189,15 +191,21 @@ void TestServer::addressDialog_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("hostAfter");
     QTest::addColumn<int>("portOffset"); // -1: the old port; else added to the free base port
-    QTest::newRow("no colon") << "4538" << false << true << "Invalid syntax, use address:port" << "127.0.0.1" << -1;
-    QTest::newRow("empty host") << ":4538" << false << true << "Invalid syntax, use address:port" << "127.0.0.1"
-                                << -1;
+    QTest::newRow("no colon") << "4538" << false << true << "Invalid syntax, use address:port"
+                              << "127.0.0.1" << -1;
+    QTest::newRow("empty host") << ":4538" << false << true << "Invalid syntax, use address:port"
+                                << "127.0.0.1" << -1;
     QTest::newRow("port not a number stops the server")
-        << "10.0.0.1:abc" << false << false << "Invalid syntax, use address:port" << "10.0.0.1" << -1;
-    QTest::newRow("new port") << "127.0.0.1:%1" << true << true << "<id>" << "127.0.0.1" << 0;
-    QTest::newRow("third field ignored") << "127.0.0.1:%1:x" << true << true << "<id>" << "127.0.0.1" << 0;
-    QTest::newRow("all interfaces") << "0.0.0.0:%1" << true << true << "<id>" << "0.0.0.0" << 0;
-    QTest::newRow("low 16 bits") << "127.0.0.1:%2" << true << true << "<id>" << "127.0.0.1" << 0;
+        << "10.0.0.1:abc" << false << false << "Invalid syntax, use address:port"
+        << "10.0.0.1" << -1;
+    QTest::newRow("new port") << "127.0.0.1:%1" << true << true << "<id>"
+                              << "127.0.0.1" << 0;
+    QTest::newRow("third field ignored") << "127.0.0.1:%1:x" << true << true << "<id>"
+                                         << "127.0.0.1" << 0;
+    QTest::newRow("all interfaces") << "0.0.0.0:%1" << true << true << "<id>"
+                                    << "0.0.0.0" << 0;
+    QTest::newRow("low 16 bits") << "127.0.0.1:%2" << true << true << "<id>"
+                                 << "127.0.0.1" << 0;
 }
 
 void TestServer::addressDialog()
@@ -213,34 +221,36 @@ void TestServer::addressDialog()
     const quint16 oldPort = f.port;
     const quint16 newPort = FreePort();
     Client c(oldPort);
-    QTRY_COMPARE(f.w->radio().ClientCount, 1);
+    QTRY_COMPARE(f.session().radio().ClientCount, 1);
     QFile::remove(TestConfigPath());
 
-    f.w->MTCPClick();
-    QCOMPARE(FTCP->EDADDPORT->text(), QStringLiteral("127.0.0.1:%1").arg(oldPort));
-    FTCP->EDADDPORT->setText(QString(text)
-                                 .replace(QLatin1String("%1"), QString::number(newPort))
-                                 .replace(QLatin1String("%2"), QString::number(int(newPort) + 65536)));
-    FTCP->BOK->click();
+    f.w->menus().serverAddress->trigger();
+    QCOMPARE(f.addressDialog()->addressEdit()->text(), QStringLiteral("127.0.0.1:%1").arg(oldPort));
+    f.addressDialog()->addressEdit()->setText(QString(text)
+                                                  .replace(QLatin1String("%1"), QString::number(newPort))
+                                                  .replace(QLatin1String("%2"), QString::number(int(newPort) + 65536)));
+    f.addressDialog()->okButton()->click();
 
-    QCOMPARE(FTCP->isVisible(), !accepted);
-    QCOMPARE(f.w->KV284Server->isListening(), listening);
+    QCOMPARE(f.addressDialog()->isVisible(), !accepted);
+    QCOMPARE(f.session().server().isListening(), listening);
     // "<id>": the status line keeps the encoder's identity.
-    QCOMPARE(f.w->statusText(), status == QLatin1String("<id>") ? QString::fromUtf8(f.w->radio().EncoderId) : status);
-    QCOMPARE(f.w->KV284Server->host(), hostAfter);
-    QCOMPARE(f.w->KV284Server->port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
-    QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), accepted ? QColor(Qt::black) : QColor(Qt::red));
+    QCOMPARE(f.session().statusText(),
+             status == QLatin1String("<id>") ? QString::fromUtf8(f.session().radio().EncoderId) : status);
+    QCOMPARE(f.session().server().host(), hostAfter);
+    QCOMPARE(f.session().server().port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
+    QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text),
+             accepted ? QColor(Qt::black) : QColor(Qt::red));
     // A working address saves the configuration (the address itself is not stored).
     QCOMPARE(QFile::exists(TestConfigPath()), accepted);
     if (accepted) {
-        QCOMPARE(f.w->radio().ClientCount, 0);
+        QCOMPARE(f.session().radio().ClientCount, 0);
         Client d(newPort);
         QVERIFY(d.ok);
         QCOMPARE(d.ask("\\chk_vfo\n"), QByteArray("0\n"));
     } else if (listening) {
-        QCOMPARE(f.w->radio().ClientCount, 1); // the server and its clients were not touched
+        QCOMPARE(f.session().radio().ClientCount, 1); // the server and its clients were not touched
     }
-    FTCP->hide();
+    f.addressDialog()->hide();
 }
 
 void TestServer::addressInUse()
@@ -249,19 +259,19 @@ void TestServer::addressInUse()
     QVERIFY(f.connect());
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
-    f.w->MTCPClick();
-    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(squatter.serverPort()));
-    FTCP->BOK->click();
-    QVERIFY(FTCP->isVisible());
-    QVERIFY(f.w->statusText().startsWith(QStringLiteral("NET Error: ")));
-    QVERIFY(!f.w->KV284Server->isListening());
-    QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), QColor(Qt::red));
+    f.w->menus().serverAddress->trigger();
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(squatter.serverPort()));
+    f.addressDialog()->okButton()->click();
+    QVERIFY(f.addressDialog()->isVisible());
+    QVERIFY(f.session().statusText().startsWith(QStringLiteral("NET Error: ")));
+    QVERIFY(!f.session().server().isListening());
+    QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text), QColor(Qt::red));
     // Typing turns the text black again; a working address clears the complaint.
-    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
-    QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), QColor(Qt::black));
-    FTCP->BOK->click();
-    QVERIFY(!FTCP->isVisible());
-    QCOMPARE(f.w->statusText(), QString());
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+    QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text), QColor(Qt::black));
+    f.addressDialog()->okButton()->click();
+    QVERIFY(!f.addressDialog()->isVisible());
+    QCOMPARE(f.session().statusText(), QString());
 }
 
 void TestServer::setFreqAnswersWhateverTheEncoderSays_data()
@@ -287,7 +297,7 @@ void TestServer::setFreqAnswersWhateverTheEncoderSays()
     QFETCH(int, errorReports);
     ServedWindow f;
     QVERIFY(f.connect());
-    f.w->TPOLL->stop();
+    f.session().pollTimer().stop();
     EncoderFaults faults;
     faults.answerLine = replyLine;
     f.sim.setFaults(faults);
@@ -315,17 +325,17 @@ void TestServer::connectKeepsAServerFailureInView()
                               .arg(EADDRINUSE)
                               .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
     // Both the encoder found and the server not listening.
-    QCOMPARE(f.w->statusText(), QString::fromUtf8(f.w->radio().EncoderId) + QStringLiteral("; ") + error);
-    QCOMPARE(f.w->SHNETW->toolTip(), error);
-    QVERIFY(!f.w->KV284Server->isListening());
+    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().EncoderId) + QStringLiteral("; ") + error);
+    QCOMPARE(f.w->clientIndicator()->toolTip(), error);
+    QVERIFY(!f.session().server().isListening());
 
     // A later listen that succeeds clears both.
-    f.w->MTCPClick();
-    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
-    FTCP->BOK->click();
-    QVERIFY(f.w->KV284Server->isListening());
-    QCOMPARE(f.w->statusText(), QString::fromUtf8(f.w->radio().EncoderId));
-    QCOMPARE(f.w->SHNETW->toolTip(), QString());
+    f.w->menus().serverAddress->trigger();
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+    f.addressDialog()->okButton()->click();
+    QVERIFY(f.session().server().isListening());
+    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().EncoderId));
+    QCOMPARE(f.w->clientIndicator()->toolTip(), QString());
 }
 
 void TestServer::clientCountFollowsAListenThatDropsClients()
@@ -338,26 +348,26 @@ void TestServer::clientCountFollowsAListenThatDropsClients()
     ConfigValues config;
     config.SerialPortName = f.sim.portPath();
     WriteTestConfig(config);
-    f.w->Guarded([&] { f.w->MCONNClick(); });
-    QVERIFY(f.w->MCONN->isEnabled());
+    f.session().guarded([&] { f.session().connectEncoder(); });
+    QVERIFY(f.w->menus().connectEncoder->isEnabled());
     QCOMPARE(f.seams.texts("error").size(), 1);
-    QVERIFY(f.w->radio().Connected);
+    QVERIFY(f.session().radio().Connected);
     // The address dialog starts the server, and a client is counted.
-    f.w->MTCPClick();
-    FTCP->EDADDPORT->setText(QStringLiteral("127.0.0.1:%1").arg(f.port));
-    FTCP->BOK->click();
+    f.w->menus().serverAddress->trigger();
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(f.port));
+    f.addressDialog()->okButton()->click();
     Client c(f.port);
-    QTRY_COMPARE(f.w->radio().ClientCount, 1);
-    QVERIFY(f.w->SHNETW->isVisible());
+    QTRY_COMPARE(f.session().radio().ClientCount, 1);
+    QVERIFY(f.w->clientIndicator()->isVisible());
 
     // Connect's listen replaces the server and drops the client: nobody is left to count.
     f.sim.setFaults(EncoderFaults());
     QVERIFY(f.connect());
     QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(f.w->radio().ClientCount, 0);
-    QVERIFY(f.w->SHNETW->isHidden());
+    QCOMPARE(f.session().radio().ClientCount, 0);
+    QVERIFY(f.w->clientIndicator()->isHidden());
     Client d(f.port);
-    QTRY_COMPARE(f.w->radio().ClientCount, 1);
+    QTRY_COMPARE(f.session().radio().ClientCount, 1);
 }
 
 void TestServer::addressDialogLooksUpNames_data()
@@ -375,27 +385,27 @@ void TestServer::addressDialogLooksUpNames()
     ServedWindow f;
     QVERIFY(f.connect());
     const quint16 newPort = FreePort();
-    f.w->MTCPClick();
-    FTCP->EDADDPORT->setText(QStringLiteral("%1:%2").arg(host).arg(newPort));
-    FTCP->BOK->click();
+    f.w->menus().serverAddress->trigger();
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("%1:%2").arg(host).arg(newPort));
+    f.addressDialog()->okButton()->click();
     // OK returns before the answer: the window, the poll and the clients go on meanwhile.
-    QVERIFY(f.w->KV284Server->isResolving());
-    QVERIFY(FTCP->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.w->KV284Server->isResolving(), 60000);
-    QCOMPARE(FTCP->isVisible(), !accepted);
-    QCOMPARE(f.w->KV284Server->isListening(), accepted);
+    QVERIFY(f.session().server().isResolving());
+    QVERIFY(f.addressDialog()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.session().server().isResolving(), 60000);
+    QCOMPARE(f.addressDialog()->isVisible(), !accepted);
+    QCOMPARE(f.session().server().isListening(), accepted);
     if (accepted) {
-        QCOMPARE(f.w->statusText(), QString::fromUtf8(f.w->radio().EncoderId));
+        QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().EncoderId));
         Client c(newPort);
         QVERIFY(c.ok);
         QCOMPARE(c.ask("\\chk_vfo\n"), QByteArray("0\n"));
     } else {
-        QVERIFY2(
-            f.w->statusText().startsWith(QStringLiteral("NET Error: Resolve host name ") + host + QLatin1Char(':')),
-            qPrintable(f.w->statusText()));
-        QCOMPARE(FTCP->EDADDPORT->palette().color(QPalette::Text), QColor(Qt::red));
+        QVERIFY2(f.session().statusText().startsWith(QStringLiteral("NET Error: Resolve host name ") + host +
+                                                     QLatin1Char(':')),
+                 qPrintable(f.session().statusText()));
+        QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text), QColor(Qt::red));
     }
-    FTCP->hide();
+    f.addressDialog()->hide();
 }
 
 void TestServer::hamlibRigctl()
@@ -419,7 +429,7 @@ void TestServer::hamlibRigctl()
     QCOMPARE(run({"f"}), QStringLiteral("14074000"));
     QCOMPARE(run({"F", "50000"}), QString());
     QCOMPARE(run({"f"}), QStringLiteral("100000"));
-    QCOMPARE(f.w->LVFO->text(), QStringLiteral("FREQ:    100,000"));
+    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:    100,000"));
 }
 
 QTEST_MAIN(TestServer)

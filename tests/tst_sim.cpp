@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated encoder that the other tests and the demo run against: its commands, its EEPROM file,
 // its restart, the fault modes that tst_link does not already drive, and the kv284sim program.
 #include "encoderfirmware.h"
@@ -20,7 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Everything the port receives until it has been quiet for `quiet`.
-QByteArray drain(int fd, std::chrono::milliseconds quiet = 300ms) {
+QByteArray drain(int fd, std::chrono::milliseconds quiet = 300ms)
+{
     QByteArray bytes;
     for (;;) {
         pollfd port{fd, POLLIN, 0};
@@ -36,7 +38,8 @@ QByteArray drain(int fd, std::chrono::milliseconds quiet = 300ms) {
 
 // A backup line as the program makes it from a channel record: the character before the first "[" goes,
 // then the first four characters.
-QByteArray backupLine(const QByteArray &record) {
+QByteArray backupLine(const QByteArray &record)
+{
     QByteArray reduced = record;
     const qsizetype bracket = reduced.indexOf('[');
     if (bracket > 0)
@@ -44,12 +47,14 @@ QByteArray backupLine(const QByteArray &record) {
     return reduced.mid(4);
 }
 
-QString simulatorProgram() {
+QString simulatorProgram()
+{
     const QString fromCtest = qEnvironmentVariable("KV284_SIM");
     return fromCtest.isEmpty() ? QCoreApplication::applicationDirPath() + "/kv284sim" : fromCtest;
 }
 
-EncoderMemory presetMemory() {
+EncoderMemory presetMemory()
+{
     EncoderMemory memory;
     memory.vfoFrequency = 14074000;
     memory.memoryNumber = 12;
@@ -75,7 +80,8 @@ private slots:
     void programHelpAndBadArguments();
 };
 
-void TestSim::commands_data() {
+void TestSim::commands_data()
+{
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QByteArray>("then");
@@ -114,7 +120,8 @@ void TestSim::commands_data() {
     QTest::newRow("unknown command") << QByteArray("X") << QByteArray("ERR") << QByteArray() << QByteArray();
 }
 
-void TestSim::commands() {
+void TestSim::commands()
+{
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, then);
@@ -126,7 +133,8 @@ void TestSim::commands() {
         QCOMPARE(ExecuteCommand(memory, then, identity).line, thenAnswer);
 }
 
-void TestSim::backupLinesRestore() {
+void TestSim::backupLinesRestore()
+{
     // A backup taken through "M" n "-" and restored through "W" line gives back the same channels.
     EncoderMemory source = presetMemory();
     source.channels[0] = 29999900;
@@ -146,7 +154,8 @@ void TestSim::backupLinesRestore() {
     QCOMPARE(StatusLine(source, true), QByteArray("S0F4074000M012:07100000Z1U0B0L1P00005000"));
 }
 
-void TestSim::anyFrameIsSafe() {
+void TestSim::anyFrameIsSafe()
+{
     QRandomGenerator random(284);
     const QByteArray identity = "id";
     EncoderMemory memory;
@@ -160,7 +169,8 @@ void TestSim::anyFrameIsSafe() {
     }
 }
 
-void TestSim::eepromPersists() {
+void TestSim::eepromPersists()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     EncoderSimulatorOptions options;
@@ -191,7 +201,8 @@ void TestSim::eepromPersists() {
     QCOMPARE(memory.vfoFrequency, EncoderMemory().vfoFrequency);
 }
 
-void TestSim::restartIgnoresInputAndCountsOpenings() {
+void TestSim::restartIgnoresInputAndCountsOpenings()
+{
     EncoderSimulatorOptions options;
     options.restartMs = 400;
     EncoderSimulator sim(options);
@@ -215,7 +226,8 @@ void TestSim::restartIgnoresInputAndCountsOpenings() {
     QCOMPARE(sim.exchanges(), 2);
 }
 
-void TestSim::answerRFromCountsPerOpening() {
+void TestSim::answerRFromCountsPerOpening()
+{
     EncoderSimulatorOptions options;
     options.restartMs = 0;
     options.faults.answerRFrom = 3;
@@ -234,7 +246,8 @@ void TestSim::answerRFromCountsPerOpening() {
     }
 }
 
-void TestSim::unplugAfterExchanges() {
+void TestSim::unplugAfterExchanges()
+{
     QTemporaryDir dir;
     EncoderSimulatorOptions options;
     options.restartMs = 0;
@@ -261,7 +274,8 @@ void TestSim::unplugAfterExchanges() {
     ClosePort(fd);
 }
 
-void TestSim::garbageOnThePort() {
+void TestSim::garbageOnThePort()
+{
     EncoderSimulatorOptions options;
     options.restartMs = 0;
     EncoderSimulator sim(options);
@@ -286,7 +300,8 @@ void TestSim::garbageOnThePort() {
     ClosePort(fd);
 }
 
-void TestSim::program() {
+void TestSim::program()
+{
     QTemporaryDir dir;
     const QString link = dir.filePath("encoder");
     QProcess sim;
@@ -320,7 +335,8 @@ void TestSim::program() {
     QVERIFY2(kept.contains("\n003,07074000\n") && kept.contains("\n007,21074000\n"), kept.constData());
 }
 
-void TestSim::programHelpAndBadArguments() {
+void TestSim::programHelpAndBadArguments()
+{
     QProcess help;
     help.start(simulatorProgram(), {"--help"});
     QVERIFY(help.waitForFinished(10000));

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse tuning against the simulated encoder: the wheel over each zone of the two lines and the Prog Step
 // annunciator, the limits and wraps, the mode tests, the clicks and double clicks, a silent encoder, the arrow
 // keys, and the drawing of the 16 characters into their zones.
 #include "displayformat.h"
-#include "lcdlabel.h"
+#include "displayline.h"
 #include "simwindow.h"
 
 #include <QElapsedTimer>
@@ -22,7 +23,8 @@ const QString kSentinel = QStringLiteral("untouched");
 const QColor kSentinelColor(Qt::blue);
 
 // One wheel event of the given number of notches (negative: down) at x; true when a handler used it.
-bool Wheel(QWidget *target, int x, int y, int notches) {
+bool Wheel(QWidget *target, int x, int y, int notches)
+{
     const QPointF pos(x, y);
     QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
@@ -30,7 +32,8 @@ bool Wheel(QWidget *target, int x, int y, int notches) {
     return e.isAccepted();
 }
 
-void SendMouse(QWidget *target, QEvent::Type type, int x, int y) {
+void SendMouse(QWidget *target, QEvent::Type type, int x, int y)
+{
     const QPointF pos(x, y);
     const bool held = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     QMouseEvent e(type, pos, target->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -38,20 +41,23 @@ void SendMouse(QWidget *target, QEvent::Type type, int x, int y) {
     QCoreApplication::sendEvent(target, &e);
 }
 
-void Click(QWidget *target, int x) {
+void Click(QWidget *target, int x)
+{
     SendMouse(target, QEvent::MouseButtonPress, x, 20);
     SendMouse(target, QEvent::MouseButtonRelease, x, 20);
 }
 
 // What the window system delivers for a double click: press, release, double-click press, release.
-void DoubleClick(QWidget *target, int x) {
+void DoubleClick(QWidget *target, int x)
+{
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                               QEvent::MouseButtonRelease})
         SendMouse(target, type, x, 20);
 }
 
 // Columns of ink in a rendering of the label: any pixel that the label painted.
-QList<int> InkColumns(LcdLabel &label) {
+QList<int> InkColumns(DisplayLine &label)
+{
     QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     label.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -108,18 +114,21 @@ private:
     std::unique_ptr<SimWindow> f;
 };
 
-void TestTuning::initTestCase() {
+void TestTuning::initTestCase()
+{
     f = std::make_unique<SimWindow>();
     QVERIFY(QTest::qWaitForWindowExposed(f->w.get()));
 }
 
-void TestTuning::cleanupTestCase() {
+void TestTuning::cleanupTestCase()
+{
     f.reset();
 }
 
-void TestTuning::init() {
+void TestTuning::init()
+{
     f->sim.setFaults({});
-    if (f->w->radio().Connected)
+    if (f->session().radio().Connected)
         return;
     // Connected once and kept for the following tests; no poll, so that the frames are the handlers' own.
     ConfigValues config;
@@ -127,7 +136,8 @@ void TestTuning::init() {
     QVERIFY(f->connect(config));
 }
 
-void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step) {
+void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step)
+{
     EncoderMemory m = f->sim.memory();
     m.memoryMode = mode == 1;
     m.vfoFrequency = vfo;
@@ -135,8 +145,8 @@ void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFre
     m.channels.fill(kChannelFrequency);
     m.channels[channel] = channelFrequency;
     f->sim.setMemory(m);
-    f->w->TPOLLTimer();
-    RadioState &s = f->w->radio();
+    f->session().pollStatus();
+    RadioState &s = f->session().radio();
     QCOMPARE(s.MemoryMode, mode);
     QCOMPARE(s.VfoFrequency, vfo);
     QCOMPARE(s.MemoryNumber, channel);
@@ -144,30 +154,35 @@ void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFre
     f->sim.clearReceived();
 }
 
-void TestTuning::setLineWidth(int width) {
-    TFKV284 *w = f->w.get();
-    if (w->LVFO->width() != width)
-        w->resize(w->width() + width - w->LVFO->width(), w->height());
-    QTRY_COMPARE(w->LVFO->width(), width);
-    QCOMPARE(w->LMEM->width(), width);
+void TestTuning::setLineWidth(int width)
+{
+    MainWindow *w = f->w.get();
+    if (w->vfoLine()->width() != width)
+        w->resize(w->width() + width - w->vfoLine()->width(), w->height());
+    QTRY_COMPARE(w->vfoLine()->width(), width);
+    QCOMPARE(w->memoryLine()->width(), width);
 }
 
-void TestTuning::verifyNothingSent() {
-    f->w->TPOLLTimer();
+void TestTuning::verifyNothingSent()
+{
+    f->session().pollStatus();
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"S\r"});
 }
 
-QString TestTuning::vfoLine(int32_t frequency) const {
-    const RadioState &s = f->w->radio();
+QString TestTuning::vfoLine(int32_t frequency) const
+{
+    const RadioState &s = f->session().radio();
     return QString::fromLatin1(FormatVfoLine(frequency, s.ActiveZeroSuppression, s.ActiveUsaFormat));
 }
 
-QString TestTuning::memoryLine(int channel, int32_t frequency) const {
-    const RadioState &s = f->w->radio();
+QString TestTuning::memoryLine(int channel, int32_t frequency) const
+{
+    const RadioState &s = f->session().radio();
     return QString::fromLatin1(FormatMemoryLine(channel, frequency, s.ActiveZeroSuppression, s.ActiveUsaFormat));
 }
 
-void TestTuning::wheel_data() {
+void TestTuning::wheel_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("width");
@@ -290,7 +305,8 @@ void TestTuning::wheel_data() {
         << "annunciator" << 1 << w << 20 << 1 << f0 << 12 << 12500 << F{"F14086500\r"} << 14086500 << 12;
 }
 
-void TestTuning::wheel() {
+void TestTuning::wheel()
+{
     QFETCH(QString, line);
     QFETCH(int, mode);
     QFETCH(int, width);
@@ -303,16 +319,16 @@ void TestTuning::wheel() {
     QFETCH(int, vfoAfter);
     QFETCH(int, channelAfter);
 
-    TFKV284 *w = f->w.get();
+    MainWindow *w = f->w.get();
     setLineWidth(width);
     setState(mode, vfo, channel, kChannelFrequency, step);
     if (QTest::currentTestFailed())
         return;
-    QWidget *target = line == "vfo"      ? static_cast<QWidget *>(w->LVFO)
-                      : line == "memory" ? static_cast<QWidget *>(w->LMEM)
-                                         : static_cast<QWidget *>(w->LBPROGSTEP);
+    QWidget *target = line == "vfo"      ? static_cast<QWidget *>(w->vfoLine())
+                      : line == "memory" ? static_cast<QWidget *>(w->memoryLine())
+                                         : static_cast<QWidget *>(w->progStepAnnunciator());
     // A wheel event redraws only its own line, and no colours.
-    for (LcdLabel *l : {w->LVFO, w->LMEM}) {
+    for (DisplayLine *l : {w->vfoLine(), w->memoryLine()}) {
         l->setText(kSentinel);
         l->setFontColor(kSentinelColor);
     }
@@ -320,27 +336,28 @@ void TestTuning::wheel() {
     const bool handled = Wheel(target, x, 20, notches);
 
     QCOMPARE(handled, !frames.isEmpty());
-    QCOMPARE(w->radio().VfoFrequency, vfoAfter);
-    QCOMPARE(w->radio().MemoryNumber, channelAfter);
-    QCOMPARE(w->LVFO->fontColor(), kSentinelColor);
-    QCOMPARE(w->LMEM->fontColor(), kSentinelColor);
+    QCOMPARE(w->session().radio().VfoFrequency, vfoAfter);
+    QCOMPARE(w->session().radio().MemoryNumber, channelAfter);
+    QCOMPARE(w->vfoLine()->fontColor(), kSentinelColor);
+    QCOMPARE(w->memoryLine()->fontColor(), kSentinelColor);
     if (frames.isEmpty()) {
-        QCOMPARE(w->LVFO->text(), kSentinel);
-        QCOMPARE(w->LMEM->text(), kSentinel);
+        QCOMPARE(w->vfoLine()->text(), kSentinel);
+        QCOMPARE(w->memoryLine()->text(), kSentinel);
         verifyNothingSent();
         return;
     }
     QCOMPARE(f->sim.frames(), frames);
     if (line == "memory") {
-        QCOMPARE(w->LMEM->text(), memoryLine(channelAfter, kChannelFrequency));
-        QCOMPARE(w->LVFO->text(), kSentinel);
+        QCOMPARE(w->memoryLine()->text(), memoryLine(channelAfter, kChannelFrequency));
+        QCOMPARE(w->vfoLine()->text(), kSentinel);
     } else {
-        QCOMPARE(w->LVFO->text(), vfoLine(vfoAfter));
-        QCOMPARE(w->LMEM->text(), kSentinel);
+        QCOMPARE(w->vfoLine()->text(), vfoLine(vfoAfter));
+        QCOMPARE(w->memoryLine()->text(), kSentinel);
     }
 }
 
-void TestTuning::annunciatorFollowsThePointer_data() {
+void TestTuning::annunciatorFollowsThePointer_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("x");
@@ -358,25 +375,27 @@ void TestTuning::annunciatorFollowsThePointer_data() {
     QTest::newRow("memory line hides it in memory mode") << "memory" << 1 << 236 << true << false;
 }
 
-void TestTuning::annunciatorFollowsThePointer() {
+void TestTuning::annunciatorFollowsThePointer()
+{
     QFETCH(QString, line);
     QFETCH(int, mode);
     QFETCH(int, x);
     QFETCH(bool, shownBefore);
     QFETCH(bool, shownAfter);
 
-    TFKV284 *w = f->w.get();
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    w->radio().MemoryMode = mode;
-    w->LBPROGSTEP->setVisible(shownBefore);
+    w->session().radio().MemoryMode = mode;
+    w->progStepAnnunciator()->setVisible(shownBefore);
     // Below the annunciator, where the line itself gets the pointer.
-    SendMouse(line == "vfo" ? static_cast<QWidget *>(w->LVFO) : w->LMEM, QEvent::MouseMove, x, 52);
-    QCOMPARE(w->LBPROGSTEP->isVisible(), shownAfter);
+    SendMouse(line == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->memoryLine(), QEvent::MouseMove, x, 52);
+    QCOMPARE(w->progStepAnnunciator()->isVisible(), shownAfter);
     if (shownAfter)
-        QCOMPARE(w->LBPROGSTEP->geometry(), QRect(215, 8, 46, 38));
+        QCOMPARE(w->progStepAnnunciator()->geometry(), QRect(215, 8, 46, 38));
 }
 
-void TestTuning::clicksSelectTheMode_data() {
+void TestTuning::clicksSelectTheMode_data()
+{
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QByteArray>("frame");
@@ -388,33 +407,35 @@ void TestTuning::clicksSelectTheMode_data() {
     QTest::newRow("memory line in memory mode") << "memory" << 1 << QByteArray("M12\r") << 1;
 }
 
-void TestTuning::clicksSelectTheMode() {
+void TestTuning::clicksSelectTheMode()
+{
     QFETCH(QString, line);
     QFETCH(int, mode);
     QFETCH(QByteArray, frame);
     QFETCH(int, modeAfter);
 
-    TFKV284 *w = f->w.get();
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
     setState(mode, 14074000, 12, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
-    for (LcdLabel *l : {w->LVFO, w->LMEM})
+    for (DisplayLine *l : {w->vfoLine(), w->memoryLine()})
         l->setText(kSentinel);
 
-    Click(line == "vfo" ? w->LVFO : w->LMEM, 494);
+    Click(line == "vfo" ? w->vfoLine() : w->memoryLine(), 494);
 
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
-    QCOMPARE(w->radio().MemoryMode, modeAfter);
+    QCOMPARE(w->session().radio().MemoryMode, modeAfter);
     // Both lines redrawn, coloured by the mode.
-    QCOMPARE(w->LVFO->text(), vfoLine(14074000));
-    QCOMPARE(w->LMEM->text(), memoryLine(12, kChannelFrequency));
+    QCOMPARE(w->vfoLine()->text(), vfoLine(14074000));
+    QCOMPARE(w->memoryLine()->text(), memoryLine(12, kChannelFrequency));
     const QColor red(0xFF, 0, 0), grey(0x80, 0x80, 0x80);
-    QCOMPARE(w->LVFO->fontColor(), modeAfter == 0 ? red : grey);
-    QCOMPARE(w->LMEM->fontColor(), modeAfter == 0 ? grey : red);
+    QCOMPARE(w->vfoLine()->fontColor(), modeAfter == 0 ? red : grey);
+    QCOMPARE(w->memoryLine()->fontColor(), modeAfter == 0 ? grey : red);
 }
 
-void TestTuning::vfoDoubleClickCopiesTheChannel_data() {
+void TestTuning::vfoDoubleClickCopiesTheChannel_data()
+{
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("channelFrequency");
     QTest::addColumn<QList<QByteArray>>("frames");
@@ -428,35 +449,37 @@ void TestTuning::vfoDoubleClickCopiesTheChannel_data() {
     QTest::newRow("on the annunciator") << "annunciator" << 3550000 << QList<QByteArray>{"F3550000\r"} << 3550000;
 }
 
-void TestTuning::vfoDoubleClickCopiesTheChannel() {
+void TestTuning::vfoDoubleClickCopiesTheChannel()
+{
     QFETCH(QString, target);
     QFETCH(int, channelFrequency);
     QFETCH(QList<QByteArray>, frames);
     QFETCH(int, vfoAfter);
 
-    TFKV284 *w = f->w.get();
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
     setState(1, 14074000, 7, channelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(w->radio().MemoryFrequency, channelFrequency);
-    w->LBPROGSTEP->show();
+    QCOMPARE(w->session().radio().MemoryFrequency, channelFrequency);
+    w->progStepAnnunciator()->show();
 
-    DoubleClick(target == "vfo" ? static_cast<QWidget *>(w->LVFO) : w->LBPROGSTEP, 20);
+    DoubleClick(target == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->progStepAnnunciator(), 20);
 
     QCOMPARE(f->sim.frames(), frames);
-    QCOMPARE(w->radio().VfoFrequency, vfoAfter);
+    QCOMPARE(w->session().radio().VfoFrequency, vfoAfter);
     QCOMPARE(f->sim.memory().vfoFrequency, vfoAfter);
     // The encoder is in VFO mode after the first accepted "F"; the display follows its reply.
-    QCOMPARE(w->radio().MemoryMode, 0);
-    QCOMPARE(w->LVFO->fontColor(), QColor(0xFF, 0, 0));
-    QCOMPARE(w->LVFO->text(), vfoLine(vfoAfter));
-    QCOMPARE(w->LMEM->text(), memoryLine(7, channelFrequency));
-    w->LBPROGSTEP->hide();
+    QCOMPARE(w->session().radio().MemoryMode, 0);
+    QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
+    QCOMPARE(w->vfoLine()->text(), vfoLine(vfoAfter));
+    QCOMPARE(w->memoryLine()->text(), memoryLine(7, channelFrequency));
+    w->progStepAnnunciator()->hide();
 }
 
-void TestTuning::memoryDoubleClickStoresTheVfo() {
-    TFKV284 *w = f->w.get();
+void TestTuning::memoryDoubleClickStoresTheVfo()
+{
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
     setState(0, 7100000, 12, EncoderMemory::EmptyChannel, 5000);
     if (QTest::currentTestFailed())
@@ -464,7 +487,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo() {
 
     QElapsedTimer t;
     t.start();
-    DoubleClick(w->LMEM, 300);
+    DoubleClick(w->memoryLine(), 300);
     // The encoder is given its time to write the EEPROM before its answer is read.
     QVERIFY(t.elapsed() >= 500);
 
@@ -472,21 +495,22 @@ void TestTuning::memoryDoubleClickStoresTheVfo() {
     QVERIFY(f->sim.waitForFrames(3, 5s));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M12\r", "W12\r", "M12\r"}));
     QCOMPARE(f->sim.memory().channels[12], 7100000);
-    QCOMPARE(w->radio().MemoryMode, 1);
-    QCOMPARE(w->radio().MemoryFrequency, 7100000);
-    QCOMPARE(w->LMEM->text(), memoryLine(12, 7100000));
-    QCOMPARE(w->LMEM->fontColor(), QColor(0xFF, 0, 0));
-    QCOMPARE(w->LVFO->fontColor(), QColor(0x80, 0x80, 0x80));
+    QCOMPARE(w->session().radio().MemoryMode, 1);
+    QCOMPARE(w->session().radio().MemoryFrequency, 7100000);
+    QCOMPARE(w->memoryLine()->text(), memoryLine(12, 7100000));
+    QCOMPARE(w->memoryLine()->fontColor(), QColor(0xFF, 0, 0));
+    QCOMPARE(w->vfoLine()->fontColor(), QColor(0x80, 0x80, 0x80));
 
     // Nothing is left queued: the next exchange reads its own answer, so a click on the VFO line right
     // after selects VFO mode and stays there (with the answer to "M" queued it would read memory mode).
-    Click(w->LVFO, 300);
-    QCOMPARE(w->radio().MemoryMode, 0);
-    QCOMPARE(w->LVFO->fontColor(), QColor(0xFF, 0, 0));
+    Click(w->vfoLine(), 300);
+    QCOMPARE(w->session().radio().MemoryMode, 0);
+    QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
 }
 
-void TestTuning::silentEncoderEachNotchOneExchange() {
-    TFKV284 *w = f->w.get();
+void TestTuning::silentEncoderEachNotchOneExchange()
+{
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
     setState(0, 14074000, 123, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
@@ -496,21 +520,22 @@ void TestTuning::silentEncoderEachNotchOneExchange() {
     f->sim.setFaults(silent);
 
     // Each notch waits out its own reply; the line shows the program's own value.
-    QVERIFY(Wheel(w->LVFO, 494, 20, 3));
+    QVERIFY(Wheel(w->vfoLine(), 494, 20, 3));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14076000\r", "F14077000\r"}));
-    QCOMPARE(w->radio().VfoFrequency, 14077000);
-    QCOMPARE(w->LVFO->text(), vfoLine(14077000));
+    QCOMPARE(w->session().radio().VfoFrequency, 14077000);
+    QCOMPARE(w->vfoLine()->text(), vfoLine(14077000));
 
     f->sim.clearReceived();
-    w->radio().MemoryMode = 1;
-    QVERIFY(Wheel(w->LMEM, 150, 20, -2));
+    w->session().radio().MemoryMode = 1;
+    QVERIFY(Wheel(w->memoryLine(), 150, 20, -2));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
-    QCOMPARE(w->radio().MemoryNumber, 121);
-    QCOMPARE(w->LMEM->text(), memoryLine(121, kChannelFrequency));
+    QCOMPARE(w->session().radio().MemoryNumber, 121);
+    QCOMPARE(w->memoryLine()->text(), memoryLine(121, kChannelFrequency));
 }
 
-void TestTuning::unreadableReplyEndsTheHandler() {
-    TFKV284 *w = f->w.get();
+void TestTuning::unreadableReplyEndsTheHandler()
+{
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
     setState(0, 14074000, 12, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
@@ -519,17 +544,18 @@ void TestTuning::unreadableReplyEndsTheHandler() {
     faults.malformedFrequency = true;
     f->sim.setFaults(faults);
     f->seams.boxes.clear();
-    w->LVFO->setText(kSentinel);
+    w->vfoLine()->setText(kSentinel);
 
     // The error report takes over: no redraw, and the notch stays unhandled.
-    QVERIFY(!Wheel(w->LVFO, 494, 20, 1));
+    QVERIFY(!Wheel(w->vfoLine(), 494, 20, 1));
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
     QCOMPARE(f->seams.texts("error").size(), 1);
-    QCOMPARE(w->LVFO->text(), kSentinel);
-    QCOMPARE(w->radio().VfoFrequency, 14075000);
+    QCOMPARE(w->vfoLine()->text(), kSentinel);
+    QCOMPARE(w->session().radio().VfoFrequency, 14075000);
 }
 
-void TestTuning::arrowKeysAreWheelNotches_data() {
+void TestTuning::arrowKeysAreWheelNotches_data()
+{
     QTest::addColumn<QString>("over");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("x");
@@ -551,7 +577,8 @@ void TestTuning::arrowKeysAreWheelNotches_data() {
     QTest::newRow("other keys do nothing") << "vfo" << 0 << 494 << int(Qt::Key_Right) << 14074000 << QByteArray();
 }
 
-void TestTuning::arrowKeysAreWheelNotches() {
+void TestTuning::arrowKeysAreWheelNotches()
+{
     QFETCH(QString, over);
     QFETCH(int, mode);
     QFETCH(int, x);
@@ -559,7 +586,7 @@ void TestTuning::arrowKeysAreWheelNotches() {
     QFETCH(int, vfo);
     QFETCH(QByteArray, frame);
 
-    TFKV284 *w = f->w.get();
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
@@ -568,16 +595,16 @@ void TestTuning::arrowKeysAreWheelNotches() {
         return;
 
     // The pointer comes from the status line, as the operator's hand would.
-    QTest::mouseMove(w->LMSG, QPoint(x, 10));
+    QTest::mouseMove(w->statusLine(), QPoint(x, 10));
     if (over == "vfo") {
-        QTest::mouseMove(w->LVFO, QPoint(x, 52));
+        QTest::mouseMove(w->vfoLine(), QPoint(x, 52));
     } else if (over == "memory") {
-        QTest::mouseMove(w->LMEM, QPoint(x, 30));
+        QTest::mouseMove(w->memoryLine(), QPoint(x, 30));
     } else if (over == "annunciator") {
-        QTest::mouseMove(w->LVFO, QPoint(x, 52));
-        QTRY_VERIFY(w->LBPROGSTEP->isVisible());
-        QTest::mouseMove(w->LVFO, QPoint(x, 20));
-        QTRY_VERIFY(w->LBPROGSTEP->underMouse());
+        QTest::mouseMove(w->vfoLine(), QPoint(x, 52));
+        QTRY_VERIFY(w->progStepAnnunciator()->isVisible());
+        QTest::mouseMove(w->vfoLine(), QPoint(x, 20));
+        QTRY_VERIFY(w->progStepAnnunciator()->underMouse());
     }
     // Through the window, as the window system delivers keys.
     QTest::keyClick(w->windowHandle(), Qt::Key(key));
@@ -587,39 +614,41 @@ void TestTuning::arrowKeysAreWheelNotches() {
     } else {
         QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
     }
-    QTest::mouseMove(w->LMSG, QPoint(x, 10));
-    w->LBPROGSTEP->hide();
+    QTest::mouseMove(w->statusLine(), QPoint(x, 10));
+    w->progStepAnnunciator()->hide();
 }
 
-void TestTuning::annunciatorHiddenAndInertWhenDisconnected() {
-    TFKV284 *w = f->w.get();
+void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
+{
+    MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
     setState(0, 14074000, 12, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
-    SendMouse(w->LVFO, QEvent::MouseMove, 236, 52);
-    QVERIFY(w->LBPROGSTEP->isVisible());
+    SendMouse(w->vfoLine(), QEvent::MouseMove, 236, 52);
+    QVERIFY(w->progStepAnnunciator()->isVisible());
 
-    w->MDISCClick();
-    QVERIFY(w->LBPROGSTEP->isHidden());
+    w->session().disconnectEncoder();
+    QVERIFY(w->progStepAnnunciator()->isHidden());
     QVERIFY(f->sim.waitUntilClosed(5s));
     f->sim.clearReceived();
 
     // Even if it were shown, its wheel would reach no port.
-    w->LBPROGSTEP->show();
-    QVERIFY(!Wheel(w->LBPROGSTEP, 20, 20, 1));
-    QVERIFY(!Wheel(w->LBPROGSTEP, 20, 20, -1));
-    QCOMPARE(w->radio().VfoFrequency, 14074000);
+    w->progStepAnnunciator()->show();
+    QVERIFY(!Wheel(w->progStepAnnunciator(), 20, 20, 1));
+    QVERIFY(!Wheel(w->progStepAnnunciator(), 20, 20, -1));
+    QCOMPARE(w->session().radio().VfoFrequency, 14074000);
     QVERIFY(f->sim.received().isEmpty());
-    w->LBPROGSTEP->hide();
+    w->progStepAnnunciator()->hide();
 }
 
-void TestTuning::charactersStayInTheirZones_data() {
+void TestTuning::charactersStayInTheirZones_data()
+{
     QTest::addColumn<QFont>("font");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("pixelSize");
 
-    const QFont display = f->w->LVFO->font();
+    const QFont display = f->w->vfoLine()->font();
     QFont sans(QStringLiteral("DejaVu Sans"));
     sans.setPixelSize(54);
     sans.setBold(true);
@@ -637,34 +666,35 @@ void TestTuning::charactersStayInTheirZones_data() {
     QTest::newRow("large italic font at the design width") << serif << kDesignWidth << 0;
 }
 
-void TestTuning::charactersStayInTheirZones() {
+void TestTuning::charactersStayInTheirZones()
+{
     QFETCH(QFont, font);
     QFETCH(int, width);
     QFETCH(int, pixelSize);
 
-    LcdLabel label;
+    DisplayLine label;
     label.setFont(font);
     label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label.resize(width, 57);
-    const int w = width / LcdLabel::kZones;
+    const int w = width / DisplayLine::kZones;
 
     // Every character the lines show, and a few wider ones; alternate zones are left blank so that ink in a
     // blank zone can only have spilled from a neighbour.
     for (const QChar c : QStringLiteral("0123456789FREQ:M[NOTDEF].,W@")) {
         for (int parity = 0; parity < 2; ++parity) {
             QString text;
-            for (int i = 0; i < LcdLabel::kZones; ++i)
+            for (int i = 0; i < DisplayLine::kZones; ++i)
                 text += i % 2 == parity ? c : QLatin1Char(' ');
             label.setText(text);
             const QList<int> ink = InkColumns(label);
             QSet<int> inked;
             for (int x : ink) {
                 const QString where = QStringLiteral("'%1' ink at x %2").arg(c).arg(x);
-                QVERIFY2(x % w != 0 && x < LcdLabel::kZones * w, qPrintable(where + " on a border"));
+                QVERIFY2(x % w != 0 && x < DisplayLine::kZones * w, qPrintable(where + " on a border"));
                 QVERIFY2((x / w) % 2 == parity, qPrintable(where + " in a blank zone"));
                 inked << x / w;
             }
-            QCOMPARE(inked.size(), LcdLabel::kZones / 2);
+            QCOMPARE(inked.size(), DisplayLine::kZones / 2);
         }
     }
     if (pixelSize > 0)

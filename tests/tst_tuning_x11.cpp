@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tuning with real input through an X server: the pointer is moved and the wheel turned with xdotool on a
 // private Xvfb, and the frames are read on the simulated encoder's pty.
-#include "lcdlabel.h"
+#include "displayline.h"
 #include "simwindow.h"
 #include "xvfb.h"
 
@@ -37,7 +38,7 @@ void TestTuningX11::initTestCase()
     ConfigValues config;
     config.PollEncoder = false;
     QVERIFY(f->connect(config));
-    QCOMPARE(f->w->LVFO->width(), 703);
+    QCOMPARE(f->w->vfoLine()->width(), 703);
 }
 
 void TestTuningX11::cleanupTestCase()
@@ -51,19 +52,19 @@ void TestTuningX11::setState(int32_t vfo)
     m.memoryMode = false;
     m.vfoFrequency = vfo;
     f->sim.setMemory(m);
-    f->w->TPOLLTimer();
-    QCOMPARE(f->w->radio().VfoFrequency, vfo);
-    QCOMPARE(f->w->radio().MemoryMode, 0);
-    f->w->radio().ActiveStep = 5000;
+    f->session().pollStatus();
+    QCOMPARE(f->session().radio().VfoFrequency, vfo);
+    QCOMPARE(f->session().radio().MemoryMode, 0);
+    f->session().radio().ActiveStep = 5000;
     f->sim.clearReceived();
 }
 
 void TestTuningX11::waitForEarlierEvents()
 {
-    QVERIFY(MovePointer(f->w->LVFO, 236, 52));
-    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isVisible(), 10000);
-    QVERIFY(MovePointer(f->w->LVFO, 100, 52));
-    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isHidden(), 10000);
+    QVERIFY(MovePointer(f->w->vfoLine(), 236, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->isVisible(), 10000);
+    QVERIFY(MovePointer(f->w->vfoLine(), 100, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->isHidden(), 10000);
 }
 
 void TestTuningX11::wheelOverTheDigits_data()
@@ -89,13 +90,13 @@ void TestTuningX11::wheelOverTheDigits()
     if (QTest::currentTestFailed())
         return;
     // Below the annunciator, where the line itself gets the wheel.
-    QVERIFY(MovePointer(f->w->LVFO, x, 52));
+    QVERIFY(MovePointer(f->w->vfoLine(), x, 52));
     QVERIFY(XDoTool({QStringLiteral("click"), QString::number(button)}));
     QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
     waitForEarlierEvents();
     // One notch, one exchange.
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
-    QCOMPARE(f->w->radio().VfoFrequency, frame.mid(1).chopped(1).toInt());
+    QCOMPARE(f->session().radio().VfoFrequency, frame.mid(1).chopped(1).toInt());
 }
 
 void TestTuningX11::wheelOverTheAnnunciator()
@@ -103,10 +104,10 @@ void TestTuningX11::wheelOverTheAnnunciator()
     setState(100000);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(MovePointer(f->w->LVFO, 236, 52));
-    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->isVisible(), 10000);
-    QVERIFY(MovePointer(f->w->LVFO, 236, 20));
-    QTRY_VERIFY_WITH_TIMEOUT(f->w->LBPROGSTEP->underMouse(), 10000);
+    QVERIFY(MovePointer(f->w->vfoLine(), 236, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->isVisible(), 10000);
+    QVERIFY(MovePointer(f->w->vfoLine(), 236, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->underMouse(), 10000);
     // The annunciator applies no lower limit.
     QVERIFY(XDoTool({QStringLiteral("click"), QStringLiteral("5")}));
     QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
@@ -119,8 +120,8 @@ void TestTuningX11::arrowKeyOverADigit()
     setState(14074000);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(MovePointer(f->w->LVFO, 494, 52));
-    QTRY_VERIFY_WITH_TIMEOUT(f->w->LVFO->underMouse(), 10000);
+    QVERIFY(MovePointer(f->w->vfoLine(), 494, 52));
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->vfoLine()->underMouse(), 10000);
     QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Up")}));
     QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
     waitForEarlierEvents();

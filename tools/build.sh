@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the project into build/.
+# Configures (once) and builds the project into build/ through the "default" preset: warnings are errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 if [ ! -f build/CMakeCache.txt ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --preset default
 fi
-cmake --build build -j"$(nproc)"
+cmake --build --preset default -j"$(nproc)"

@@ -9,7 +9,7 @@ packages=(
     fonts-dejavu-core
     libhamlib-utils
     xvfb xdotool xauth
-    clang-14 libclang-rt-14-dev llvm-14
+    clang-14 libclang-rt-14-dev llvm-14 clang-format
 )
 if [ "${KV284_EXTRA_PACKAGES:-}" ]; then
     # shellcheck disable=SC2206

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "step.h"
+
+std::optional<int32_t> IntegerFromText(const QString &text)
+{
+    // QString::toInt takes blanks around the number and a sign, and refuses anything else, an empty text
+    // and every value beyond 32 bits.
+    bool ok = false;
+    const int32_t value = text.toInt(&ok, 10);
+    return ok ? std::optional<int32_t>(value) : std::nullopt;
+}
+
+std::optional<int32_t> ProgrammableStepFrom(int32_t entered)
+{
+    const int32_t step = entered / 100 * 100;
+    if (step < kMinProgrammableStep || step > kMaxProgrammableStep)
+        return std::nullopt;
+    return step;
+}

@@ -1,8 +1,0 @@
-#pragma once
-
-class QWidget;
-
-// Shows one of the program's non-modal windows (step, address, manual, about) and returns at once. A
-// hidden window is first centred over centreOver, or on the screen when that is null; a window already
-// open keeps its place and only comes to the front.
-void ShowAuxiliaryWindow(QWidget *window, const QWidget *centreOver);

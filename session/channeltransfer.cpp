@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The channel backup and restore: one encoder exchange per channel, each step told in the status line, and
+// the window's events let through between channels.
+#include "channelfile.h"
+#include "encoderprotocol.h"
+#include "encodersession.h"
+#include "uiseams.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+using namespace std::chrono_literals;
+
+// One backup or restore under way. While it lives a second transfer, Connect, Disconnect and the two EEPROM
+// commands are disabled and the bar beside the status line counts the channels; Cancel, Esc, Exit and
+// closing the window ask for a stop after the current channel. Everything is given back however it ends.
+class ChannelTransfer {
+public:
+    ChannelTransfer(EncoderSession &session, int channels) : m_s(session)
+    {
+        m_s.m_transferRunning = true;
+        m_s.m_transferStopRequested = false;
+        m_s.m_exitAfterTransfer = false;
+        emit m_s.controlsChanged(m_s.radio().Connected);
+        emit m_s.transferStarted(channels);
+    }
+    ~ChannelTransfer()
+    {
+        emit m_s.transferFinished();
+        m_s.m_transferRunning = false;
+        emit m_s.controlsChanged(m_s.radio().Connected);
+    }
+    ChannelTransfer(const ChannelTransfer &) = delete;
+    ChannelTransfer &operator=(const ChannelTransfer &) = delete;
+
+    // Shows the count of channels done, then lets the pending events run once.
+    void advance(int done)
+    {
+        emit m_s.transferAdvanced(done);
+        processEvents();
+    }
+    void processEvents() { QCoreApplication::processEvents(); }
+    bool stopRequested() const { return m_s.m_transferStopRequested; }
+    bool exitRequested() const { return m_s.m_exitAfterTransfer; }
+
+private:
+    EncoderSession &m_s;
+};
+
+namespace {
+
+enum class TransferEnd { Completed, Stopped, Failed, PortLost };
+
+struct TransferOutcome {
+    TransferEnd end = TransferEnd::Failed;
+    // Lines written to the file, or channels sent to the encoder.
+    int done = 0;
+    bool exitRequested = false;
+};
+
+QString BackupStoppedText(const QString &path)
+{
+    return QStringLiteral("Backup stopped, channels file ") + path + QStringLiteral(" not changed.");
+}
+
+QString RestoreStoppedText(int written)
+{
+    if (written == 1)
+        return QStringLiteral("Restore stopped after 1 channel");
+    return QStringLiteral("Restore stopped after %1 channels").arg(written);
+}
+
+// Writes the lines to a file beside the target that replaces it only once all of them are on the disk, so
+// that a failure or a stop leaves the previous backup as it was.
+TransferOutcome BackupAll(EncoderSession &w, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    ChannelTransfer transfer(w, ChannelCount);
+    int channel = 0;
+    for (; channel < ChannelCount && !transfer.stopRequested(); ++channel) {
+        w.setStatusText(ReadingChannelFromEncoderText(channel));
+        // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a
+        // good backup. The status line keeps the send error.
+        if (!w.sendCommand("M", ChannelReadArgument(channel)))
+            return {TransferEnd::PortLost, channel, transfer.exitRequested()};
+        const QByteArray line = ReduceChannelReply(w.readReply()) + '\n';
+        if (file.write(line) != line.size())
+            return {TransferEnd::Failed, channel, transfer.exitRequested()};
+        w.setStatusText(WritingChannelToFileText(channel, path));
+        transfer.advance(channel + 1);
+    }
+    if (channel < ChannelCount)
+        return {TransferEnd::Stopped, channel, transfer.exitRequested()};
+    // commit() can report success although a buffered write failed: the flush is checked on its own.
+    const bool written = file.flush() && file.commit();
+    return {written ? TransferEnd::Completed : TransferEnd::Failed, channel, transfer.exitRequested()};
+}
+
+// Sends every line of the checked file that names a channel in use, in file order, unchanged.
+TransferOutcome RestoreAll(EncoderSession &w, QFile &file, int lines, const QString &path)
+{
+    ChannelTransfer transfer(w, lines);
+    // The limit holds should the file have changed since its check.
+    ChannelLineReader reader(file, MaxChannelLineLength);
+    QByteArray line;
+    int read = 0;
+    int written = 0;
+    while (reader.readLine(line)) {
+        if (transfer.stopRequested())
+            return {TransferEnd::Stopped, written, transfer.exitRequested()};
+        const QByteArray label = ChannelLabel(line);
+        w.setStatusText(ReadingChannelFromFileText(label, path));
+        transfer.advance(++read);
+        // An empty line is a channel the encoder did not answer at backup time: a bare "W" would tell it
+        // nothing.
+        if (IsEmptyChannelLine(line)) {
+            w.setStatusText(SkippingEmptyChannelText(label));
+            transfer.processEvents();
+            continue;
+        }
+        w.setStatusText(WritingChannelToEncoderText(label));
+        transfer.processEvents();
+        w.sendCommand("W", line);
+        Pause(200ms);
+        w.readReply();
+        ++written;
+    }
+    if (reader.hasError())
+        return {TransferEnd::Failed, written, transfer.exitRequested()};
+    return {TransferEnd::Completed, written, transfer.exitRequested()};
+}
+
+} // namespace
+
+void EncoderSession::backupChannels()
+{
+    if (m_transferRunning)
+        return;
+    // Whatever the encoder sent unasked would be taken for the first channel's record.
+    m_link.flushInput();
+    const QString path =
+        m_seams.getSaveFileName(nullptr, QStringLiteral("Enter backup filename:"),
+                                QString::fromLatin1(DefaultChannelFileName), QString::fromLatin1(ChannelFileFilter));
+    if (path.isEmpty())
+        return;
+    const TransferOutcome outcome = BackupAll(*this, path);
+    if (outcome.end == TransferEnd::Failed)
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), ErrorWritingChannelFileText(path));
+    if (outcome.end == TransferEnd::PortLost)
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
+                            EncoderNotReachableText(QString::fromUtf8(m_radio.SerialPortName), path));
+    if (outcome.exitRequested)
+        endProgram();
+    if (outcome.end == TransferEnd::Stopped)
+        setStatusText(BackupStoppedText(path));
+    if (outcome.end != TransferEnd::Completed)
+        return;
+    showStatusFor(ChannelsFileWrittenText(path), 1000);
+    setStatusText(connectedStatusText());
+}
+
+void EncoderSession::restoreChannels()
+{
+    if (m_transferRunning)
+        return;
+    const QString path = m_seams.getOpenFileName(nullptr, QStringLiteral("Enter filename to restore:"),
+                                                 QString::fromLatin1(ChannelFileFilter));
+    if (path.isEmpty())
+        return;
+    // The whole file is checked before the first channel goes out, so that a refused file sends nothing.
+    QFile file;
+    ChannelFileCheck check{OpenRegularChannelFile(path, file)};
+    if (check.fault == ChannelFileFault::None) {
+        check = CheckChannelFile(file);
+        if (check.fault == ChannelFileFault::None && !file.seek(0))
+            check.fault = ChannelFileFault::Unreadable;
+    }
+    if (check.fault != ChannelFileFault::None) {
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), ChannelFileFaultText(path, check));
+        return;
+    }
+    const TransferOutcome outcome = RestoreAll(*this, file, check.lines, path);
+    if (outcome.end == TransferEnd::Failed)
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), ErrorReadingChannelFileText(path));
+    if (outcome.exitRequested)
+        endProgram();
+    if (outcome.end == TransferEnd::Stopped)
+        setStatusText(RestoreStoppedText(outcome.done));
+    if (outcome.end != TransferEnd::Completed)
+        return;
+    showStatusFor(ChannelsFileWrittenText(path), 1000);
+    setStatusText(connectedStatusText());
+}
+
+bool EncoderSession::stopTransferForExit()
+{
+    if (!m_transferRunning)
+        return false;
+    m_transferStopRequested = true;
+    m_exitAfterTransfer = true;
+    return true;
+}

@@ -1,0 +1,447 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The session's core: the exchange, the status line, the error report, the connection sequence, the poll,
+// and the rig-control server's clients.
+#include "encodersession.h"
+
+#include "displayformat.h"
+#include "uiseams.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent), m_seams(seams)
+{
+    m_pollTimer.setObjectName(QStringLiteral("pollTimer"));
+    m_pollTimer.setInterval(kPollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { guarded([this] { pollStatus(); }); });
+
+    m_server.setObjectName(QStringLiteral("rigServer"));
+    connect(&m_server, &RigServer::clientAccepted, this,
+            [this](QTcpSocket *c) { guarded([&] { clientAccepted(c); }); });
+    connect(&m_server, &RigServer::clientDisconnected, this,
+            [this](QTcpSocket *c) { guarded([&] { clientDisconnected(c); }); });
+    connect(&m_server, &RigServer::errorOccurred, this,
+            [this](const QString &text) { guarded([&] { serverError(text); }); });
+    connect(&m_server, &RigServer::clientsDropped, this, [this] { guarded([this] { setClientCount(0); }); });
+    connect(&m_server, &RigServer::listenFinished, this,
+            [this](bool listening) { guarded([&] { serverListenFinished(listening); }); });
+    connect(&m_server, &RigServer::messageReceived, this,
+            [this](QTcpSocket *c, const QByteArray &m) { guarded([&] { clientMessage(c, m); }); });
+}
+
+EncoderSession::~EncoderSession()
+{
+    // The server's own end drops its clients; nobody is left to be told.
+    m_server.disconnect(this);
+}
+
+void EncoderSession::setStatusText(const QString &text)
+{
+    m_statusText = text;
+    emit statusTextChanged(text);
+}
+
+void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds)
+{
+    const QString previous = m_statusText;
+    setStatusText(message);
+    // Let the new text be painted; whatever else is pending runs here too.
+    QCoreApplication::processEvents();
+    emit statusMustShow();
+    // The wait blocks on purpose: nothing else is handled until the message has been seen.
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    setStatusText(previous);
+}
+
+QString EncoderSession::connectedStatusText() const
+{
+    const QString identity = QString::fromUtf8(m_radio.EncoderId);
+    if (m_listenError.isEmpty())
+        return identity;
+    return identity + QStringLiteral("; NET Error: ") + m_listenError;
+}
+
+void EncoderSession::guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void EncoderSession::reportError(const QString &text)
+{
+    if (m_errorBoxOpen) {
+        // A poll that meets the same fault every 300 ms must not pile up boxes.
+        setStatusText(text);
+        return;
+    }
+    m_errorBoxOpen = true;
+    const bool goOn = m_seams.reportError(nullptr, text);
+    m_errorBoxOpen = false;
+    if (!goOn)
+        exitProgram();
+}
+
+bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &argument)
+{
+    const bool written = m_link.send(command, argument);
+    if (!written)
+        setStatusText(QStringLiteral("Error sending command ") + QString::fromLatin1(BuildFrame(command, argument)));
+    return written;
+}
+
+QByteArray EncoderSession::readReply()
+{
+    return m_link.readReply();
+}
+
+StatusFields EncoderSession::applyStatus(const QByteArray &reply)
+{
+    StatusFields applied;
+    // The options the encoder reported are the values in force: a save before the configuration was read
+    // must write them, not the stored ones. The fields before a malformed one were applied too.
+    const auto noteOptions = [&] {
+        if (applied & StatusField::BlinkingCursor)
+            noteConfigSet(ConfigKey::BlinkingCursor);
+        if (applied & StatusField::LcdBacklight)
+            noteConfigSet(ConfigKey::LcdBacklight);
+    };
+    try {
+        ParseStatusReply(reply, m_radio, &applied);
+    } catch (...) {
+        noteOptions();
+        throw;
+    }
+    noteOptions();
+    return applied;
+}
+
+void EncoderSession::exchange(const QByteArray &command, const QByteArray &argument)
+{
+    sendCommand(command, argument);
+    applyStatus(readReply());
+}
+
+void EncoderSession::readConfig()
+{
+    const ConfigReadResult result = m_config.read(m_radio);
+    if (result.status != ConfigReadResult::Ok)
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), result.message);
+}
+
+void EncoderSession::saveConfig()
+{
+    const QString note = m_config.save(m_radio);
+    if (!note.isEmpty())
+        setStatusText(note);
+}
+
+void EncoderSession::choosePort()
+{
+    const PortChoice choice = m_askForPort ? m_askForPort(m_radio.SerialPortName) : PortChoice{};
+    if (choice.result == PortChoice::Ok) {
+        m_radio.SerialPortName = choice.name;
+        noteConfigSet(ConfigKey::SerialPortName);
+        saveConfig();
+    } else if (choice.result == PortChoice::Abort) {
+        endProgram();
+    }
+}
+
+void EncoderSession::endProgram()
+{
+    m_pollTimer.stop();
+    m_link.close();
+    stopServer();
+    m_seams.exitProgram(0);
+    // exitProgram never returns; the compiler cannot see that through the virtual call.
+    std::abort();
+}
+
+void EncoderSession::initialize()
+{
+    bool identified = false;
+    readConfig();
+    QByteArray reply;
+    while (!identified) {
+        if (m_radio.SerialPortName.isEmpty())
+            choosePort();
+        for (;;) {
+            const EncoderLink::OpenResult opened = m_link.open(m_radio.SerialPortName);
+            if (opened == EncoderLink::OpenResult::Opened)
+                break;
+            QString text = QStringLiteral("Can't open serial port ") + QString::fromUtf8(m_radio.SerialPortName);
+            if (opened == EncoderLink::OpenResult::InUse)
+                text += QStringLiteral(": it is in use by another program");
+            m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), text);
+            choosePort();
+        }
+        m_link.setup();
+        // The encoder restarts when its port is opened.
+        Pause(1500ms);
+        m_link.flushInput();
+        for (int attempt = 0; attempt < 3 && !identified; ++attempt) {
+            sendCommand("R", QByteArray());
+            reply = readReply();
+            identified = reply.startsWith("RRR");
+        }
+        if (identified)
+            break;
+        const UiSeams::Answer answer = m_seams.askYesNoRetry(
+            nullptr, QStringLiteral("Encoder not found..."),
+            QStringLiteral("No reply received from encoder.\nCheck serial port and connections.\n\n"
+                           "Do you want to reconfigure the serial port?"));
+        if (answer == UiSeams::Answer::No)
+            endProgram();
+        if (answer == UiSeams::Answer::Yes)
+            m_radio.SerialPortName.clear();
+    }
+
+    const QByteArray identity = reply.mid(4);
+    if (!identity.contains("KV284")) {
+        showStatusFor(QStringLiteral("This is not a KV284 encoder. It says: ") + QString::fromUtf8(identity), 3000);
+        endProgram();
+    }
+    m_radio.EncoderId = "Found: " + identity;
+    m_radio.Connected = true;
+
+    sendCommand("S", QByteArray());
+    Pause(250ms);
+    applyStatus(readReply());
+    InitConfVars(m_radio);
+    if (m_radio.PollEncoder)
+        m_pollTimer.start();
+    else
+        m_pollTimer.stop();
+    startServer();
+    updateOptionMarks();
+    showMode();
+    redrawLines();
+    // A server that could not listen stays in view beside the identity.
+    setStatusText(connectedStatusText());
+}
+
+void EncoderSession::connectEncoder()
+{
+    initialize();
+    if (m_radio.Connected)
+        emit controlsChanged(true);
+}
+
+void EncoderSession::disconnectEncoder()
+{
+    m_pollTimer.stop();
+    m_link.close();
+    stopServer();
+    emit controlsChanged(false);
+    m_radio.Connected = false;
+    setStatusText(QString());
+}
+
+void EncoderSession::exitProgram()
+{
+    // A channel transfer ends the program itself once its current channel is done.
+    if (stopTransferForExit())
+        return;
+    endProgram();
+}
+
+void EncoderSession::pollStatus()
+{
+    sendCommand("S", QByteArray());
+    applyStatus(readReply());
+    showMode();
+    redrawLines();
+    if (m_radio.UseEncoderConf)
+        updateOptionMarks();
+}
+
+void EncoderSession::applyOptionRule()
+{
+    InitConfVars(m_radio);
+}
+
+void EncoderSession::setMarks(const OptionMarks &marks)
+{
+    m_marks = marks;
+    emit optionMarksChanged(m_marks);
+}
+
+void EncoderSession::updateOptionMarks()
+{
+    const RadioState &s = m_radio;
+    setMarks({s.ActiveZeroSuppression, s.ActiveUsaFormat, s.LcdBacklight, s.BlinkingCursor, s.UseEncoderConf,
+              s.PollEncoder});
+}
+
+void EncoderSession::redrawLines()
+{
+    showVfo(m_radio.VfoFrequency);
+    showMemory(m_radio.MemoryNumber, m_radio.MemoryFrequency);
+}
+
+void EncoderSession::showMode()
+{
+    if (m_radio.MemoryMode == 0 || m_radio.MemoryMode == 1)
+        emit modeChanged(m_radio.MemoryMode);
+}
+
+void EncoderSession::showVfo(int32_t frequency)
+{
+    emit vfoLineChanged(
+        QString::fromLatin1(FormatVfoLine(frequency, m_radio.ActiveZeroSuppression, m_radio.ActiveUsaFormat)));
+}
+
+void EncoderSession::showMemory(int32_t channel, int32_t frequency)
+{
+    emit memoryLineChanged(QString::fromLatin1(
+        FormatMemoryLine(channel, frequency, m_radio.ActiveZeroSuppression, m_radio.ActiveUsaFormat)));
+}
+
+// The rig-control server as the session runs it: who may stay connected, the count of clients, the status
+// line, and the rig that the clients see.
+
+void EncoderSession::startServer()
+{
+    // A failure shows through the error event; the encoder works on without the server. A host name is
+    // looked up in the background: the result may come after Connect has finished.
+    m_listenForConnect = true;
+    m_server.listen();
+}
+
+void EncoderSession::stopServer()
+{
+    // The count goes back with the clients (clientsDropped).
+    m_server.disconnectAll();
+}
+
+void EncoderSession::setClientCount(int count)
+{
+    m_radio.ClientCount = count;
+    emit clientCountChanged(count);
+}
+
+EncoderSession::ListenStart EncoderSession::listenAt(const QString &host, const QString &portText)
+{
+    m_listenForAddress = false;
+    stopServer();
+    m_server.setHost(host);
+    bool ok = false;
+    const int32_t value = portText.toInt(&ok);
+    if (!ok) {
+        setStatusText(QString::fromLatin1(kInvalidAddressText));
+        return ListenStart::InvalidPort;
+    }
+    // The low 16 bits: "70000" gives 4464, "-1" gives 65535.
+    const quint16 port = quint16(uint32_t(value) & 0xFFFF);
+    m_listenForAddress = true;
+    if (m_server.listen(host, port))
+        return ListenStart::Listening;
+    if (m_server.isResolving())
+        return ListenStart::Resolving;
+    return ListenStart::Failed;
+}
+
+void EncoderSession::addressAccepted()
+{
+    // A working address clears the complaint about an earlier attempt.
+    if (m_statusText == QLatin1String(kInvalidAddressText) || m_statusText.startsWith(QLatin1String("NET Error: ")))
+        setStatusText(QString());
+    saveConfig();
+}
+
+void EncoderSession::serverListenFinished(bool listening)
+{
+    const bool forConnect = std::exchange(m_listenForConnect, false);
+    const bool forAddress = std::exchange(m_listenForAddress, false);
+    if (listening) {
+        // The combined text of a connection whose server had failed gives way to the identity alone.
+        if (!m_listenError.isEmpty() && m_statusText == connectedStatusText())
+            setStatusText(QString::fromUtf8(m_radio.EncoderId));
+        m_listenError.clear();
+        emit serverErrorChanged(QString());
+    } else {
+        m_listenError = m_server.lastError();
+        emit serverErrorChanged(QStringLiteral("NET Error: ") + m_listenError);
+        // A lookup that failed after Connect had shown the identity keeps both in view.
+        if (forConnect && m_radio.Connected)
+            setStatusText(connectedStatusText());
+    }
+    if (forAddress) {
+        if (listening)
+            addressAccepted();
+        emit addressListenFinished(listening);
+    }
+}
+
+void EncoderSession::clientAccepted(QTcpSocket *)
+{
+    if (m_radio.Connected) {
+        setClientCount(m_radio.ClientCount + 1);
+    } else {
+        // Clients are served only while the encoder is connected; the server listens again only when the
+        // connection sequence or the address dialog says so.
+        stopServer();
+    }
+}
+
+void EncoderSession::clientDisconnected(QTcpSocket *)
+{
+    if (m_radio.ClientCount > 0)
+        setClientCount(m_radio.ClientCount - 1);
+}
+
+void EncoderSession::serverError(const QString &text)
+{
+    setStatusText(QStringLiteral("NET Error: ") + text);
+}
+
+void EncoderSession::clientMessage(QTcpSocket *client, const QByteArray &message)
+{
+    // Whatever the encoder does, the client gets its answer first; an error that ended the command then
+    // goes to the operator's error report as before.
+    m_deferredError = nullptr;
+    RigAnswer answer;
+    try {
+        answer = answerRigCommand(message, *this);
+    } catch (...) {
+        answer = {};
+        answer.lines << reportLine(RigResult::InternalError);
+        m_deferredError = std::current_exception();
+    }
+    sendAnswer(m_server, client, answer);
+    if (m_deferredError)
+        std::rethrow_exception(std::exchange(m_deferredError, nullptr));
+}
+
+RigResult EncoderSession::setFrequency(int32_t hz)
+{
+    m_radio.VfoFrequency = hz;
+    const bool written = sendCommand("F", QByteArray::number(hz));
+    const QByteArray reply = readReply();
+    StatusFields applied;
+    try {
+        applied = applyStatus(reply.left(255));
+    } catch (...) {
+        // The line is not redrawn, as for any handler that meets a malformed reply.
+        m_deferredError = std::current_exception();
+        return written ? RigResult::ProtocolError : RigResult::IoError;
+    }
+    showVfo(m_radio.VfoFrequency);
+    // Loggers must learn when the rig did not follow.
+    if (!written)
+        return RigResult::IoError;
+    if (reply.isEmpty())
+        return RigResult::Timeout;
+    return applied & StatusField::VfoFrequency ? RigResult::Ok : RigResult::ProtocolError;
+}

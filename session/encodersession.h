@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "configstore.h"
+#include "encoderlink.h"
+#include "encoderprotocol.h"
+#include "radiostate.h"
+#include "rigcommands.h"
+#include "rigserver.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+class UiSeams;
+
+// What the operator answered in the serial port dialog.
+struct PortChoice {
+    enum Result { Ok, Cancel, Abort };
+    Result result = Cancel;
+    QByteArray name;
+};
+
+// The marks of the Options menu's items as the session last set them.
+struct OptionMarks {
+    bool zeroSuppression = true;
+    bool usaFormat = true;
+    bool backlight = false;
+    bool blinkingCursor = false;
+    bool useEncoderConf = true;
+    bool poll = true;
+
+    bool operator==(const OptionMarks &) const = default;
+};
+
+// The encoder session: the link to the encoder, the radio state, the configuration, the 300 ms poll, the
+// connection sequence, the option commands, the channel transfer, and the rig that the rig-control clients
+// see. Every exchange goes through here, one at a time. It tells the window what to show by signals and
+// never includes a widget header; boxes, dialogs and the end of the program go through the seams.
+class EncoderSession : public QObject, public RigBackend {
+    Q_OBJECT
+public:
+    // The poll's interval.
+    static constexpr int kPollIntervalMs = 300;
+
+    explicit EncoderSession(UiSeams &seams, QObject *parent = nullptr);
+    ~EncoderSession() override;
+
+    RadioState &radio() { return m_radio; }
+    const RadioState &radio() const override { return m_radio; }
+    EncoderLink &link() { return m_link; }
+    RigServer &server() { return m_server; }
+    QTimer &pollTimer() { return m_pollTimer; }
+    ConfigStore &config() { return m_config; }
+    const OptionMarks &optionMarks() const { return m_marks; }
+
+    // The serial port dialog, run by the window: the session knows only the answer.
+    void setPortAsker(std::function<PortChoice(const QByteArray &current)> asker) { m_askForPort = std::move(asker); }
+
+    // The status line's text.
+    QString statusText() const { return m_statusText; }
+    void setStatusText(const QString &text) override;
+    // Shows message at once, waits the time (nothing else is handled meanwhile), then puts the earlier text
+    // back.
+    void showStatusFor(const QString &message, int32_t milliseconds);
+    // The identity after a connection, and why the server is not listening when it is not.
+    QString connectedStatusText() const;
+
+    // Runs a handler body; an error escaping it ends the handler and goes to the error report.
+    void guarded(const std::function<void()> &handler);
+    // The report of an error that ended an event handler. Never stacks a second box: while one is open a
+    // further error replaces the status line's text instead.
+    void reportError(const QString &text);
+
+    // One exchange's parts: the frame (a failed write is told in the status line), the reply, and the
+    // reply's status fields into the radio state (the fields it held are returned).
+    bool sendCommand(const QByteArray &command, const QByteArray &argument);
+    QByteArray readReply();
+    StatusFields applyStatus(const QByteArray &reply);
+    // The three in a row.
+    void exchange(const QByteArray &command, const QByteArray &argument);
+
+    // Encoder menu and the program's end.
+    void connectEncoder();
+    void disconnectEncoder();
+    // Exit: a channel transfer first finishes its channel.
+    void exitProgram();
+    // Closes the port and the server, then ends the process with status 0.
+    [[noreturn]] void endProgram();
+    // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
+    void choosePort();
+    // One tick of the poll.
+    void pollStatus();
+
+    // Options menu. The number format and the zero suppression change the program's copy.
+    void setNumberFormat(bool usa);
+    void setZeroSuppression(bool on);
+    void setBacklight(bool on);
+    void setBlinkingCursor(bool on);
+    void setUseEncoderConfiguration(bool on);
+    void setPolling(bool on);
+    void saveOptionsToEeprom();
+    void eraseEeprom();
+    // The step dialog: the step to show when it opens, and the step the operator chose.
+    int32_t stepForDialog();
+    void setProgrammableStep(int32_t step);
+    // The option rule, then the menu marks from the state.
+    void applyOptionRule();
+    void updateOptionMarks();
+
+    // Tuning on the display lines. A wheel notch returns whether it was used.
+    void selectVfo();
+    void copyMemoryToVfo();
+    bool tuneVfo(std::optional<int> zone, bool up);
+    void selectMemory();
+    void storeVfoInMemory();
+    bool tuneMemory(std::optional<int> zone, bool up);
+    bool stepVfo(bool up);
+
+    // File menu: the channel backup and restore.
+    void backupChannels();
+    void restoreChannels();
+    bool transferRunning() const { return m_transferRunning; }
+    // Cancel: stop after the current channel.
+    void requestTransferStop() { m_transferStopRequested = true; }
+    // While a transfer runs: asks it to stop after the current channel and then end the program, and
+    // returns true. False when no transfer runs.
+    bool stopTransferForExit();
+
+    // The rig-control server starts with a connection and stops with a disconnect or the end.
+    void startServer();
+    void stopServer();
+    // The address dialog's OK with the text's two fields.
+    enum class ListenStart { InvalidPort, Failed, Listening, Resolving };
+    ListenStart listenAt(const QString &host, const QString &portText);
+    // A client's set_freq: the "F" exchange and the VFO line.
+    RigResult setFrequency(int32_t hz) override;
+
+    // The redraw of both lines, and of each.
+    void redrawLines();
+    void showMode();
+    void showVfo(int32_t frequency);
+    void showMemory(int32_t channel, int32_t frequency);
+
+signals:
+    void statusTextChanged(const QString &text);
+    // The status line must be painted now: the thread is about to wait.
+    void statusMustShow();
+    void vfoLineChanged(const QString &text);
+    void memoryLineChanged(const QString &text);
+    // 0: VFO mode, 1: memory mode.
+    void modeChanged(int memoryMode);
+    void optionMarksChanged(const OptionMarks &marks);
+    // The window's connected or disconnected controls; also when a transfer starts or ends.
+    void controlsChanged(bool connected);
+    void clientCountChanged(int count);
+    // Why the server is not listening; empty once it listens.
+    void serverErrorChanged(const QString &text);
+    // A listen that the address dialog started has ended.
+    void addressListenFinished(bool listening);
+    void transferStarted(int total);
+    void transferAdvanced(int done);
+    void transferFinished();
+
+private:
+    friend class ChannelTransfer;
+
+    void initialize();
+    QByteArray askForPortName();
+    void readConfig();
+    void saveConfig();
+    void noteConfigSet(ConfigKey key) { m_config.noteSet(key); }
+    void setMarks(const OptionMarks &marks);
+    void setClientCount(int count);
+    void addressAccepted();
+
+    void clientAccepted(QTcpSocket *client);
+    void clientDisconnected(QTcpSocket *client);
+    void serverError(const QString &text);
+    void clientMessage(QTcpSocket *client, const QByteArray &message);
+    void serverListenFinished(bool listening);
+
+    UiSeams &m_seams;
+    RadioState m_radio;
+    EncoderLink m_link;
+    ConfigStore m_config;
+    QTimer m_pollTimer;
+    RigServer m_server;
+    OptionMarks m_marks;
+    QString m_statusText;
+    std::function<PortChoice(const QByteArray &)> m_askForPort;
+    bool m_errorBoxOpen = false;
+    // The reason of the last failed listen, until a listen succeeds.
+    QString m_listenError;
+    // The listen under way was started by Connect, or by the address dialog.
+    bool m_listenForConnect = false;
+    bool m_listenForAddress = false;
+    // An error that ended a client's command, reported once the client has its answer.
+    std::exception_ptr m_deferredError;
+
+    bool m_transferRunning = false;
+    bool m_transferStopRequested = false;
+    bool m_exitAfterTransfer = false;
+};
+
+// The program's name: the caption of its boxes.
+inline constexpr char kProgramName[] = "KV284Control";
+// The address dialog's complaint about a text that is not address:port.
+inline constexpr char kInvalidAddressText[] = "Invalid syntax, use address:port";

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+// Everything that would block a test or end the process goes through here: message boxes, the modal
+// port dialog, file dialogs, the end of the program and the desktop's browser. The program uses QtSeams
+// (ui/); tests hand a scripted implementation that answers at once to the main window, which passes it on.
+// A null parent stands for the main window.
+class UiSeams {
+public:
+    virtual ~UiSeams() = default;
+
+    // A plain message box with an OK button.
+    virtual void showMessage(QWidget *parent, const QString &caption, const QString &text) = 0;
+
+    enum class Answer { Yes, No, Retry, Closed };
+    // A confirmation box with Yes, No and Retry.
+    virtual Answer askYesNoRetry(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // A Yes/No box with a stop icon; true only for Yes.
+    virtual bool askYesNoStop(QWidget *parent, const QString &caption, const QString &text) = 0;
+
+    // Runs a dialog modally and returns its result code (QDialog::exec in the program).
+    virtual int execDialog(QDialog &dialog) = 0;
+
+    // Empty text when the operator cancels.
+    virtual QString getSaveFileName(QWidget *parent, const QString &caption, const QString &preset,
+                                    const QString &filter) = 0;
+    virtual QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
+
+    // The box for an error that escaped an event handler: true to go on, false to end the program.
+    virtual bool reportError(QWidget *parent, const QString &text) = 0;
+
+    // Ends the process with the status; never returns.
+    [[noreturn]] virtual void exitProgram(int status) = 0;
+
+    // Asks the desktop to open a web address; false when it cannot.
+    virtual bool openUrl(const QUrl &url) = 0;
+};

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A main window against a simulated encoder on a real pseudo-terminal, with scripted seams and a home
+// directory of its own, so that window tests drive the real exchange and read the frames on the pty.
+#include "configfile.h"
+#include "displayline.h"
+#include "encodersession.h"
+#include "encodersim.h"
+#include "mainwindow.h"
+#include "scriptedseams.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// The test process's home: set before anything asks for the configuration path, which is kept for the
+// rest of the process.
+inline QString TestHome()
+{
+    static QTemporaryDir dir;
+    static const bool set = [] {
+        qputenv("HOME", dir.path().toUtf8());
+        return true;
+    }();
+    Q_UNUSED(set);
+    return dir.path() + QLatin1Char('/');
+}
+
+inline QString TestConfigPath()
+{
+    return TestHome() + QLatin1String(ConfigFileName);
+}
+
+inline void WriteTestConfig(const ConfigValues &values)
+{
+    QFile f(TestConfigPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(SerializeConfig(values));
+}
+
+inline QByteArray ReadTestConfig()
+{
+    QFile f(TestConfigPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SimWindow {
+public:
+    // The simulator restarts quickly here; the program still waits its own 1.5 s after opening the port.
+    static EncoderSimulatorOptions FastOptions()
+    {
+        EncoderSimulatorOptions o;
+        o.restartMs = 100;
+        return o;
+    }
+
+    explicit SimWindow(EncoderSimulatorOptions options = FastOptions()) : sim(options)
+    {
+        TestHome();
+        QString error;
+        if (!sim.start(&error))
+            qFatal("simulator: %s", qPrintable(error));
+        w = std::make_unique<MainWindow>(seams);
+        w->show();
+    }
+    ~SimWindow()
+    {
+        w.reset();
+        sim.stop();
+    }
+
+    // A configuration naming the simulator's port, with the given options, then Encoder, Connect.
+    bool connect(ConfigValues config = {})
+    {
+        config.SerialPortName = sim.portPath();
+        WriteTestConfig(config);
+        sim.clearReceived();
+        session().connectEncoder();
+        return session().radio().Connected && !w->menus().connectEncoder->isEnabled();
+    }
+
+    QList<QByteArray> framesSinceClear() const { return sim.frames(); }
+    EncoderSession &session() const { return w->session(); }
+
+    ScriptedSeams seams;
+    EncoderSimulator sim;
+    std::unique_ptr<MainWindow> w;
+};

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The encoder session on its own, without a window or a widget library: connecting to the simulated
+// encoder, the poll, a client's set_freq, the serial port question and the error report, all seen through
+// the session's signals and the seams.
+#include "configfile.h"
+#include "encodersession.h"
+#include "encodersim.h"
+#include "uiseams.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Answers every box at once and records it; the process never ends here.
+class RecordingSeams : public UiSeams {
+public:
+    QStringList messages;
+    QStringList errors;
+
+    void showMessage(QWidget *, const QString &, const QString &text) override { messages << text; }
+    Answer askYesNoRetry(QWidget *, const QString &, const QString &) override { return Answer::No; }
+    bool askYesNoStop(QWidget *, const QString &, const QString &) override { return false; }
+    int execDialog(QDialog &) override { return 0; }
+    QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString getOpenFileName(QWidget *, const QString &, const QString &) override { return {}; }
+    bool reportError(QWidget *, const QString &text) override
+    {
+        errors << text;
+        return true;
+    }
+    [[noreturn]] void exitProgram(int status) override { throw status; }
+    bool openUrl(const QUrl &) override { return false; }
+};
+
+// The simulated encoder and a session, in a home of the test's own.
+struct Fixture {
+    Fixture()
+    {
+        EncoderSimulatorOptions options;
+        options.restartMs = 100;
+        sim = std::make_unique<EncoderSimulator>(options);
+        QString error;
+        if (!sim->start(&error))
+            qFatal("simulator: %s", qPrintable(error));
+        session.server().setPort(0);
+    }
+    void writeConfig(ConfigValues values = {})
+    {
+        values.SerialPortName = sim->portPath();
+        QFile f(ConfigFilePath());
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(SerializeConfig(values));
+    }
+
+    RecordingSeams seams;
+    std::unique_ptr<EncoderSimulator> sim;
+    EncoderSession session{seams};
+};
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void connectTellsTheWindowWhatToShow();
+    void pollFollowsTheBoard();
+    void clientSetFreqTunesTheEncoder();
+    void portIsAskedForWhenUnknown_data();
+    void portIsAskedForWhenUnknown();
+    void malformedPollGoesToTheErrorReport();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestSession::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+}
+
+void TestSession::init()
+{
+    QFile::remove(ConfigFilePath());
+}
+
+void TestSession::connectTellsTheWindowWhatToShow()
+{
+    Fixture f;
+    EncoderMemory board = f.sim->memory();
+    board.vfoFrequency = 14074000;
+    board.memoryNumber = 12;
+    board.channels[12] = 7100000;
+    f.sim->setMemory(board);
+    f.writeConfig();
+    QSignalSpy controls(&f.session, &EncoderSession::controlsChanged);
+    QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
+    QSignalSpy memory(&f.session, &EncoderSession::memoryLineChanged);
+    QSignalSpy mode(&f.session, &EncoderSession::modeChanged);
+    QSignalSpy status(&f.session, &EncoderSession::statusTextChanged);
+
+    f.session.connectEncoder();
+    QVERIFY(f.session.radio().Connected);
+    QCOMPARE(f.sim->frames(), QList<QByteArray>({"R\r", "S\r"}));
+    QCOMPARE(controls.size(), 1);
+    QCOMPARE(controls.first().first().toBool(), true);
+    QCOMPARE(vfo.last().first().toString(), QStringLiteral("FREQ: 14.074,000"));
+    QCOMPARE(memory.last().first().toString(), QStringLiteral("M 12:  7.100,000"));
+    QCOMPARE(mode.last().first().toInt(), 0);
+    QCOMPARE(status.last().first().toString(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
+    QVERIFY(f.session.pollTimer().isActive());
+    QVERIFY(f.session.server().isListening());
+
+    f.session.disconnectEncoder();
+    QCOMPARE(controls.last().first().toBool(), false);
+    QVERIFY(!f.session.link().isOpen());
+    QVERIFY(!f.session.server().isListening());
+    QCOMPARE(f.session.statusText(), QString());
+}
+
+void TestSession::pollFollowsTheBoard()
+{
+    Fixture f;
+    f.writeConfig();
+    f.session.connectEncoder();
+    QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
+    EncoderMemory board = f.sim->memory();
+    board.vfoFrequency = 21074000;
+    f.sim->setMemory(board);
+    QTRY_VERIFY_WITH_TIMEOUT(!vfo.isEmpty() && vfo.last().first().toString() == QStringLiteral("FREQ: 21.074,000"),
+                             10000);
+    QCOMPARE(f.session.radio().VfoFrequency, 21074000);
+}
+
+void TestSession::clientSetFreqTunesTheEncoder()
+{
+    Fixture f;
+    ConfigValues config;
+    config.PollEncoder = false;
+    f.writeConfig(config);
+    f.session.connectEncoder();
+    f.sim->clearReceived();
+    QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
+    QCOMPARE(f.session.setFrequency(7074000), RigResult::Ok);
+    QCOMPARE(f.sim->frames(), QList<QByteArray>{"F7074000\r"});
+    QCOMPARE(f.sim->memory().vfoFrequency, 7074000);
+    QCOMPARE(vfo.size(), 1);
+    QCOMPARE(vfo.first().first().toString(), QStringLiteral("FREQ:  7.074,000"));
+}
+
+void TestSession::portIsAskedForWhenUnknown_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("OK with the simulator's port") << int(PortChoice::Ok) << true;
+    QTest::newRow("Abort ends the program") << int(PortChoice::Abort) << false;
+}
+
+void TestSession::portIsAskedForWhenUnknown()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, connected);
+    Fixture f;
+    QList<QByteArray> asked;
+    f.session.setPortAsker([&](const QByteArray &current) {
+        asked << current;
+        return PortChoice{PortChoice::Result(choice), f.sim->portPath()};
+    });
+    bool ended = false;
+    try {
+        f.session.connectEncoder();
+    } catch (int status) {
+        ended = true;
+        QCOMPARE(status, 0);
+    }
+    QCOMPARE(ended, !connected);
+    QCOMPARE(f.session.radio().Connected, connected);
+    // No file: the operator is told, then asked for the port, which is saved at once.
+    QCOMPARE(f.seams.messages.size(), 1);
+    QVERIFY(f.seams.messages.first().startsWith(QStringLiteral("No configuration file found.")));
+    QCOMPARE(asked, QList<QByteArray>{QByteArray()});
+    QCOMPARE(ReadConfigFile(ConfigFilePath()).values.SerialPortName == f.sim->portPath(), connected);
+}
+
+void TestSession::malformedPollGoesToTheErrorReport()
+{
+    Fixture f;
+    f.writeConfig();
+    f.session.connectEncoder();
+    EncoderFaults faults;
+    faults.malformedFrequency = true;
+    f.sim->setFaults(faults);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.seams.errors.isEmpty(), 10000);
+    QVERIFY2(f.seams.errors.first().endsWith(QStringLiteral("is an invalid integer")),
+             qPrintable(f.seams.errors.first()));
+    // The operator chose to go on: the poll goes on, and recovers with the board.
+    f.sim->setFaults(EncoderFaults());
+    EncoderMemory board = f.sim->memory();
+    board.vfoFrequency = 3573000;
+    f.sim->setMemory(board);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session.radio().VfoFrequency, 3573000, 10000);
+    QVERIFY(f.session.radio().Connected);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"

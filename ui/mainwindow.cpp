@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mainwindow.h"
+
+#include "aboutwindow.h"
+#include "clientindicator.h"
+#include "displayline.h"
+#include "encodersession.h"
+#include "manualwindow.h"
+#include "serialportdialog.h"
+#include "serveraddressdialog.h"
+#include "stepdialog.h"
+#include "transferprogress.h"
+#include "tuning.h"
+#include "uiseams.h"
+#include "windowplacement.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <utility>
+
+namespace {
+
+constexpr int kDesignWidth = 703;
+constexpr int kDesignHeight = 151;
+constexpr int kLineHeight = 57;
+constexpr int kStatusHeight = 29;
+
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kGrey(0x80, 0x80, 0x80);
+const QColor kPurple(0x80, 0x00, 0x80);
+
+QFont DisplayFont()
+{
+    // The operator installs "Digital dream Fat"; without it a bold fixed-pitch face keeps the LCD look.
+    QFont f(QStringLiteral("Digital dream Fat"));
+    f.setFamilies({QStringLiteral("Digital dream Fat"), QStringLiteral("DejaVu Sans Mono")});
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(54);
+    f.setBold(true);
+    return f;
+}
+
+} // namespace
+
+MainWindow::MainWindow(UiSeams &seams, QWidget *parent)
+    : QMainWindow(parent), m_seams(seams), m_session(std::make_unique<EncoderSession>(seams))
+{
+    setWindowTitle(QStringLiteral("KV284Control"));
+    createControls();
+    createMenus();
+    connectSession();
+    resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
+    setConnectedControls(false);
+    createWindows();
+}
+
+MainWindow::~MainWindow()
+{
+    // The session's last signals find no window to draw in.
+    m_session->disconnect(this);
+}
+
+void MainWindow::guarded(const std::function<void()> &handler)
+{
+    m_session->guarded(handler);
+}
+
+void MainWindow::createControls()
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    m_client->setMinimumSize(1, 1);
+
+    const QFont lcd = DisplayFont();
+    m_vfoLine = new DisplayLine(m_client);
+    m_vfoLine->setObjectName(QStringLiteral("vfoLine"));
+    m_vfoLine->setText(QStringLiteral(" FREQ:            "));
+    m_memoryLine = new DisplayLine(m_client);
+    m_memoryLine->setObjectName(QStringLiteral("memoryLine"));
+    m_memoryLine->setText(QStringLiteral("M000:           "));
+    for (DisplayLine *line : {m_vfoLine, m_memoryLine}) {
+        line->setFont(lcd);
+        line->setFontColor(kRed);
+        line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
+    connectLine(m_vfoLine, &EncoderSession::selectVfo, &EncoderSession::copyMemoryToVfo, &EncoderSession::tuneVfo);
+    connectLine(m_memoryLine, &EncoderSession::selectMemory, &EncoderSession::storeVfoInMemory,
+                &EncoderSession::tuneMemory);
+    connect(m_vfoLine, &DisplayLine::pointerMoved, this, &MainWindow::pointerOverVfoLine);
+    connect(m_memoryLine, &DisplayLine::pointerMoved, this, [this] { m_progStep->hide(); });
+
+    m_statusLine = new QLabel(m_client);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    // Text from clients and from the encoder lands here: never rich text.
+    m_statusLine->setTextFormat(Qt::PlainText);
+    m_statusLine->setAutoFillBackground(true);
+    QFont sans(QStringLiteral("Sans"));
+    sans.setPixelSize(19);
+    m_statusLine->setFont(sans);
+
+    m_progStep = new DisplayLine(m_client);
+    m_progStep->setObjectName(QStringLiteral("progStepAnnunciator"));
+    m_progStep->setText(QStringLiteral("Prog\nStep"));
+    m_progStep->setAlignment(Qt::AlignCenter);
+    m_progStep->setFontColor(kPurple);
+    m_progStep->setGeometry(215, 8, 46, 38);
+    m_progStep->hide();
+    connect(m_progStep, &DisplayLine::doubleClicked, this,
+            [this](int) { guarded([this] { m_session->copyMemoryToVfo(); }); });
+    connect(m_progStep, &DisplayLine::wheelNotch, this, [this](int, bool up, bool *handled) {
+        guarded([&] {
+            if (m_session->stepVfo(up))
+                *handled = true;
+        });
+    });
+
+    m_clientIndicator = new ClientIndicator(m_client);
+    m_clientIndicator->setObjectName(QStringLiteral("clientIndicator"));
+    m_clientIndicator->hide();
+
+    m_progStep->raise();
+    m_clientIndicator->raise();
+    layoutControls();
+}
+
+void MainWindow::connectLine(DisplayLine *line, void (EncoderSession::*click)(), void (EncoderSession::*doubleClick)(),
+                             bool (EncoderSession::*wheel)(std::optional<int>, bool))
+{
+    EncoderSession *session = m_session.get();
+    connect(line, &DisplayLine::clicked, this, [this, session, click](int) { guarded([&] { (session->*click)(); }); });
+    connect(line, &DisplayLine::doubleClicked, this,
+            [this, session, doubleClick](int) { guarded([&] { (session->*doubleClick)(); }); });
+    connect(line, &DisplayLine::wheelNotch, this, [this, line, session, wheel](int x, bool up, bool *handled) {
+        guarded([&] {
+            if ((session->*wheel)(TuningZone(x, line->width()), up))
+                *handled = true;
+        });
+    });
+}
+
+void MainWindow::pointerOverVfoLine(int x)
+{
+    if (m_session->radio().MemoryMode != 0)
+        return;
+    m_progStep->setVisible(InProgStepZone(x, m_vfoLine->width()));
+}
+
+void MainWindow::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    auto command = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> handler) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] { guarded(handler); });
+        return a;
+    };
+    auto radioPair = [](QMenu *menu, QAction *first, QAction *second) {
+        auto *group = new QActionGroup(menu);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        for (QAction *a : {first, second}) {
+            a->setCheckable(true);
+            group->addAction(a);
+        }
+    };
+    auto menu = [](QMenu *parent, QMenuBar *bar, const char *name, const QString &caption) {
+        QMenu *m = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    EncoderSession &s = *m_session;
+    Menus &m = m_menus;
+
+    m.file = menu(nullptr, bar, "fileMenu", QStringLiteral("&File"));
+    m.file->addSeparator();
+    m.backupChannels = command(m.file, "backupChannels", QStringLiteral("&Backup encoder channels to file..."),
+                               [&s] { s.backupChannels(); });
+    m.restoreChannels = command(m.file, "restoreChannels", QStringLiteral("&Restore encoder channels from file..."),
+                                [&s] { s.restoreChannels(); });
+    m.file->addSeparator();
+    m.exit = command(m.file, "exit", QStringLiteral("Exit"), [&s] { s.exitProgram(); });
+
+    m.encoder = menu(nullptr, bar, "encoderMenu", QStringLiteral("&Encoder"));
+    m.connectEncoder = command(m.encoder, "connectEncoder", QStringLiteral("&Connect"), [&s] { s.connectEncoder(); });
+    m.disconnectEncoder =
+        command(m.encoder, "disconnectEncoder", QStringLiteral("&Disconnect"), [&s] { s.disconnectEncoder(); });
+
+    m.options = menu(nullptr, bar, "optionsMenu", QStringLiteral("&Options"));
+    m.serialPort = command(m.options, "serialPort", QStringLiteral("&Serial Port..."), [&s] { s.choosePort(); });
+    m.serverAddress = command(m.options, "serverAddress", QStringLiteral("TCP server address:port..."),
+                              [this] { showServerAddressDialog(); });
+    m.options->addSeparator();
+    // The two auto items have already moved their marks when their handlers run.
+    m.poll = command(m.options, "poll", QStringLiteral("&Poll Encoder"),
+                     [this, &s] { s.setPolling(m_menus.poll->isChecked()); });
+    m.poll->setCheckable(true);
+    m.poll->setChecked(true);
+    m.useEncoderConf = command(m.options, "useEncoderConf", QStringLiteral("&Use encoder configuration"),
+                               [this, &s] { s.setUseEncoderConfiguration(m_menus.useEncoderConf->isChecked()); });
+    m.useEncoderConf->setCheckable(true);
+    m.useEncoderConf->setChecked(true);
+    m.options->addSeparator();
+    m.programmableStep = command(m.options, "programmableStep", QStringLiteral("Set Programmable step value..."),
+                                 [this] { showBesideWindow(m_stepDialog, this); });
+
+    m.numberFormat = menu(m.options, bar, "numberFormat", QStringLiteral("&Numeric format"));
+    m.usaFormat = command(m.numberFormat, "usaFormat", QStringLiteral("&USA"), [&s] { s.setNumberFormat(true); });
+    m.itaFormat = command(m.numberFormat, "itaFormat", QStringLiteral("&ITA"), [&s] { s.setNumberFormat(false); });
+    radioPair(m.numberFormat, m.usaFormat, m.itaFormat);
+    m.usaFormat->setChecked(true);
+
+    m.zeroSuppression = menu(m.options, bar, "zeroSuppression", QStringLiteral("&Zero suppression"));
+    m.zeroSuppressionOn =
+        command(m.zeroSuppression, "zeroSuppressionOn", QStringLiteral("ON"), [&s] { s.setZeroSuppression(true); });
+    m.zeroSuppressionOff =
+        command(m.zeroSuppression, "zeroSuppressionOff", QStringLiteral("OFF"), [&s] { s.setZeroSuppression(false); });
+    radioPair(m.zeroSuppression, m.zeroSuppressionOn, m.zeroSuppressionOff);
+    m.zeroSuppressionOn->setChecked(true);
+
+    m.backlight = menu(m.options, bar, "backlight", QStringLiteral("LCD Backlight"));
+    m.backlightOff = command(m.backlight, "backlightOff", QStringLiteral("OFF"), [&s] { s.setBacklight(false); });
+    m.backlightOn = command(m.backlight, "backlightOn", QStringLiteral("ON"), [&s] { s.setBacklight(true); });
+    radioPair(m.backlight, m.backlightOff, m.backlightOn);
+
+    m.blinkingCursor = menu(m.options, bar, "blinkingCursor", QStringLiteral("Blinking cursor"));
+    m.blinkingCursorOn =
+        command(m.blinkingCursor, "blinkingCursorOn", QStringLiteral("ON"), [&s] { s.setBlinkingCursor(true); });
+    m.blinkingCursorOff =
+        command(m.blinkingCursor, "blinkingCursorOff", QStringLiteral("OFF"), [&s] { s.setBlinkingCursor(false); });
+    radioPair(m.blinkingCursor, m.blinkingCursorOn, m.blinkingCursorOff);
+
+    m.saveOptionsToEeprom =
+        command(m.options, "saveOptionsToEeprom", QStringLiteral("Save current &options to encoder EEPROM"),
+                [&s] { s.saveOptionsToEeprom(); });
+    m.options->addSeparator();
+    m.initEeprom = command(m.options, "initEeprom", QStringLiteral("&Init EEPROM"), [&s] { s.eraseEeprom(); });
+    m.options->addSeparator();
+
+    m.help = menu(nullptr, bar, "helpMenu", QStringLiteral("&Help"));
+    m.manual = command(m.help, "manual", QStringLiteral("&Manual"), [this] { showBesideWindow(m_manualWindow, this); });
+    m.about = command(m.help, "about", QStringLiteral("&About"), [this] { showBesideWindow(m_aboutWindow, nullptr); });
+}
+
+void MainWindow::createWindows()
+{
+    m_serialPortDialog = new SerialPortDialog(this);
+    m_session->setPortAsker([this](const QByteArray &current) {
+        m_serialPortDialog->setPortName(current);
+        const int result = m_seams.execDialog(*m_serialPortDialog);
+        PortChoice choice;
+        choice.result = result == SerialPortDialog::Ok      ? PortChoice::Ok
+                        : result == SerialPortDialog::Abort ? PortChoice::Abort
+                                                            : PortChoice::Cancel;
+        choice.name = m_serialPortDialog->portName().toUtf8();
+        return choice;
+    });
+
+    // Children of the main window: they live as long as it does and never keep the program running after it
+    // has been closed.
+    m_aboutWindow = new AboutWindow(m_seams, this);
+    connect(m_aboutWindow, &AboutWindow::browserFailed, this, [this] {
+        guarded([this] { m_session->showStatusFor(QStringLiteral("Failed to call default browser"), 1000); });
+    });
+    m_manualWindow = new ManualWindow(this);
+
+    m_serverAddressDialog = new ServerAddressDialog(this);
+    connect(m_serverAddressDialog, &ServerAddressDialog::shown, this, [this] {
+        const RigServer &server = m_session->server();
+        m_serverAddressDialog->setAddressText(server.host() + QLatin1Char(':') + QString::number(server.port()));
+    });
+    connect(m_serverAddressDialog, &ServerAddressDialog::syntaxInvalid, this,
+            [this] { m_session->setStatusText(QString::fromLatin1(kInvalidAddressText)); });
+    connect(m_serverAddressDialog, &ServerAddressDialog::addressChosen, this, &MainWindow::serverAddressChosen);
+    // A host name is looked up in the background; the dialog closes or complains when the listen ends.
+    connect(m_session.get(), &EncoderSession::addressListenFinished, this, [this](bool listening) {
+        if (!std::exchange(m_awaitingAddress, false))
+            return;
+        if (listening)
+            m_serverAddressDialog->hide();
+        else
+            m_serverAddressDialog->markInvalid(true);
+    });
+
+    m_stepDialog = new StepDialog(m_seams, this);
+    connect(m_stepDialog, &StepDialog::shown, this,
+            [this] { guarded([this] { m_stepDialog->setStep(m_session->stepForDialog()); }); });
+    connect(m_stepDialog, &StepDialog::stepChosen, this, &MainWindow::stepChosen);
+}
+
+void MainWindow::showServerAddressDialog()
+{
+    m_serverAddressDialog->show();
+    m_serverAddressDialog->raise();
+    m_serverAddressDialog->activateWindow();
+}
+
+void MainWindow::serverAddressChosen(const QString &host, const QString &port)
+{
+    guarded([&] {
+        m_awaitingAddress = false;
+        switch (m_session->listenAt(host, port)) {
+        case EncoderSession::ListenStart::Listening:
+            m_serverAddressDialog->hide();
+            break;
+        case EncoderSession::ListenStart::Resolving:
+            m_awaitingAddress = true;
+            break;
+        case EncoderSession::ListenStart::InvalidPort:
+        case EncoderSession::ListenStart::Failed:
+            m_serverAddressDialog->markInvalid(true);
+            break;
+        }
+    });
+}
+
+void MainWindow::stepChosen(int32_t step)
+{
+    guarded([&] {
+        m_session->setProgrammableStep(step);
+        m_stepDialog->hide();
+    });
+}
+
+void MainWindow::connectSession()
+{
+    EncoderSession *s = m_session.get();
+    connect(s, &EncoderSession::statusTextChanged, m_statusLine, &QLabel::setText);
+    connect(s, &EncoderSession::statusMustShow, m_statusLine, [this] { m_statusLine->repaint(); });
+    connect(s, &EncoderSession::vfoLineChanged, m_vfoLine, &QLabel::setText);
+    connect(s, &EncoderSession::memoryLineChanged, m_memoryLine, &QLabel::setText);
+    connect(s, &EncoderSession::modeChanged, this, &MainWindow::showMode);
+    connect(s, &EncoderSession::optionMarksChanged, this, &MainWindow::applyOptionMarks);
+    connect(s, &EncoderSession::controlsChanged, this, &MainWindow::setConnectedControls);
+    connect(s, &EncoderSession::clientCountChanged, m_clientIndicator,
+            [this](int count) { m_clientIndicator->setVisible(count > 0); });
+    connect(s, &EncoderSession::serverErrorChanged, m_clientIndicator, &QWidget::setToolTip);
+    connect(s, &EncoderSession::transferStarted, this, &MainWindow::transferStarted);
+    connect(s, &EncoderSession::transferAdvanced, this, [this](int done) { m_transferProgress->setDone(done); });
+    connect(s, &EncoderSession::transferFinished, this, [this] { m_transferProgress->finish(); });
+}
+
+void MainWindow::transferStarted(int total)
+{
+    if (!m_transferProgress) {
+        m_transferProgress = new TransferProgress(m_statusLine, m_clientIndicator);
+        connect(m_transferProgress, &TransferProgress::cancelRequested, this,
+                [this] { m_session->requestTransferStop(); });
+    }
+    m_transferProgress->start(total);
+}
+
+void MainWindow::layoutControls()
+{
+    const int w = m_client->width();
+    const int h = m_client->height();
+    m_vfoLine->setGeometry(0, 0, w, kLineHeight);
+    m_memoryLine->setGeometry(0, kLineHeight, w, kLineHeight);
+    m_statusLine->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+    // The indicator keeps its x and follows the status line's top.
+    m_clientIndicator->setGeometry(680, m_statusLine->y(), 17, 27);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutControls();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The transfer finishes its channel and then ends the program as Exit does.
+    if (m_session->stopTransferForExit()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::setConnectedControls(bool connected)
+{
+    const Menus &m = m_menus;
+    for (QWidget *w : {static_cast<QWidget *>(m_vfoLine), static_cast<QWidget *>(m_memoryLine)})
+        w->setEnabled(connected);
+    for (QAction *a : {m.backupChannels, m.restoreChannels, m.disconnectEncoder, m.poll, m.useEncoderConf,
+                       m.programmableStep, m.numberFormat->menuAction(), m.zeroSuppression->menuAction(),
+                       m.backlight->menuAction(), m.blinkingCursor->menuAction(), m.saveOptionsToEeprom, m.initEeprom})
+        a->setEnabled(connected);
+    m.connectEncoder->setEnabled(!connected);
+    // A channel transfer keeps off what would disturb it until it ends.
+    if (m_session->transferRunning()) {
+        for (QAction *a : {m.backupChannels, m.restoreChannels, m.connectEncoder, m.disconnectEncoder,
+                           m.saveOptionsToEeprom, m.initEeprom})
+            a->setEnabled(false);
+    }
+    // The annunciator is not disabled with the lines; it goes with them.
+    if (!connected)
+        m_progStep->hide();
+}
+
+void MainWindow::applyOptionMarks(const OptionMarks &marks)
+{
+    const Menus &m = m_menus;
+    m.zeroSuppressionOff->setChecked(!marks.zeroSuppression);
+    m.zeroSuppressionOn->setChecked(marks.zeroSuppression);
+    m.itaFormat->setChecked(!marks.usaFormat);
+    m.usaFormat->setChecked(marks.usaFormat);
+    m.backlightOff->setChecked(!marks.backlight);
+    m.backlightOn->setChecked(marks.backlight);
+    m.useEncoderConf->setChecked(marks.useEncoderConf);
+    m.poll->setChecked(marks.poll);
+    m.blinkingCursorOn->setChecked(marks.blinkingCursor);
+    m.blinkingCursorOff->setChecked(!marks.blinkingCursor);
+}
+
+void MainWindow::showMode(int memoryMode)
+{
+    m_vfoLine->setFontColor(memoryMode == 0 ? kRed : kGrey);
+    m_memoryLine->setFontColor(memoryMode == 0 ? kGrey : kRed);
+}

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "serveraddressdialog.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+ServerAddressDialog::ServerAddressDialog(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("serverAddressDialog"));
+    setWindowTitle(QStringLiteral("Enter address:port"));
+    setFixedSize(312, 68);
+
+    m_addressEdit = new QLineEdit(this);
+    m_addressEdit->setObjectName(QStringLiteral("addressEdit"));
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(16);
+    m_addressEdit->setFont(arial);
+    m_addressEdit->setGeometry(0, 0, 312, 36);
+
+    QFont sans(QStringLiteral("Sans"));
+    sans.setPixelSize(13);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setGeometry(0, 36, 156, 32);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setGeometry(156, 36, 156, 32);
+    for (QPushButton *b : {m_okButton, m_cancelButton})
+        b->setFont(sans);
+
+    connect(m_addressEdit, &QLineEdit::textChanged, this, [this] { markInvalid(false); });
+    connect(m_addressEdit, &QLineEdit::returnPressed, this, &ServerAddressDialog::acceptAddress);
+    connect(m_okButton, &QPushButton::clicked, this, &ServerAddressDialog::acceptAddress);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+ServerAddressDialog::AddressFields ServerAddressDialog::splitAddress(const QString &text)
+{
+    const QStringList fields = text.left(255).split(QLatin1Char(':'));
+    return {fields.value(0), fields.value(1)};
+}
+
+void ServerAddressDialog::showEvent(QShowEvent *event)
+{
+    emit shown();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QWidget::showEvent(event);
+}
+
+void ServerAddressDialog::setAddressText(const QString &text)
+{
+    m_addressEdit->setText(text);
+}
+
+void ServerAddressDialog::markInvalid(bool invalid)
+{
+    QPalette p = m_addressEdit->palette();
+    p.setColor(QPalette::Text, invalid ? QColor(0xFF, 0x00, 0x00) : QColor(Qt::black));
+    m_addressEdit->setPalette(p);
+}
+
+void ServerAddressDialog::acceptAddress()
+{
+    const AddressFields fields = splitAddress(m_addressEdit->text());
+    if (fields.host.isEmpty() || fields.port.isEmpty()) {
+        emit syntaxInvalid();
+        markInvalid(true);
+        return;
+    }
+    emit addressChosen(fields.host, fields.port);
+}
