@@ -17,12 +17,12 @@ double cpuSeconds(int who)
 
 } // namespace
 
-double ThreadCpuSeconds()
+double threadCpuSeconds()
 {
     return cpuSeconds(RUSAGE_THREAD);
 }
 
-double ProcessCpuSeconds()
+double processCpuSeconds()
 {
     return cpuSeconds(RUSAGE_SELF);
 }

@@ -24,8 +24,8 @@ private:
 };
 
 // CPU seconds (user and system) of the calling thread, and of the whole process.
-double ThreadCpuSeconds();
-double ProcessCpuSeconds();
+double threadCpuSeconds();
+double processCpuSeconds();
 // A figure with a fixed number of decimals.
 QString Figure(double value, int decimals, const QString &unit = {});
 

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-void EndWithParent(QProcess &process)
+void endWithParent(QProcess &process)
 {
     // A bench that dies leaves no simulator or peer server behind.
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -32,7 +32,7 @@ SimProcess::~SimProcess()
 bool SimProcess::start(const QStringList &arguments, QString *error)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    EndWithParent(m_process);
+    endWithParent(m_process);
     m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv284sim"),
                     QStringList{QStringLiteral("--restart-ms"), QStringLiteral("0")} + arguments);
     if (!m_process.waitForStarted(10000)) {
@@ -49,7 +49,7 @@ bool SimProcess::start(const QStringList &arguments, QString *error)
     return true;
 }
 
-void UseTemporaryHome()
+void useTemporaryHome()
 {
     static QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -62,16 +62,16 @@ BenchWindow::BenchWindow() : m_window(std::make_unique<MainWindow>(seams))
 
 BenchWindow::~BenchWindow()
 {
-    if (session().radio().Connected)
+    if (session().radio().connected)
         session().disconnectEncoder();
 }
 
 bool BenchWindow::connect(const QByteArray &portPath, QString *error)
 {
     ConfigValues config;
-    config.SerialPortName = portPath;
-    QFile file(ConfigFilePath());
-    const QByteArray bytes = SerializeConfig(config);
+    config.serialPortName = portPath;
+    QFile file(configFilePath());
+    const QByteArray bytes = serializeConfig(config);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         *error = QStringLiteral("cannot write ") + file.fileName();
         return false;
@@ -85,7 +85,7 @@ bool BenchWindow::connect(const QByteArray &portPath, QString *error)
         *error = QStringLiteral("the program ended while connecting");
         return false;
     }
-    if (!session().radio().Connected) {
+    if (!session().radio().connected) {
         *error = QStringLiteral("not connected: ") + session().statusText();
         return false;
     }

@@ -14,7 +14,7 @@
 #include <memory>
 
 // Sets the child process up to receive SIGTERM when the bench ends, however it ends.
-void EndWithParent(QProcess &process);
+void endWithParent(QProcess &process);
 
 // A kv284sim process beside kv284bench, answering at once: no restart time, no reply delay.
 class SimProcess {
@@ -35,7 +35,7 @@ private:
 
 // Gives the bench process a home directory of its own before anything asks for the configuration path, so
 // that the operator's configuration is never read or written. Child processes inherit it.
-void UseTemporaryHome();
+void useTemporaryHome();
 
 // The main window with its small windows, shown, with seams that never block.
 class BenchWindow {

@@ -17,36 +17,36 @@ namespace {
 
 const QString Section = QStringLiteral("channels");
 // 115200 baud, 8N1: a start bit, eight data bits and a stop bit per byte.
-constexpr double WireSecondsPerByte = 10.0 / 115200.0;
+constexpr double kWireSecondsPerByte = 10.0 / 115200.0;
 
 // Every channel in use, so that every answer is a full record.
-EncoderMemory FullMemory()
+EncoderMemory fullMemory()
 {
     EncoderMemory memory;
-    for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel)
+    for (int channel = 0; channel < EncoderMemory::kChannelCount; ++channel)
         memory.channels[size_t(channel)] = 1800000 + channel * 28000;
     return memory;
 }
 
 // The "M" n "-" frame out, the record with its CR LF, then "OK" CR LF, for every channel.
-double WireSeconds(const EncoderMemory &memory)
+double wireSeconds(const EncoderMemory &memory)
 {
     qint64 bytes = 0;
-    for (int channel = 0; channel < ChannelCount; ++channel)
-        bytes += BuildFrame("M", ChannelReadArgument(channel)).size() + ChannelRecord(memory, channel).size() + 2 + 4;
-    return double(bytes) * WireSecondsPerByte;
+    for (int channel = 0; channel < kChannelCount; ++channel)
+        bytes += buildFrame("M", channelReadArgument(channel)).size() + channelRecord(memory, channel).size() + 2 + 4;
+    return double(bytes) * kWireSecondsPerByte;
 }
 
 } // namespace
 
-void BenchChannels(BenchTable &table)
+void benchChannels(BenchTable &table)
 {
     QTemporaryDir dir;
-    const EncoderMemory memory = FullMemory();
+    const EncoderMemory memory = fullMemory();
     const QString eeprom = dir.filePath(QStringLiteral("encoder.eeprom"));
     QFile eepromFile(eeprom);
-    const QByteArray eepromText = EepromText(memory);
-    if (!eepromFile.open(QIODevice::WriteOnly) || eepromFile.write(eepromText) != eepromText.size()) {
+    const QByteArray eepromBytes = eepromText(memory);
+    if (!eepromFile.open(QIODevice::WriteOnly) || eepromFile.write(eepromBytes) != eepromBytes.size()) {
         table.add(Section, "backup", "failed", QStringLiteral("cannot write ") + eeprom);
         return;
     }
@@ -60,7 +60,7 @@ void BenchChannels(BenchTable &table)
         return;
     }
     EncoderSession &session = bench.session();
-    const QString backup = dir.filePath(QString::fromLatin1(DefaultChannelFileName));
+    const QString backup = dir.filePath(QString::fromLatin1(kDefaultChannelFileName));
     bench.seams.saveFileNames << backup;
 
     // The transfer ends where the end message begins: the first events let through after the transfer has
@@ -94,10 +94,10 @@ void BenchChannels(BenchTable &table)
         return;
     }
     const double transferSeconds = double(transferNs) / 1e9;
-    const double wireSeconds = WireSeconds(memory);
+    const double wire = wireSeconds(memory);
     table.add(Section, "backup of 1000 channels, to the end message", Figure(transferSeconds, 3, "s"));
-    table.add(Section, "1000 \"M\" n \"-\" exchanges on the wire, 115200 8N1", Figure(wireSeconds, 3, "s"));
-    table.add(Section, "backup time / wire time", Figure(transferSeconds / wireSeconds, 3), "< 1.1",
-              Ratio(transferSeconds, wireSeconds, "wire", Want::Below, 1.1));
+    table.add(Section, "1000 \"M\" n \"-\" exchanges on the wire, 115200 8N1", Figure(wire, 3, "s"));
+    table.add(Section, "backup time / wire time", Figure(transferSeconds / wire, 3), "< 1.1",
+              Ratio(transferSeconds, wire, "wire", Want::Below, 1.1));
     table.add(Section, "File, Backup handler with its 1 s end message", Figure(handlerSeconds, 3, "s"));
 }

@@ -5,4 +5,4 @@ class BenchTable;
 
 // File, Backup of all 1000 channels against the zero-delay simulated encoder, against the time the same
 // exchanges take on the wire.
-void BenchChannels(BenchTable &table);
+void benchChannels(BenchTable &table);

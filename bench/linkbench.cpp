@@ -16,8 +16,8 @@ namespace {
 
 const QString Section = QStringLiteral("link");
 // 115200 baud, 8N1: a start bit, eight data bits and a stop bit per byte.
-constexpr double WireSecondsPerByte = 10.0 / 115200.0;
-constexpr double ExchangeSeconds = 3.0;
+constexpr double kWireSecondsPerByte = 10.0 / 115200.0;
+constexpr double kExchangeSeconds = 3.0;
 
 struct Port {
     EncoderSimulator sim;
@@ -27,7 +27,7 @@ struct Port {
     ~Port()
     {
         if (fd > 0)
-            ClosePort(fd);
+            closePort(fd);
     }
     bool open()
     {
@@ -36,10 +36,10 @@ struct Port {
             std::fprintf(stderr, "kv284bench: simulator: %s\n", qPrintable(error));
             return false;
         }
-        fd = OpenPort(sim.portPath());
+        fd = openPort(sim.portPath());
         if (fd <= 0)
             return false;
-        SetupPort(fd);
+        setupPort(fd);
         return sim.waitUntilReady(10s);
     }
 };
@@ -60,26 +60,26 @@ void exchanges(BenchTable &table)
         return;
     }
     RadioState state;
-    const QByteArray commands[] = {BuildFrame("S", {}), BuildFrame("F", "14074000"), BuildFrame("M", "12")};
+    const QByteArray commands[] = {buildFrame("S", {}), buildFrame("F", "14074000"), buildFrame("M", "12")};
     qint64 count = 0;
     qint64 wireBytes = 0;
     qint64 failures = 0;
-    const double cpuBefore = ThreadCpuSeconds();
+    const double cpuBefore = threadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < qint64(ExchangeSeconds * 1000)) {
+    while (timer.elapsed() < qint64(kExchangeSeconds * 1000)) {
         const QByteArray &frame = commands[count % std::size(commands)];
-        WriteFrame(port.fd, frame);
-        const QByteArray reply = ReadReply(port.fd);
-        ParseStatusReply(reply, state);
+        writeFrame(port.fd, frame);
+        const QByteArray reply = readReply(port.fd);
+        parseStatusReply(reply, state);
         failures += reply.isEmpty();
         // The frame out, the reply line with its CR LF, then "OK" CR LF.
         wireBytes += frame.size() + reply.size() + 2 + 4;
         ++count;
     }
     const double wall = double(timer.nsecsElapsed()) / 1e9;
-    const double cpu = ThreadCpuSeconds() - cpuBefore;
-    const double wirePerExchange = double(wireBytes) / double(count) * WireSecondsPerByte;
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    const double wirePerExchange = double(wireBytes) / double(count) * kWireSecondsPerByte;
     table.add(Section, "exchanges per second (pty, zero-delay simulator)", Figure(double(count) / wall, 0));
     table.add(Section, "failed exchanges", QString::number(failures), "0");
     table.add(Section, "time on the wire per exchange, 115200 8N1", Figure(wirePerExchange * 1e3, 3, "ms"));
@@ -106,16 +106,16 @@ void silentWait(BenchTable &table, const QString &name, bool unplugged)
         port.sim.unplug();
         port.sim.waitUntilUnplugged(10s);
     }
-    WriteFrame(port.fd, BuildFrame("S", {}));
-    const double threadBefore = ThreadCpuSeconds();
-    const double processBefore = ProcessCpuSeconds();
+    writeFrame(port.fd, buildFrame("S", {}));
+    const double threadBefore = threadCpuSeconds();
+    const double processBefore = processCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    ReadReply(port.fd);
+    readReply(port.fd);
     const double wall = double(timer.nsecsElapsed()) / 1e9;
     table.add(Section, name + ": wait", Figure(wall, 2, "s"), "about 2 s");
-    const double reader = (ThreadCpuSeconds() - threadBefore) / wall;
-    const double process = (ProcessCpuSeconds() - processBefore) / wall;
+    const double reader = (threadCpuSeconds() - threadBefore) / wall;
+    const double process = (processCpuSeconds() - processBefore) / wall;
     table.add(Section, name + ": reader CPU s per wall s", Figure(100 * reader, 3, "%"), "< 1 %",
               Ratio(reader, 0.01, "limit", Want::Below));
     table.add(Section, name + ": process CPU s per wall s", Figure(100 * process, 3, "%"), "< 1 %",
@@ -124,7 +124,7 @@ void silentWait(BenchTable &table, const QString &name, bool unplugged)
 
 } // namespace
 
-void BenchLink(BenchTable &table)
+void benchLink(BenchTable &table)
 {
     exchanges(table);
     silentWait(table, "silent encoder", false);

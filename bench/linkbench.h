@@ -5,4 +5,4 @@ class BenchTable;
 
 // Exchanges with the zero-delay simulated encoder on a pseudo-terminal, and the cost of waiting for a
 // silent one.
-void BenchLink(BenchTable &table);
+void benchLink(BenchTable &table);

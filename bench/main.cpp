@@ -24,20 +24,20 @@ struct Section {
 
 // The parts of the program, in the order they are measured.
 const Section Sections[] = {
-    {"link", BenchLink},
-    {"rigctl", BenchRigctl},
-    {"channels", BenchChannels},
-    {"program", BenchProgram},
+    {"link", benchLink},
+    {"rigctl", benchRigctl},
+    {"channels", benchChannels},
+    {"program", benchProgram},
 };
 
-QByteArray LoadAverage()
+QByteArray loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0) : QByteArray("?");
 }
 
 // What the figures depend on: the cores, the processor, and how busy the machine was with other work.
-void AddMachine(BenchTable &table, const QByteArray &loadBefore)
+void addMachine(BenchTable &table, const QByteArray &loadBefore)
 {
     QByteArray model = "?";
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
@@ -52,34 +52,34 @@ void AddMachine(BenchTable &table, const QByteArray &loadBefore)
     table.add("machine", "cores (nproc)", QString::number(QThread::idealThreadCount()));
     table.add("machine", "CPU model", QString::fromLatin1(model));
     table.add("machine", "load average (1 min) at start / end",
-              QString::fromLatin1(loadBefore + " / " + LoadAverage()));
+              QString::fromLatin1(loadBefore + " / " + loadAverage()));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const int64_t enteredNs = SteadyNs();
+    const int64_t enteredNs = steadyNs();
     // The same figures wherever it runs: no display needed, and the operator's home is never touched.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    UseTemporaryHome();
+    useTemporaryHome();
     if (argc > 1 && std::strcmp(argv[1], "--start-child") == 0)
-        return StartChild(argc, argv, enteredNs);
+        return startChild(argc, argv, enteredNs);
     if (argc > 1 && std::strcmp(argv[1], "--connected-child") == 0)
-        return ConnectedChild(argc, argv);
+        return connectedChild(argc, argv);
 
     Application app(argc, argv);
     // Section names on the command line choose which sections run; none means all.
     const QStringList chosen = app.arguments().mid(1);
     BenchTable table;
-    const QByteArray loadBefore = LoadAverage();
+    const QByteArray loadBefore = loadAverage();
     for (const Section &section : Sections) {
         if (!chosen.isEmpty() && !chosen.contains(section.name))
             continue;
         std::fprintf(stderr, "kv284bench: %s ...\n", section.name);
         section.run(table);
     }
-    AddMachine(table, loadBefore);
+    addMachine(table, loadBefore);
     table.print();
     return 0;
 }

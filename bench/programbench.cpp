@@ -26,8 +26,8 @@
 namespace {
 
 const QString Section = QStringLiteral("program");
-constexpr int StartRuns = 5;
-constexpr int IdleSeconds = 10;
+constexpr int kStartRuns = 5;
+constexpr int kIdleSeconds = 10;
 
 // Notes the first paint of any widget of the window, and when the painting it belongs to has finished.
 class FirstPaint : public QObject {
@@ -52,20 +52,20 @@ private:
     bool m_seen = false;
 };
 
-double Median(std::vector<double> values)
+double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Runs kv284bench in a child mode and returns its first line of output, empty when it failed.
-QByteArray RunChild(const QStringList &arguments, int timeoutMs, int64_t *startedNs = nullptr)
+QByteArray runChild(const QStringList &arguments, int timeoutMs, int64_t *startedNs = nullptr)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    EndWithParent(child);
+    endWithParent(child);
     if (startedNs)
-        *startedNs = SteadyNs();
+        *startedNs = steadyNs();
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(timeoutMs)) {
         child.kill();
@@ -80,9 +80,9 @@ QByteArray RunChild(const QStringList &arguments, int timeoutMs, int64_t *starte
 void startTime(BenchTable &table)
 {
     std::vector<double> toPainted, mainToPainted;
-    for (int run = 0; run < StartRuns; ++run) {
+    for (int run = 0; run < kStartRuns; ++run) {
         int64_t startedNs = 0;
-        const QList<QByteArray> stamps = RunChild({QStringLiteral("--start-child")}, 30000, &startedNs).split(' ');
+        const QList<QByteArray> stamps = runChild({QStringLiteral("--start-child")}, 30000, &startedNs).split(' ');
         if (stamps.size() != 2) {
             table.add(Section, "start", "failed", "the child did not paint its window");
             return;
@@ -92,10 +92,10 @@ void startTime(BenchTable &table)
         toPainted.push_back(double(paintedNs - startedNs) / 1e6);
         mainToPainted.push_back(double(paintedNs - enteredNs) / 1e6);
     }
-    const double start = Median(toPainted);
-    table.add(Section, QStringLiteral("start: exec to main window painted, median of %1").arg(StartRuns),
+    const double start = median(toPainted);
+    table.add(Section, QStringLiteral("start: exec to main window painted, median of %1").arg(kStartRuns),
               Figure(start, 1, "ms"), "< 300 ms", Ratio(start, 300, "limit", Want::Below));
-    table.add(Section, "start: of which main() to main window painted", Figure(Median(mainToPainted), 1, "ms"));
+    table.add(Section, "start: of which main() to main window painted", Figure(median(mainToPainted), 1, "ms"));
 }
 
 void idleWhileConnected(BenchTable &table)
@@ -106,10 +106,10 @@ void idleWhileConnected(BenchTable &table)
         table.add(Section, "idle while connected", "failed", error);
         return;
     }
-    const QList<QByteArray> figures =
-        RunChild({QStringLiteral("--connected-child"), QString::fromUtf8(sim.portPath()), QString::number(IdleSeconds)},
-                 (IdleSeconds + 60) * 1000)
-            .split(' ');
+    const QList<QByteArray> figures = runChild({QStringLiteral("--connected-child"), QString::fromUtf8(sim.portPath()),
+                                                QString::number(kIdleSeconds)},
+                                               (kIdleSeconds + 60) * 1000)
+                                          .split(' ');
     if (figures.size() != 5) {
         table.add(Section, "idle while connected", "failed", "the child did not connect");
         return;
@@ -129,14 +129,14 @@ void idleWhileConnected(BenchTable &table)
 
 } // namespace
 
-int64_t SteadyNs()
+int64_t steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 // What the program's main() does, until the main window has been painted once.
-int StartChild(int argc, char **argv, int64_t enteredNs)
+int startChild(int argc, char **argv, int64_t enteredNs)
 {
     Application app(argc, argv);
     Application::setApplicationName(QStringLiteral("KV284Control"));
@@ -149,7 +149,7 @@ int StartChild(int argc, char **argv, int64_t enteredNs)
         window.move(screen->availableGeometry().center() - window.rect().center());
     int64_t paintedNs = 0;
     FirstPaint watch(&window, [&] {
-        paintedNs = SteadyNs();
+        paintedNs = steadyNs();
         QCoreApplication::quit();
     });
     app.installEventFilter(&watch);
@@ -163,7 +163,7 @@ int StartChild(int argc, char **argv, int64_t enteredNs)
 }
 
 // Connects through Encoder, Connect and lets the program poll for the given seconds with no client.
-int ConnectedChild(int argc, char **argv)
+int connectedChild(int argc, char **argv)
 {
     if (argc < 4)
         return 2;
@@ -179,22 +179,22 @@ int ConnectedChild(int argc, char **argv)
     }
     int polls = 0;
     QObject::connect(&bench.session().pollTimer(), &QTimer::timeout, [&] { ++polls; });
-    const double processBefore = ProcessCpuSeconds();
-    const double threadBefore = ThreadCpuSeconds();
+    const double processBefore = processCpuSeconds();
+    const double threadBefore = threadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &app, &QCoreApplication::quit);
     app.exec();
     const double wall = double(timer.nsecsElapsed()) / 1e9;
-    const double process = ProcessCpuSeconds() - processBefore;
-    const double thread = ThreadCpuSeconds() - threadBefore;
+    const double process = processCpuSeconds() - processBefore;
+    const double thread = threadCpuSeconds() - threadBefore;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%.6f %.6f %.6f %ld %d\n", wall, process, thread, usage.ru_maxrss, polls);
     return 0;
 }
 
-void BenchProgram(BenchTable &table)
+void benchProgram(BenchTable &table)
 {
     startTime(table);
     idleWhileConnected(table);

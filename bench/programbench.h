@@ -7,12 +7,12 @@ class BenchTable;
 
 // The whole program in processes of its own: the time from exec to the main window painted, and the CPU
 // and peak memory of a program that is connected and polls the simulated encoder with no client.
-void BenchProgram(BenchTable &table);
+void benchProgram(BenchTable &table);
 
 // The child processes that BenchProgram starts (kv284bench --start-child, --connected-child PORT SECONDS).
 // enteredNs: the steady clock when main() was entered.
-int StartChild(int argc, char **argv, int64_t enteredNs);
-int ConnectedChild(int argc, char **argv);
+int startChild(int argc, char **argv, int64_t enteredNs);
+int connectedChild(int argc, char **argv);
 
 // The steady clock in nanoseconds; the same clock in every process of the machine.
-int64_t SteadyNs();
+int64_t steadyNs();

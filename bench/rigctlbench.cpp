@@ -36,11 +36,11 @@ namespace {
 const QString Section = QStringLiteral("rigctl");
 // Each figure: the program and its peer in alternating slices, so that both meet the same load of a shared
 // machine; in a slice every client asks for its length or this many times, whichever comes first.
-constexpr int Slices = 6;
-constexpr auto SliceTime = 250ms;
-constexpr int MaxRequestsPerClient = 100000;
+constexpr int kSlices = 6;
+constexpr auto kSliceTime = 250ms;
+constexpr int kMaxRequestsPerClient = 100000;
 // A server that stops answering ends the run instead of hanging it.
-constexpr int ReceiveTimeoutMs = 5000;
+constexpr int kReceiveTimeoutMs = 5000;
 
 double Milliseconds(Clock::duration d)
 {
@@ -67,7 +67,7 @@ public:
         // The clients send each request in one piece and must not hold it back themselves.
         const int on = 1;
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        const timeval timeout{ReceiveTimeoutMs / 1000, 0};
+        const timeval timeout{kReceiveTimeoutMs / 1000, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         sockaddr_in address{};
@@ -117,7 +117,7 @@ private:
 // Runs the clients on threads of their own while this thread serves its events (the program's server
 // lives on it), and returns when all of them have ended. Each client is bounded by its own time, count and
 // socket time-outs.
-void RunClients(int count, const std::function<void(int)> &client)
+void runClients(int count, const std::function<void(int)> &client)
 {
     QEventLoop loop;
     std::atomic<int> running = count;
@@ -133,10 +133,10 @@ void RunClients(int count, const std::function<void(int)> &client)
         thread.join();
 }
 
-QByteArray AnswerTo(quint16 port, const QByteArray &request)
+QByteArray answerTo(quint16 port, const QByteArray &request)
 {
     QByteArray answer;
-    RunClients(1, [&](int) {
+    runClients(1, [&](int) {
         Client client;
         if (client.connect(port))
             answer = client.answer(request);
@@ -144,7 +144,7 @@ QByteArray AnswerTo(quint16 port, const QByteArray &request)
     return answer;
 }
 
-double Percentile(const std::vector<double> &sorted, double fraction)
+double percentile(const std::vector<double> &sorted, double fraction)
 {
     if (sorted.empty())
         return 0;
@@ -181,8 +181,8 @@ LoadFigures Figures(Samples samples)
     std::sort(samples.latenciesMs.begin(), samples.latenciesMs.end());
     figures.failed = samples.failed;
     figures.perSecond = double(samples.latenciesMs.size()) / samples.seconds;
-    figures.p50Ms = Percentile(samples.latenciesMs, 0.50);
-    figures.p99Ms = Percentile(samples.latenciesMs, 0.99);
+    figures.p50Ms = percentile(samples.latenciesMs, 0.50);
+    figures.p99Ms = percentile(samples.latenciesMs, 0.99);
     return figures;
 }
 
@@ -196,17 +196,17 @@ Samples Load(quint16 port, const QByteArray &request, int answerLines, int clien
     };
     std::vector<PerClient> results(static_cast<size_t>(clients));
     std::latch ready(clients);
-    RunClients(clients, [&](int i) {
+    runClients(clients, [&](int i) {
         PerClient &mine = results[size_t(i)];
         Client client;
         mine.failed = !client.connect(port) || !client.ask(request, answerLines);
         ready.arrive_and_wait();
         if (mine.failed)
             return;
-        mine.latenciesMs.reserve(size_t(MaxRequestsPerClient));
+        mine.latenciesMs.reserve(size_t(kMaxRequestsPerClient));
         mine.start = Clock::now();
         const auto deadline = mine.start + slice;
-        for (auto now = mine.start; now < deadline && mine.latenciesMs.size() < size_t(MaxRequestsPerClient);) {
+        for (auto now = mine.start; now < deadline && mine.latenciesMs.size() < size_t(kMaxRequestsPerClient);) {
             if (!client.ask(request, answerLines)) {
                 mine.failed = true;
                 break;
@@ -257,7 +257,7 @@ public:
         m_port = probe.serverPort();
         probe.close();
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        EndWithParent(m_process);
+        endWithParent(m_process);
         m_process.start(QStringLiteral("rigctld"),
                         {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
                          QStringLiteral("-t"), QString::number(m_port)});
@@ -315,7 +315,7 @@ QString Rate(const LoadFigures &figures)
 
 // The floor under every latency here: one client and a thread that echoes each line at once, both on
 // blocking sockets; appends the round trips of one slice to times.
-void EchoRoundTrips(std::vector<double> &times, Clock::duration slice)
+void echoRoundTrips(std::vector<double> &times, Clock::duration slice)
 {
     QTcpServer listener;
     if (!listener.listen(QHostAddress::LocalHost, 0))
@@ -323,14 +323,14 @@ void EchoRoundTrips(std::vector<double> &times, Clock::duration slice)
     const int listening = int(listener.socketDescriptor());
     std::thread echo([listening] {
         pollfd incoming{listening, POLLIN, 0};
-        if (::poll(&incoming, 1, ReceiveTimeoutMs) <= 0)
+        if (::poll(&incoming, 1, kReceiveTimeoutMs) <= 0)
             return;
         const int fd = ::accept(listening, nullptr, nullptr);
         if (fd < 0)
             return;
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        const timeval timeout{ReceiveTimeoutMs / 1000, 0};
+        const timeval timeout{kReceiveTimeoutMs / 1000, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         char buffer[256];
         for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
@@ -342,7 +342,7 @@ void EchoRoundTrips(std::vector<double> &times, Clock::duration slice)
         Client client;
         if (client.connect(listener.serverPort())) {
             const auto deadline = Clock::now() + slice;
-            for (int i = 0; i < MaxRequestsPerClient && Clock::now() < deadline; ++i) {
+            for (int i = 0; i < kMaxRequestsPerClient && Clock::now() < deadline; ++i) {
                 const auto start = Clock::now();
                 if (!client.ask("f\n", 1))
                     break;
@@ -354,11 +354,11 @@ void EchoRoundTrips(std::vector<double> &times, Clock::duration slice)
 }
 
 // One "F" exchange on the wire at 115200 baud, 8N1: the frame out, the status line with its CR LF, "OK" CR LF.
-double WireExchangeMs()
+double wireExchangeMs()
 {
     EncoderMemory memory;
     memory.vfoFrequency = 14074000;
-    const qsizetype bytes = BuildFrame("F", "14074000").size() + StatusLine(memory).size() + 2 + 4;
+    const qsizetype bytes = buildFrame("F", "14074000").size() + statusLineOf(memory).size() + 2 + 4;
     return double(bytes) * 10.0 / 115200.0 * 1e3;
 }
 
@@ -384,19 +384,19 @@ SetFreqAgainstExchange Interleaved(EncoderSession &session, quint16 port)
 {
     std::vector<double> exchanges, echoes;
     Samples requests;
-    for (int slice = 0; slice < Slices; ++slice) {
+    for (int slice = 0; slice < kSlices; ++slice) {
         Exchanges(session, 150, exchanges);
-        requests.add(Load(port, "F 14074000\n", 1, 1, SliceTime));
-        EchoRoundTrips(echoes, SliceTime / 2);
+        requests.add(Load(port, "F 14074000\n", 1, 1, kSliceTime));
+        echoRoundTrips(echoes, kSliceTime / 2);
     }
     std::sort(exchanges.begin(), exchanges.end());
     std::sort(echoes.begin(), echoes.end());
-    return {Percentile(exchanges, 0.5), Percentile(echoes, 0.5), Figures(std::move(requests))};
+    return {percentile(exchanges, 0.5), percentile(echoes, 0.5), Figures(std::move(requests))};
 }
 
 } // namespace
 
-void BenchRigctl(BenchTable &table)
+void benchRigctl(BenchTable &table)
 {
     SimProcess sim;
     BenchWindow bench;
@@ -421,7 +421,7 @@ void BenchRigctl(BenchTable &table)
     // The loopback round trip, the event loop, the command and the answer: the same at any encoder speed.
     const double addedMs = setFreq.setFreq.p50Ms - exchangeMs;
     table.add(Section, "what set_freq adds to the exchange (p50 difference)", Figure(addedMs, 3, "ms"));
-    const double wireMs = WireExchangeMs();
+    const double wireMs = wireExchangeMs();
     const double atWireMs = wireMs + addedMs;
     table.add(Section, "set_freq at 115200 baud: one wire exchange + what set_freq adds", Figure(atWireMs, 3, "ms"),
               "<= 1.1x one exchange", Ratio(atWireMs, wireMs, "wire exchange", Want::Below, 1.1));
@@ -429,9 +429,9 @@ void BenchRigctl(BenchTable &table)
     double getFreqP50[2] = {0, 0};
     for (const Command &command : Commands) {
         const QString name = QString::fromLatin1(command.name);
-        const QByteArray programAnswer = AnswerTo(programPort, command.request);
+        const QByteArray programAnswer = answerTo(programPort, command.request);
         const int programLines = int(programAnswer.count('\n'));
-        const int peerLines = peer ? int(AnswerTo(rigctld.port(), command.request).count('\n')) : 0;
+        const int peerLines = peer ? int(answerTo(rigctld.port(), command.request).count('\n')) : 0;
         table.add(Section, name + ": answer lines, program / rigctld",
                   QStringLiteral("%1 / %2").arg(programLines).arg(peerLines));
         if (!command.answerValid(programAnswer)) {
@@ -446,12 +446,12 @@ void BenchRigctl(BenchTable &table)
             const bool withFloor = getFreq && clients == 1;
             Samples mySamples, theirSamples;
             std::vector<double> echoes;
-            for (int slice = 0; slice < Slices; ++slice) {
-                mySamples.add(Load(programPort, command.request, programLines, clients, SliceTime));
+            for (int slice = 0; slice < kSlices; ++slice) {
+                mySamples.add(Load(programPort, command.request, programLines, clients, kSliceTime));
                 if (peer && peerLines > 0)
-                    theirSamples.add(Load(rigctld.port(), command.request, peerLines, clients, SliceTime));
+                    theirSamples.add(Load(rigctld.port(), command.request, peerLines, clients, kSliceTime));
                 if (withFloor)
-                    EchoRoundTrips(echoes, SliceTime);
+                    echoRoundTrips(echoes, kSliceTime);
             }
             const LoadFigures mine = Figures(std::move(mySamples));
             const LoadFigures theirs = Figures(std::move(theirSamples));
@@ -479,7 +479,7 @@ void BenchRigctl(BenchTable &table)
                       theirs.failed ? QString() : Ratio(theirs.p50Ms, mine.p50Ms, "program"));
             if (withFloor) {
                 std::sort(echoes.begin(), echoes.end());
-                const double echoMs = Percentile(echoes, 0.5);
+                const double echoMs = percentile(echoes, 0.5);
                 table.add(Section, prefix + "p50, bare loopback echo thread (the floor)", Figure(echoMs, 3, "ms"), "",
                           echoMs > 0 ? QStringLiteral("program %1x, rigctld %2x")
                                            .arg(mine.p50Ms / echoMs, 0, 'f', 2)

@@ -5,4 +5,4 @@ class BenchTable;
 
 // Rig-control requests over loopback from one and from eight clients: the program's server, connected to
 // the zero-delay simulated encoder, against Hamlib's rigctld with its dummy rig.
-void BenchRigctl(BenchTable &table);
+void benchRigctl(BenchTable &table);

@@ -10,14 +10,14 @@ struct Split {
     int32_t mhz, khz, hz;
 };
 
-Split SplitFrequency(int32_t f)
+Split splitFrequency(int32_t f)
 {
     return {f / 1000000, (f / 1000) % 1000, f % 1000};
 }
 
 // With zero suppression a frequency below 1 MHz loses its "0" and the separator after it: the 8th and
 // 9th characters become blanks.
-void BlankZeroMegahertz(QByteArray &line, const Split &s, bool zeroSuppression)
+void blankZeroMegahertz(QByteArray &line, const Split &s, bool zeroSuppression)
 {
     if (s.mhz == 0 && zeroSuppression && line.size() >= 9) {
         line[7] = ' ';
@@ -34,24 +34,24 @@ QByteArray Format(const char *pattern, auto... args)
 
 } // namespace
 
-QByteArray FormatVfoLine(int32_t f, bool zeroSuppression, bool usaFormat)
+QByteArray formatVfoLine(int32_t f, bool zeroSuppression, bool usaFormat)
 {
-    const Split s = SplitFrequency(f);
+    const Split s = splitFrequency(f);
     const char *pattern = zeroSuppression ? (usaFormat ? "FREQ: %2d,%3.3d.%3.3d" : "FREQ: %2d.%3.3d,%3.3d")
                                           : (usaFormat ? "FREQ: %2.2d,%3.3d.%3.3d" : "FREQ: %2.2d.%3.3d,%3.3d");
     QByteArray line = Format(pattern, s.mhz, s.khz, s.hz);
-    BlankZeroMegahertz(line, s, zeroSuppression);
+    blankZeroMegahertz(line, s, zeroSuppression);
     return line;
 }
 
-QByteArray FormatMemoryLine(int32_t n, int32_t f, bool zeroSuppression, bool usaFormat)
+QByteArray formatMemoryLine(int32_t n, int32_t f, bool zeroSuppression, bool usaFormat)
 {
     if (f <= 0)
         return Format(zeroSuppression ? "M%3d:  [NOT DEF]" : "M%3.3d:  [NOT DEF]", n);
-    const Split s = SplitFrequency(f);
+    const Split s = splitFrequency(f);
     const char *pattern = zeroSuppression ? (usaFormat ? "M%3d: %2d,%3.3d.%3.3d" : "M%3d: %2d.%3.3d,%3.3d")
                                           : (usaFormat ? "M%03.3d: %2.2d,%3.3d.%3.3d" : "M%03.3d: %2.2d.%3.3d,%3.3d");
     QByteArray line = Format(pattern, n, s.mhz, s.khz, s.hz);
-    BlankZeroMegahertz(line, s, zeroSuppression);
+    blankZeroMegahertz(line, s, zeroSuppression);
     return line;
 }

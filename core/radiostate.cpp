@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "radiostate.h"
 
-void ApplyFormatRule(RadioState &s)
+void applyFormatRule(RadioState &s)
 {
-    if (s.UseEncoderConf) {
-        s.ActiveZeroSuppression = s.EncoderZeroSuppression;
-        s.ActiveUsaFormat = s.EncoderUsaFormat;
+    if (s.useEncoderConf) {
+        s.activeZeroSuppression = s.encoderZeroSuppression;
+        s.activeUsaFormat = s.encoderUsaFormat;
     } else {
-        s.ActiveUsaFormat = s.ProgramUsaFormat;
-        s.ActiveZeroSuppression = s.ProgramZeroSuppression;
+        s.activeUsaFormat = s.programUsaFormat;
+        s.activeZeroSuppression = s.programZeroSuppression;
     }
 }
 
-void ApplyStepRule(RadioState &s)
+void applyStepRule(RadioState &s)
 {
-    s.ActiveStep = s.UseEncoderConf ? s.EncoderStep : s.ProgramStep;
+    s.activeStep = s.useEncoderConf ? s.encoderStep : s.programStep;
 }
 
-void InitConfVars(RadioState &s)
+void applyOptionRule(RadioState &s)
 {
-    ApplyFormatRule(s);
-    ApplyStepRule(s);
+    applyFormatRule(s);
+    applyStepRule(s);
 }

@@ -8,41 +8,41 @@
 // server variables. One instance, owned by the encoder session, touched only on the GUI thread.
 struct RadioState {
     // 0: VFO mode (the VFO line is active); 1: memory mode.
-    int32_t MemoryMode = 0;
-    int32_t VfoFrequency = 12345600;
-    int32_t MemoryNumber = 0;
+    int32_t memoryMode = 0;
+    int32_t vfoFrequency = 12345600;
+    int32_t memoryNumber = 0;
     // -1 when the status reply carries no frequency for the channel; 0 or below is drawn as not defined.
-    int32_t MemoryFrequency = 0;
+    int32_t memoryFrequency = 0;
 
-    bool EncoderUsaFormat = false;
-    bool ProgramUsaFormat = false;
-    bool ActiveUsaFormat = false;
+    bool encoderUsaFormat = false;
+    bool programUsaFormat = false;
+    bool activeUsaFormat = false;
 
-    bool EncoderZeroSuppression = true;
-    bool ProgramZeroSuppression = true;
-    bool ActiveZeroSuppression = true;
+    bool encoderZeroSuppression = true;
+    bool programZeroSuppression = true;
+    bool activeZeroSuppression = true;
 
     // Single copies: the last writer (status reply, configuration file, menu) wins.
-    bool LcdBacklight = true;
-    bool BlinkingCursor = false;
+    bool lcdBacklight = true;
+    bool blinkingCursor = false;
 
-    bool UseEncoderConf = true;
-    bool PollEncoder = true;
+    bool useEncoderConf = true;
+    bool pollEncoder = true;
 
-    int32_t EncoderStep = 0;
-    int32_t ProgramStep = 5000;
-    int32_t ActiveStep = 0;
+    int32_t encoderStep = 0;
+    int32_t programStep = 5000;
+    int32_t activeStep = 0;
 
-    QByteArray SerialPortName;
-    QByteArray EncoderId;
-    bool Connected = false;
-    int32_t ClientCount = 0;
+    QByteArray serialPortName;
+    QByteArray encoderId;
+    bool connected = false;
+    int32_t clientCount = 0;
 };
 
 // The option rule: the active number format, zero suppression and step are the encoder's when
 // UseEncoderConf is set, else the program's.
-void InitConfVars(RadioState &state);
+void applyOptionRule(RadioState &state);
 // The same rule for the number format and the zero suppression only (the option menu handlers).
-void ApplyFormatRule(RadioState &state);
+void applyFormatRule(RadioState &state);
 // The same rule for the step only (the step dialog).
-void ApplyStepRule(RadioState &state);
+void applyStepRule(RadioState &state);

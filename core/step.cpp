@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "step.h"
 
-std::optional<int32_t> IntegerFromText(const QString &text)
+std::optional<int32_t> integerFromText(const QString &text)
 {
     // QString::toInt takes blanks around the number and a sign, and refuses anything else, an empty text
     // and every value beyond 32 bits.
@@ -10,7 +10,7 @@ std::optional<int32_t> IntegerFromText(const QString &text)
     return ok ? std::optional<int32_t>(value) : std::nullopt;
 }
 
-std::optional<int32_t> ProgrammableStepFrom(int32_t entered)
+std::optional<int32_t> programmableStepFrom(int32_t entered)
 {
     const int32_t step = entered / 100 * 100;
     if (step < kMinProgrammableStep || step > kMaxProgrammableStep)

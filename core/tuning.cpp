@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-std::optional<int> TuningZone(int x, int labelWidth)
+std::optional<int> tuningZone(int x, int labelWidth)
 {
     const int w = labelWidth / 16;
     if (w <= 0 || x <= 0 || x >= 16 * w || x % w == 0)
@@ -11,7 +11,7 @@ std::optional<int> TuningZone(int x, int labelWidth)
     return x / w;
 }
 
-int32_t VfoZoneChange(std::optional<int> zone, bool up, int32_t activeStep)
+int32_t vfoZoneChange(std::optional<int> zone, bool up, int32_t activeStep)
 {
     if (!zone)
         return 0;
@@ -44,7 +44,7 @@ int32_t VfoZoneChange(std::optional<int> zone, bool up, int32_t activeStep)
     return up ? amount : -amount;
 }
 
-int32_t MemoryZoneChange(std::optional<int> zone, bool up)
+int32_t memoryZoneChange(std::optional<int> zone, bool up)
 {
     if (!zone)
         return 0;
@@ -65,9 +65,9 @@ int32_t MemoryZoneChange(std::optional<int> zone, bool up)
     return up ? amount : -amount;
 }
 
-int32_t VfoWheel(int32_t frequency, std::optional<int> zone, bool up, int32_t activeStep)
+int32_t vfoWheel(int32_t frequency, std::optional<int> zone, bool up, int32_t activeStep)
 {
-    int64_t f = int64_t(frequency) + VfoZoneChange(zone, up, activeStep);
+    int64_t f = int64_t(frequency) + vfoZoneChange(zone, up, activeStep);
     if (up)
         f = std::min<int64_t>(f, kVfoUpperLimit);
     else
@@ -75,9 +75,9 @@ int32_t VfoWheel(int32_t frequency, std::optional<int> zone, bool up, int32_t ac
     return int32_t(std::clamp<int64_t>(f, INT32_MIN, INT32_MAX));
 }
 
-int32_t MemoryWheel(int32_t channel, std::optional<int> zone, bool up)
+int32_t memoryWheel(int32_t channel, std::optional<int> zone, bool up)
 {
-    const int64_t n = int64_t(channel) + MemoryZoneChange(zone, up);
+    const int64_t n = int64_t(channel) + memoryZoneChange(zone, up);
     if (up && n > 999)
         return 0;
     if (!up && n < 0)
@@ -85,13 +85,13 @@ int32_t MemoryWheel(int32_t channel, std::optional<int> zone, bool up)
     return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }
 
-int32_t ProgStepWheel(int32_t frequency, bool up, int32_t activeStep)
+int32_t progStepWheel(int32_t frequency, bool up, int32_t activeStep)
 {
     const uint32_t f = uint32_t(frequency), step = uint32_t(activeStep);
     return int32_t(up ? f + step : f - step);
 }
 
-bool InProgStepZone(int x, int labelWidth)
+bool inProgStepZone(int x, int labelWidth)
 {
-    return TuningZone(x, labelWidth) == 5;
+    return tuningZone(x, labelWidth) == 5;
 }

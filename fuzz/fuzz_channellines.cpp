@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // Three bytes of set-up, the rest is the file.
     const qint64 pieceSize = 1 + data[0] % 16;
-    const qsizetype maxLineLength = data[1] < 128 ? 1 + data[1] % 32 : ChannelLineReader::DefaultMaxLineLength;
+    const qsizetype maxLineLength = data[1] < 128 ? 1 + data[1] % 32 : ChannelLineReader::kDefaultMaxLineLength;
     const QByteArray content(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3));
     const qint64 failAt = data[2] < 200 ? -1 : data[2] - 200;
 

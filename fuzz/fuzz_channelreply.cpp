@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray reply = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QByteArray line = ReduceChannelReply(reply);
+    const QByteArray line = reduceChannelReply(reply);
 
     // The rule spelled out over positions: the character before the first "[" (when "[" is not first) is
     // removed, then the first four characters.
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expected = expected.size() > 4 ? expected.mid(4) : QByteArray();
     if (line != expected)
         std::abort();
-    if (ChannelLabel(line) != line.left(3))
+    if (channelLabel(line) != line.left(3))
         std::abort();
 
     // A reply never holds a line feed (it ends the reply's line); a carriage return inside it would make two
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray back;
     if (!reader.readLine(back) || back != line)
         std::abort();
-    if (IsEmptyChannelLine(back) != (line.isEmpty() || line.contains('[')))
+    if (isEmptyChannelLine(back) != (line.isEmpty() || line.contains('[')))
         std::abort();
     if (reader.readLine(back) || reader.hasError())
         std::abort();

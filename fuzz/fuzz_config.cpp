@@ -14,16 +14,16 @@ void checkWrittenFileReadsBack(const ConfigValues &values)
 {
     QByteArray file;
     try {
-        file = SerializeConfig(values);
+        file = serializeConfig(values);
     } catch (const ConfigError &error) {
         if (std::strcmp(error.what(), "Illegal character") != 0)
             std::abort();
         return;
     }
-    const ConfigReadResult back = ParseConfig(file);
+    const ConfigReadResult back = parseConfig(file);
     if (back.status != ConfigReadResult::Ok || !(back.values == values))
         std::abort();
-    if (SerializeConfig(back.values) != file)
+    if (serializeConfig(back.values) != file)
         std::abort();
 }
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    const ConfigReadResult read = ParseConfig(bytes);
+    const ConfigReadResult read = parseConfig(bytes);
     if (read.status == ConfigReadResult::Ok) {
         if (!read.message.isEmpty())
             std::abort();
@@ -45,16 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Five bytes of flags and step, the rest is the port name.
     if (size >= 5) {
         ConfigValues values;
-        values.ProgramZeroSuppression = data[0] & 0x01;
-        values.ProgramUsaFormat = data[0] & 0x02;
-        values.BlinkingCursor = data[0] & 0x04;
-        values.LcdBacklight = data[0] & 0x08;
-        values.UseEncoderConf = data[0] & 0x10;
-        values.PollEncoder = data[0] & 0x20;
+        values.programZeroSuppression = data[0] & 0x01;
+        values.programUsaFormat = data[0] & 0x02;
+        values.blinkingCursor = data[0] & 0x04;
+        values.lcdBacklight = data[0] & 0x08;
+        values.useEncoderConf = data[0] & 0x10;
+        values.pollEncoder = data[0] & 0x20;
         uint32_t step = 0;
         std::memcpy(&step, data + 1, sizeof step);
-        values.ProgramStep = int32_t(step);
-        values.SerialPortName = bytes.mid(5);
+        values.programStep = int32_t(step);
+        values.serialPortName = bytes.mid(5);
         checkWrittenFileReadsBack(values);
     }
     return 0;

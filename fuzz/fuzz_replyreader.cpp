@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const auto start = Clock::now();
-    const QByteArray reply = ReadReply(ends[0], LineLimit);
+    const QByteArray reply = readReply(ends[0], LineLimit);
     const auto elapsed = Clock::now() - start;
     const QByteArray rest = drain(ends[0]);
 

@@ -23,9 +23,9 @@ public:
         // Clients may ask for anything; the encoder is only ever sent the clamped range.
         if (hz < 100000 || hz > 29999900)
             std::abort();
-        m_state.VfoFrequency = hz;
-        const FirmwareAnswer answer = ExecuteCommand(m_memory, "F" + QByteArray::number(hz), "KV284 fuzz");
-        ParseStatusReply(answer.line.left(255), m_state);
+        m_state.vfoFrequency = hz;
+        const FirmwareAnswer answer = executeCommand(m_memory, "F" + QByteArray::number(hz), "KV284 fuzz");
+        parseStatusReply(answer.line.left(255), m_state);
         return RigResult::Ok;
     }
     void setStatusText(const QString &text) override { m_status = text; }
@@ -46,7 +46,7 @@ bool isBlankOrControl(char c)
 // The command word as a client means it: the first blank-separated field, without blanks and control bytes.
 QByteArray commandWord(const QByteArray &message)
 {
-    QByteArray text = message.left(RigServer::MaxMessageLength);
+    QByteArray text = message.left(RigServer::kMaxMessageLength);
     while (!text.isEmpty() && isBlankOrControl(text.front()))
         text.remove(0, 1);
     const qsizetype blank = text.indexOf(' ');
@@ -75,7 +75,7 @@ void checkAnswer(const QByteArray &message, const RigAnswer &answer, const QStri
     qsizetype lineFeeds = 0;
     for (const QByteArray &line : answer.lines) {
         const QByteArray sent = replyLineBytes(line);
-        if (sent.size() > RigServer::MaxMessageLength || !sent.endsWith('\n'))
+        if (sent.size() > RigServer::kMaxMessageLength || !sent.endsWith('\n'))
             std::abort();
         lineFeeds += sent.count('\n');
     }
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray answered;
     bool closed = false;
     const auto handle = [&](const QByteArray &message) {
-        if (message.size() > RigServer::MaxMessageLength || message.contains('\n'))
+        if (message.size() > RigServer::kMaxMessageLength || message.contains('\n'))
             std::abort();
         const RigAnswer answer = answerRigCommand(message, rig);
         checkAnswer(message, answer, rig.takeStatus());
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray line;
     for (qsizetype from = 0; !closed && from < received.size();) {
         bool complete = false;
-        from = TakeMessageBytes(line, received, from, complete);
+        from = takeMessageBytes(line, received, from, complete);
         if (complete)
             handle(std::exchange(line, {}));
     }

@@ -14,18 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const RadioState before;
     RadioState state;
     try {
-        ParseStatusReply(reply, state);
+        parseStatusReply(reply, state);
     } catch (const ConversionError &) {
         // A status field that is not a decimal number: the error box's case, expected here.
     }
-    if (state.MemoryMode != 0 && state.MemoryMode != 1)
+    if (state.memoryMode != 0 && state.memoryMode != 1)
         std::abort();
-    if (!reply.contains('F') && state.VfoFrequency != before.VfoFrequency)
+    if (!reply.contains('F') && state.vfoFrequency != before.vfoFrequency)
         std::abort();
     if (!reply.contains('M') &&
-        (state.MemoryNumber != before.MemoryNumber || state.MemoryFrequency != before.MemoryFrequency))
+        (state.memoryNumber != before.memoryNumber || state.memoryFrequency != before.memoryFrequency))
         std::abort();
-    if (!reply.contains('P') && state.EncoderStep != before.EncoderStep)
+    if (!reply.contains('P') && state.encoderStep != before.encoderStep)
         std::abort();
     return 0;
 }

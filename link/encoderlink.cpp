@@ -13,14 +13,14 @@ namespace {
 
 // Descriptor 0 means "no port open" to the rest of the program. Should the process run with its standard
 // input closed, open() can hand out 0: move such a port to a higher descriptor.
-int OpenPortAboveZero(const QByteArray &path)
+int openPortAboveZero(const QByteArray &path)
 {
-    int fd = OpenPort(path);
+    int fd = openPort(path);
     if (fd == 0) {
         const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         // The copy keeps the port and its locks; without a copy the port is closed as any other.
         if (moved < 0)
-            ClosePort(fd);
+            closePort(fd);
         else
             ::close(fd);
         fd = moved;
@@ -38,7 +38,7 @@ EncoderLink::~EncoderLink()
 EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
 {
     close();
-    m_fd = OpenPortAboveZero(path);
+    m_fd = openPortAboveZero(path);
     if (m_fd > 0)
         return OpenResult::Opened;
     const bool inUse = errno == EBUSY;
@@ -49,26 +49,26 @@ EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
 void EncoderLink::close()
 {
     if (m_fd > 0)
-        ClosePort(m_fd);
+        closePort(m_fd);
     m_fd = 0;
 }
 
 void EncoderLink::setup()
 {
-    SetupPort(m_fd);
+    setupPort(m_fd);
 }
 
 void EncoderLink::flushInput()
 {
-    FlushPortInput(m_fd);
+    flushPortInput(m_fd);
 }
 
 bool EncoderLink::send(const QByteArray &command, const QByteArray &argument)
 {
-    return WriteFrame(m_fd, BuildFrame(command, argument));
+    return writeFrame(m_fd, buildFrame(command, argument));
 }
 
 QByteArray EncoderLink::readReply(std::chrono::milliseconds lineLimit)
 {
-    return ReadReply(m_fd, lineLimit);
+    return ::readReply(m_fd, lineLimit);
 }

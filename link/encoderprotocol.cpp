@@ -12,16 +12,16 @@
 
 using Clock = std::chrono::steady_clock;
 
-QByteArray BuildFrame(const QByteArray &command, const QByteArray &argument)
+QByteArray buildFrame(const QByteArray &command, const QByteArray &argument)
 {
     return command + argument + '\r';
 }
 
-bool WriteFrame(int fd, const QByteArray &frame)
+bool writeFrame(int fd, const QByteArray &frame)
 {
     if (fd <= 0)
         return false;
-    return WritePort(fd, frame.constData(), size_t(frame.size())) == frame.size();
+    return writePort(fd, frame.constData(), size_t(frame.size())) == frame.size();
 }
 
 namespace {
@@ -53,7 +53,7 @@ QByteArray readLine(int fd, std::chrono::milliseconds limit)
     bool portSaidReady = false;
     for (;;) {
         char byte;
-        if (ReadPort(fd, &byte, 1) > 0) {
+        if (readPort(fd, &byte, 1) > 0) {
             line.append(byte);
             if (byte == '\n')
                 break;
@@ -72,7 +72,7 @@ QByteArray readLine(int fd, std::chrono::milliseconds limit)
 
 } // namespace
 
-QByteArray ReadReply(int fd, std::chrono::milliseconds lineLimit)
+QByteArray readReply(int fd, std::chrono::milliseconds lineLimit)
 {
     if (fd <= 0)
         return {};
@@ -81,7 +81,7 @@ QByteArray ReadReply(int fd, std::chrono::milliseconds lineLimit)
     return second == "OK" ? first : QByteArray();
 }
 
-void Pause(std::chrono::milliseconds duration)
+void pauseFor(std::chrono::milliseconds duration)
 {
     std::this_thread::sleep_until(Clock::now() + duration);
 }
@@ -125,29 +125,29 @@ int32_t field(const QByteArray &reply, qsizetype tag, qsizetype width)
 
 } // namespace
 
-void ParseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied)
+void parseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied)
 {
     StatusFields unused;
     StatusFields &done = applied ? *applied : unused;
     done = {};
     qsizetype tag = reply.indexOf('S');
     if (tag >= 0) {
-        state.MemoryMode = after(reply, tag) == '1' ? 1 : 0;
+        state.memoryMode = after(reply, tag) == '1' ? 1 : 0;
         done |= StatusField::MemoryMode;
     }
     tag = reply.indexOf('F');
     if (tag >= 0 && isDigit(after(reply, tag))) {
-        state.VfoFrequency = field(reply, tag, 8);
+        state.vfoFrequency = field(reply, tag, 8);
         done |= StatusField::VfoFrequency;
     }
     tag = reply.indexOf('M');
     if (tag >= 0) {
-        state.MemoryNumber = field(reply, tag, 3);
+        state.memoryNumber = field(reply, tag, 3);
         done |= StatusField::MemoryNumber;
         // The channel's frequency belongs to the channel field; an empty channel shows no digits.
         tag = reply.indexOf(':');
         if (tag >= 0) {
-            state.MemoryFrequency = isDigit(after(reply, tag)) ? field(reply, tag, 8) : -1;
+            state.memoryFrequency = isDigit(after(reply, tag)) ? field(reply, tag, 8) : -1;
             done |= StatusField::MemoryFrequency;
         }
     }
@@ -158,13 +158,13 @@ void ParseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *
             done |= which;
         }
     };
-    flag('Z', state.EncoderZeroSuppression, StatusField::ZeroSuppression);
-    flag('U', state.EncoderUsaFormat, StatusField::UsaFormat);
-    flag('B', state.BlinkingCursor, StatusField::BlinkingCursor);
-    flag('L', state.LcdBacklight, StatusField::LcdBacklight);
+    flag('Z', state.encoderZeroSuppression, StatusField::ZeroSuppression);
+    flag('U', state.encoderUsaFormat, StatusField::UsaFormat);
+    flag('B', state.blinkingCursor, StatusField::BlinkingCursor);
+    flag('L', state.lcdBacklight, StatusField::LcdBacklight);
     tag = reply.indexOf('P');
     if (tag >= 0) {
-        state.EncoderStep = field(reply, tag, 8);
+        state.encoderStep = field(reply, tag, 8);
         done |= StatusField::Step;
     }
 }

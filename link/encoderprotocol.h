@@ -12,11 +12,11 @@ struct RadioState;
 // into the radio state. EncoderLink and EncoderSession wrap these.
 
 // The command text, then the argument text, then one carriage return.
-QByteArray BuildFrame(const QByteArray &command, const QByteArray &argument);
+QByteArray buildFrame(const QByteArray &command, const QByteArray &argument);
 
 // Writes the whole frame with one write. True only when every byte went out. A descriptor of 0 or below
 // means that no port is open: nothing is written (descriptor 0 is the program's standard input).
-bool WriteFrame(int fd, const QByteArray &frame);
+bool writeFrame(int fd, const QByteArray &frame);
 
 // Reads the encoder's two reply lines, one byte per read, each line ended by a line feed read into it and
 // limited to lineLimit from its own start. Returns the first line when the second is exactly "OK", else an
@@ -24,10 +24,10 @@ bool WriteFrame(int fd, const QByteArray &frame);
 // second line feed stay queued for the next exchange. While nothing is waiting it sleeps in poll(), and a
 // port whose other end hung up is waited out without spinning. A descriptor of 0 or below gives an empty
 // reply at once.
-QByteArray ReadReply(int fd, std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
+QByteArray readReply(int fd, std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
 
 // The fixed wait some commands need before their reply is read, on the steady clock.
-void Pause(std::chrono::milliseconds duration);
+void pauseFor(std::chrono::milliseconds duration);
 
 // A numeric status field whose text is not a decimal integer.
 class ConversionError : public std::runtime_error {
@@ -55,4 +55,4 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(StatusFields)
 // by the end of the line. Throws ConversionError at the first numeric field that is not a decimal integer,
 // with the fields before it applied and the rest untouched. An empty reply changes nothing. *applied, when
 // given, is set to the fields copied, also when the parse throws.
-void ParseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied = nullptr);
+void parseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied = nullptr);

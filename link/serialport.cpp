@@ -23,7 +23,7 @@ std::map<dev_t, QByteArray> LockFiles;
 enum class LockFile { NotUsed, Taken, AlreadyOurs, HeldElsewhere };
 
 // The usual HDB form: the PID right-aligned in ten characters and a line feed.
-QByteArray LockFileContent(pid_t pid)
+QByteArray lockFileContent(pid_t pid)
 {
     char text[32];
     const int length = std::snprintf(text, sizeof text, "%10d\n", int(pid));
@@ -32,7 +32,7 @@ QByteArray LockFileContent(pid_t pid)
 
 enum class Owner { Missing, Unreadable, Nobody, Us, Alive };
 
-Owner LockFileOwner(const QByteArray &lockPath)
+Owner lockFileOwner(const QByteArray &lockPath)
 {
     const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
@@ -53,7 +53,7 @@ Owner LockFileOwner(const QByteArray &lockPath)
 }
 
 // The file is written under a name of its own and linked into place, so that nobody reads it half written.
-LockFile TakeLockFile(const QByteArray &lockDir, const QByteArray &lockPath)
+LockFile takeLockFile(const QByteArray &lockDir, const QByteArray &lockPath)
 {
     if (::access(lockDir.constData(), W_OK) != 0)
         return LockFile::NotUsed;
@@ -61,7 +61,7 @@ LockFile TakeLockFile(const QByteArray &lockDir, const QByteArray &lockPath)
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return LockFile::NotUsed;
-    const QByteArray content = LockFileContent(::getpid());
+    const QByteArray content = lockFileContent(::getpid());
     const bool written = ::fchmod(fd, 0644) == 0 && ::write(fd, content.constData(), content.size()) == content.size();
     ::close(fd);
     LockFile result = LockFile::NotUsed;
@@ -73,7 +73,7 @@ LockFile TakeLockFile(const QByteArray &lockDir, const QByteArray &lockPath)
         }
         if (errno != EEXIST)
             break;
-        const Owner owner = LockFileOwner(lockPath);
+        const Owner owner = lockFileOwner(lockPath);
         if (owner == Owner::Us) {
             result = LockFile::AlreadyOurs;
             break;
@@ -91,11 +91,11 @@ LockFile TakeLockFile(const QByteArray &lockDir, const QByteArray &lockPath)
 
 // A port still open when the process ends (its window closed, its handle never given back) is let go by
 // the kernel; its lock file would stay behind.
-void RemoveLockFilesAtExit()
+void removeLockFilesAtExit()
 {
     const std::lock_guard guard(LockFilesMutex);
     for (const auto &[device, lockPath] : LockFiles) {
-        if (LockFileOwner(lockPath) == Owner::Us)
+        if (lockFileOwner(lockPath) == Owner::Us)
             ::unlink(lockPath.constData());
     }
     LockFiles.clear();
@@ -103,7 +103,7 @@ void RemoveLockFilesAtExit()
 
 } // namespace
 
-int OpenPort(const QByteArray &path, const QByteArray &lockDir)
+int openPort(const QByteArray &path, const QByteArray &lockDir)
 {
     // The lock file names the device itself, however the operator reached it.
     QByteArray lockPath;
@@ -114,7 +114,7 @@ int OpenPort(const QByteArray &path, const QByteArray &lockDir)
         if (!lockDir.isEmpty() && ::stat(name.constData(), &device) == 0 && S_ISCHR(device.st_mode))
             lockPath = lockDir + "/LCK.." + name.mid(name.lastIndexOf('/') + 1);
     }
-    const LockFile lock = lockPath.isEmpty() ? LockFile::NotUsed : TakeLockFile(lockDir, lockPath);
+    const LockFile lock = lockPath.isEmpty() ? LockFile::NotUsed : takeLockFile(lockDir, lockPath);
     if (lock == LockFile::HeldElsewhere) {
         errno = EBUSY;
         return -1;
@@ -137,7 +137,7 @@ int OpenPort(const QByteArray &path, const QByteArray &lockDir)
     }
     ::ioctl(fd, TIOCEXCL);
     if (lock != LockFile::NotUsed) {
-        static const bool removedAtExit = std::atexit(RemoveLockFilesAtExit) == 0;
+        static const bool removedAtExit = std::atexit(removeLockFilesAtExit) == 0;
         Q_UNUSED(removedAtExit);
         const std::lock_guard guard(LockFilesMutex);
         LockFiles[device.st_rdev] = lockPath;
@@ -145,7 +145,7 @@ int OpenPort(const QByteArray &path, const QByteArray &lockDir)
     return fd;
 }
 
-termios PortAttributes()
+termios portAttributes()
 {
     termios attributes{};
     // HUPCL stays clear so that closing the port does not drop the modem lines.
@@ -155,29 +155,29 @@ termios PortAttributes()
     return attributes;
 }
 
-void SetupPort(int fd)
+void setupPort(int fd)
 {
-    const termios attributes = PortAttributes();
+    const termios attributes = portAttributes();
     tcflush(fd, TCIOFLUSH);
     tcsetattr(fd, TCSANOW, &attributes);
 }
 
-void FlushPortInput(int fd)
+void flushPortInput(int fd)
 {
     tcflush(fd, TCIFLUSH);
 }
 
-ssize_t ReadPort(int fd, void *buf, size_t count)
+ssize_t readPort(int fd, void *buf, size_t count)
 {
     return ::read(fd, buf, count);
 }
 
-ssize_t WritePort(int fd, const void *buf, size_t count)
+ssize_t writePort(int fd, const void *buf, size_t count)
 {
     return ::write(fd, buf, count);
 }
 
-void ClosePort(int fd)
+void closePort(int fd)
 {
     QByteArray lockPath;
     struct stat device {};
@@ -191,6 +191,6 @@ void ClosePort(int fd)
         ::ioctl(fd, TIOCNXCL);
     }
     ::close(fd);
-    if (!lockPath.isEmpty() && LockFileOwner(lockPath) == Owner::Us)
+    if (!lockPath.isEmpty() && lockFileOwner(lockPath) == Owner::Us)
         ::unlink(lockPath.constData());
 }

@@ -120,7 +120,7 @@ RigResult setFreq(QByteArrayView argument, RigBackend &rig, RigAnswer &)
 RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer)
 {
     const RadioState &radio = rig.radio();
-    answer.lines << QByteArray::number(radio.MemoryMode ? radio.MemoryFrequency : radio.VfoFrequency);
+    answer.lines << QByteArray::number(radio.memoryMode ? radio.memoryFrequency : radio.vfoFrequency);
     return RigResult::NoStatus;
 }
 

@@ -33,7 +33,7 @@ RigServer::RigServer(QObject *parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, &RigServer::acceptClients);
     connect(&m_server, &QTcpServer::acceptError, this, &RigServer::acceptFailed);
     m_acceptRetry.setSingleShot(true);
-    m_acceptRetry.setInterval(AcceptRetryMs);
+    m_acceptRetry.setInterval(kAcceptRetryMs);
     connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
         if (m_server.isListening())
             m_server.resumeAccepting();
@@ -174,7 +174,7 @@ void RigServer::acceptClients()
     while (m_server.isListening() && m_server.hasPendingConnections()) {
         QTcpSocket *client = m_server.nextPendingConnection();
         m_acceptFailing = false;
-        if (m_connections.size() >= size_t(MaxClients)) {
+        if (m_connections.size() >= size_t(kMaxClients)) {
             client->abort();
             client->deleteLater();
             continue;
@@ -182,7 +182,7 @@ void RigServer::acceptClients()
         // Answers of several lines must not wait for the acknowledgement of the first segment.
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // While a message is being handled the client's further bytes wait in the system, not in our memory.
-        client->setReadBufferSize(MaxUnsentBytes);
+        client->setReadBufferSize(kMaxUnsentBytes);
 
         auto connection = std::make_shared<Connection>();
         connection->peer = client->peerAddress().toString() + QLatin1Char(':') + QString::number(client->peerPort());
@@ -193,7 +193,7 @@ void RigServer::acceptClients()
         connect(connection->tail, &QTimer::timeout, this, [this, client] { readClient(client, true); });
         connection->closeTimer = new QTimer(client);
         connection->closeTimer->setSingleShot(true);
-        connection->closeTimer->setInterval(CloseTimeoutMs);
+        connection->closeTimer->setInterval(kCloseTimeoutMs);
         connect(connection->closeTimer, &QTimer::timeout, this, [this, client] {
             client->abort();
             releaseClient(client);
@@ -229,7 +229,7 @@ void RigServer::readClient(QTcpSocket *client, bool tailDue)
         const QByteArray data = client->readAll();
         for (qsizetype from = 0; deliverable() && from < data.size();) {
             bool complete = false;
-            from = TakeMessageBytes(connection->line, data, from, complete);
+            from = takeMessageBytes(connection->line, data, from, complete);
             if (complete)
                 emit messageReceived(client, std::exchange(connection->line, {}));
         }
@@ -278,7 +278,7 @@ void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
         return;
     const QString &peer = found->second->peer;
     const qint64 waiting = client->bytesToWrite();
-    if (waiting + bytes.size() > MaxUnsentBytes) {
+    if (waiting + bytes.size() > kMaxUnsentBytes) {
         emit errorOccurred(
             QStringLiteral("Send to %1: %2 bytes of replies wait unsent, reply dropped").arg(peer).arg(waiting));
         return;
@@ -306,12 +306,12 @@ void RigServer::closeGracefully(QTcpSocket *client)
     QTimer::singleShot(0, client, [client] { client->disconnectFromHost(); });
 }
 
-qsizetype TakeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete)
+qsizetype takeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete)
 {
     const qsizetype lf = data.indexOf('\n', from);
     const qsizetype end = lf < 0 ? data.size() : lf;
     // Of a long line only the first MaxMessageLength characters count; the rest of it is dropped.
-    line.append(data.data() + from, std::min<qsizetype>(end - from, RigServer::MaxMessageLength - line.size()));
+    line.append(data.data() + from, std::min<qsizetype>(end - from, RigServer::kMaxMessageLength - line.size()));
     complete = lf >= 0;
     return complete ? lf + 1 : data.size();
 }

@@ -22,17 +22,17 @@ class RigServer : public QObject {
     Q_OBJECT
 public:
     // A client that sends but never reads may have at most this much of its replies waiting unsent.
-    static constexpr qint64 MaxUnsentBytes = 64 * 1024;
-    static constexpr int MaxMessageLength = 255;
+    static constexpr qint64 kMaxUnsentBytes = 64 * 1024;
+    static constexpr int kMaxMessageLength = 255;
     // An unterminated line becomes a message once the client has been silent this long.
-    static constexpr int TailDelayMs = 100;
+    static constexpr int kTailDelayMs = 100;
     // A gracefully closed connection whose replies cannot be delivered is aborted after this long.
-    static constexpr int CloseTimeoutMs = 2000;
+    static constexpr int kCloseTimeoutMs = 2000;
     // Clients served at once; a further one is closed as soon as it is accepted, so that a server open to
     // the network cannot be made to use up the process's descriptors.
-    static constexpr int MaxClients = 64;
+    static constexpr int kMaxClients = 64;
     // After an accept failed (no descriptor left), accepting pauses this long before it is tried again.
-    static constexpr int AcceptRetryMs = 1000;
+    static constexpr int kAcceptRetryMs = 1000;
 
     explicit RigServer(QObject *parent = nullptr);
     ~RigServer() override;
@@ -106,7 +106,7 @@ private:
     QTcpServer m_server;
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 4538;
-    int m_tailDelayMs = TailDelayMs;
+    int m_tailDelayMs = kTailDelayMs;
     int m_lookupId = -1;
     QString m_lastError;
     // An accept failure is told once, until a client is accepted again.
@@ -119,4 +119,4 @@ private:
 // into line, which keeps only its first RigServer::MaxMessageLength characters, and returns where the rest
 // of data begins (data.size() when no LF came). complete tells whether a LF ended the line, which is then a
 // whole message.
-qsizetype TakeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete);
+qsizetype takeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete);

@@ -22,14 +22,14 @@ public:
         m_s.m_transferRunning = true;
         m_s.m_transferStopRequested = false;
         m_s.m_exitAfterTransfer = false;
-        emit m_s.controlsChanged(m_s.radio().Connected);
+        emit m_s.controlsChanged(m_s.radio().connected);
         emit m_s.transferStarted(channels);
     }
     ~ChannelTransfer()
     {
         emit m_s.transferFinished();
         m_s.m_transferRunning = false;
-        emit m_s.controlsChanged(m_s.radio().Connected);
+        emit m_s.controlsChanged(m_s.radio().connected);
     }
     ChannelTransfer(const ChannelTransfer &) = delete;
     ChannelTransfer &operator=(const ChannelTransfer &) = delete;
@@ -59,12 +59,12 @@ struct TransferOutcome {
     bool exitRequested = false;
 };
 
-QString BackupStoppedText(const QString &path)
+QString backupStoppedText(const QString &path)
 {
     return QStringLiteral("Backup stopped, channels file ") + path + QStringLiteral(" not changed.");
 }
 
-QString RestoreStoppedText(int written)
+QString restoreStoppedText(int written)
 {
     if (written == 1)
         return QStringLiteral("Restore stopped after 1 channel");
@@ -73,26 +73,26 @@ QString RestoreStoppedText(int written)
 
 // Writes the lines to a file beside the target that replaces it only once all of them are on the disk, so
 // that a failure or a stop leaves the previous backup as it was.
-TransferOutcome BackupAll(EncoderSession &w, const QString &path)
+TransferOutcome backupAll(EncoderSession &w, const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    ChannelTransfer transfer(w, ChannelCount);
+    ChannelTransfer transfer(w, kChannelCount);
     int channel = 0;
-    for (; channel < ChannelCount && !transfer.stopRequested(); ++channel) {
-        w.setStatusText(ReadingChannelFromEncoderText(channel));
+    for (; channel < kChannelCount && !transfer.stopRequested(); ++channel) {
+        w.setStatusText(readingChannelFromEncoderText(channel));
         // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a
         // good backup. The status line keeps the send error.
-        if (!w.sendCommand("M", ChannelReadArgument(channel)))
+        if (!w.sendCommand("M", channelReadArgument(channel)))
             return {TransferEnd::PortLost, channel, transfer.exitRequested()};
-        const QByteArray line = ReduceChannelReply(w.readReply()) + '\n';
+        const QByteArray line = reduceChannelReply(w.readReply()) + '\n';
         if (file.write(line) != line.size())
             return {TransferEnd::Failed, channel, transfer.exitRequested()};
-        w.setStatusText(WritingChannelToFileText(channel, path));
+        w.setStatusText(writingChannelToFileText(channel, path));
         transfer.advance(channel + 1);
     }
-    if (channel < ChannelCount)
+    if (channel < kChannelCount)
         return {TransferEnd::Stopped, channel, transfer.exitRequested()};
     // commit() can report success although a buffered write failed: the flush is checked on its own.
     const bool written = file.flush() && file.commit();
@@ -100,31 +100,31 @@ TransferOutcome BackupAll(EncoderSession &w, const QString &path)
 }
 
 // Sends every line of the checked file that names a channel in use, in file order, unchanged.
-TransferOutcome RestoreAll(EncoderSession &w, QFile &file, int lines, const QString &path)
+TransferOutcome restoreAll(EncoderSession &w, QFile &file, int lines, const QString &path)
 {
     ChannelTransfer transfer(w, lines);
     // The limit holds should the file have changed since its check.
-    ChannelLineReader reader(file, MaxChannelLineLength);
+    ChannelLineReader reader(file, kMaxChannelLineLength);
     QByteArray line;
     int read = 0;
     int written = 0;
     while (reader.readLine(line)) {
         if (transfer.stopRequested())
             return {TransferEnd::Stopped, written, transfer.exitRequested()};
-        const QByteArray label = ChannelLabel(line);
-        w.setStatusText(ReadingChannelFromFileText(label, path));
+        const QByteArray label = channelLabel(line);
+        w.setStatusText(readingChannelFromFileText(label, path));
         transfer.advance(++read);
         // An empty line is a channel the encoder did not answer at backup time: a bare "W" would tell it
         // nothing.
-        if (IsEmptyChannelLine(line)) {
-            w.setStatusText(SkippingEmptyChannelText(label));
+        if (isEmptyChannelLine(line)) {
+            w.setStatusText(skippingEmptyChannelText(label));
             transfer.processEvents();
             continue;
         }
-        w.setStatusText(WritingChannelToEncoderText(label));
+        w.setStatusText(writingChannelToEncoderText(label));
         transfer.processEvents();
         w.sendCommand("W", line);
-        Pause(200ms);
+        pauseFor(200ms);
         w.readReply();
         ++written;
     }
@@ -143,22 +143,22 @@ void EncoderSession::backupChannels()
     m_link.flushInput();
     const QString path =
         m_seams.getSaveFileName(nullptr, QStringLiteral("Enter backup filename:"),
-                                QString::fromLatin1(DefaultChannelFileName), QString::fromLatin1(ChannelFileFilter));
+                                QString::fromLatin1(kDefaultChannelFileName), QString::fromLatin1(kChannelFileFilter));
     if (path.isEmpty())
         return;
-    const TransferOutcome outcome = BackupAll(*this, path);
+    const TransferOutcome outcome = backupAll(*this, path);
     if (outcome.end == TransferEnd::Failed)
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), ErrorWritingChannelFileText(path));
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
     if (outcome.end == TransferEnd::PortLost)
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
-                            EncoderNotReachableText(QString::fromUtf8(m_radio.SerialPortName), path));
+                            encoderNotReachableText(QString::fromUtf8(m_radio.serialPortName), path));
     if (outcome.exitRequested)
         endProgram();
     if (outcome.end == TransferEnd::Stopped)
-        setStatusText(BackupStoppedText(path));
+        setStatusText(backupStoppedText(path));
     if (outcome.end != TransferEnd::Completed)
         return;
-    showStatusFor(ChannelsFileWrittenText(path), 1000);
+    showStatusFor(channelsFileWrittenText(path), 1000);
     setStatusText(connectedStatusText());
 }
 
@@ -167,31 +167,31 @@ void EncoderSession::restoreChannels()
     if (m_transferRunning)
         return;
     const QString path = m_seams.getOpenFileName(nullptr, QStringLiteral("Enter filename to restore:"),
-                                                 QString::fromLatin1(ChannelFileFilter));
+                                                 QString::fromLatin1(kChannelFileFilter));
     if (path.isEmpty())
         return;
     // The whole file is checked before the first channel goes out, so that a refused file sends nothing.
     QFile file;
-    ChannelFileCheck check{OpenRegularChannelFile(path, file)};
+    ChannelFileCheck check{openRegularChannelFile(path, file)};
     if (check.fault == ChannelFileFault::None) {
-        check = CheckChannelFile(file);
+        check = checkChannelFile(file);
         if (check.fault == ChannelFileFault::None && !file.seek(0))
             check.fault = ChannelFileFault::Unreadable;
     }
     if (check.fault != ChannelFileFault::None) {
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), ChannelFileFaultText(path, check));
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), channelFileFaultText(path, check));
         return;
     }
-    const TransferOutcome outcome = RestoreAll(*this, file, check.lines, path);
+    const TransferOutcome outcome = restoreAll(*this, file, check.lines, path);
     if (outcome.end == TransferEnd::Failed)
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), ErrorReadingChannelFileText(path));
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorReadingChannelFileText(path));
     if (outcome.exitRequested)
         endProgram();
     if (outcome.end == TransferEnd::Stopped)
-        setStatusText(RestoreStoppedText(outcome.done));
+        setStatusText(restoreStoppedText(outcome.done));
     if (outcome.end != TransferEnd::Completed)
         return;
-    showStatusFor(ChannelsFileWrittenText(path), 1000);
+    showStatusFor(channelsFileWrittenText(path), 1000);
     setStatusText(connectedStatusText());
 }
 

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray Flag(bool on)
+QByteArray flag(bool on)
 {
     return on ? QByteArray("1") : QByteArray("0");
 }
@@ -23,26 +23,26 @@ QByteArray Flag(bool on)
 
 void EncoderSession::setNumberFormat(bool usa)
 {
-    m_radio.ProgramUsaFormat = usa;
+    m_radio.programUsaFormat = usa;
     noteConfigSet(ConfigKey::ProgramUsaFormat);
     saveConfig();
     // Choosing USA reads the encoder's own format back first.
-    if (usa && m_radio.UseEncoderConf) {
+    if (usa && m_radio.useEncoderConf) {
         sendCommand("S", QByteArray());
-        Pause(250ms);
+        pauseFor(250ms);
         applyStatus(readReply());
     }
-    ApplyFormatRule(m_radio);
+    applyFormatRule(m_radio);
     updateOptionMarks();
     redrawLines();
 }
 
 void EncoderSession::setZeroSuppression(bool on)
 {
-    m_radio.ProgramZeroSuppression = on;
+    m_radio.programZeroSuppression = on;
     noteConfigSet(ConfigKey::ProgramZeroSuppression);
     saveConfig();
-    ApplyFormatRule(m_radio);
+    applyFormatRule(m_radio);
     updateOptionMarks();
     redrawLines();
 }
@@ -52,8 +52,8 @@ void EncoderSession::setZeroSuppression(bool on)
 
 void EncoderSession::setBacklight(bool on)
 {
-    m_radio.LcdBacklight = on;
-    sendCommand("L", Flag(on));
+    m_radio.lcdBacklight = on;
+    sendCommand("L", flag(on));
     readReply();
     OptionMarks marks = m_marks;
     marks.backlight = on;
@@ -65,7 +65,7 @@ void EncoderSession::setBacklight(bool on)
 // BlinkingCursor follows the encoder's next status reply; the file gets it at the next save.
 void EncoderSession::setBlinkingCursor(bool on)
 {
-    sendCommand("B", Flag(on));
+    sendCommand("B", flag(on));
     readReply();
     OptionMarks marks = m_marks;
     marks.blinkingCursor = on;
@@ -74,7 +74,7 @@ void EncoderSession::setBlinkingCursor(bool on)
 
 void EncoderSession::setUseEncoderConfiguration(bool on)
 {
-    m_radio.UseEncoderConf = on;
+    m_radio.useEncoderConf = on;
     m_marks.useEncoderConf = on;
     noteConfigSet(ConfigKey::UseEncoderConf);
     saveConfig();
@@ -85,14 +85,14 @@ void EncoderSession::setUseEncoderConfiguration(bool on)
         // The program's copies as the file just written holds them.
         readConfig();
     }
-    InitConfVars(m_radio);
+    ::applyOptionRule(m_radio);
     updateOptionMarks();
     redrawLines();
 }
 
 void EncoderSession::setPolling(bool on)
 {
-    m_radio.PollEncoder = on;
+    m_radio.pollEncoder = on;
     m_marks.poll = on;
     if (!on)
         m_pollTimer.stop();
@@ -106,15 +106,15 @@ void EncoderSession::saveOptionsToEeprom()
 {
     // The program's copies go to the encoder whatever UseEncoderConf is; the answers to the option
     // commands carry nothing the program uses.
-    sendCommand("U", Flag(m_radio.ProgramUsaFormat));
+    sendCommand("U", flag(m_radio.programUsaFormat));
     readReply();
-    sendCommand("Z", Flag(m_radio.ProgramZeroSuppression));
+    sendCommand("Z", flag(m_radio.programZeroSuppression));
     readReply();
-    sendCommand("B", Flag(m_radio.BlinkingCursor));
+    sendCommand("B", flag(m_radio.blinkingCursor));
     readReply();
-    sendCommand("L", Flag(m_radio.LcdBacklight));
+    sendCommand("L", flag(m_radio.lcdBacklight));
     readReply();
-    sendCommand("P", QByteArray::number(m_radio.ProgramStep));
+    sendCommand("P", QByteArray::number(m_radio.programStep));
     readReply();
     sendCommand("S", QByteArray());
     const QByteArray status = readReply();
@@ -130,12 +130,12 @@ void EncoderSession::eraseEeprom()
                               QStringLiteral("THIS WILL ERASE EEPROM CONTENT!!!")))
         return;
     sendCommand("EEE", QByteArray());
-    Pause(500ms);
+    pauseFor(500ms);
     readReply();
     showStatusFor(QStringLiteral("EEPROM initialized"), 1000);
-    m_radio.MemoryNumber = 0;
+    m_radio.memoryNumber = 0;
     sendCommand("M", "0");
-    Pause(500ms);
+    pauseFor(500ms);
     applyStatus(readReply());
     redrawLines();
     showMode();
@@ -143,65 +143,65 @@ void EncoderSession::eraseEeprom()
 
 int32_t EncoderSession::stepForDialog()
 {
-    if (!m_radio.UseEncoderConf)
-        return m_radio.ProgramStep;
+    if (!m_radio.useEncoderConf)
+        return m_radio.programStep;
     exchange("S", QByteArray());
-    return m_radio.EncoderStep;
+    return m_radio.encoderStep;
 }
 
 void EncoderSession::setProgrammableStep(int32_t step)
 {
-    m_radio.ProgramStep = step;
+    m_radio.programStep = step;
     noteConfigSet(ConfigKey::ProgramStep);
     saveConfig();
-    ApplyStepRule(m_radio);
+    applyStepRule(m_radio);
 }
 
 void EncoderSession::selectVfo()
 {
-    m_radio.MemoryMode = 0;
+    m_radio.memoryMode = 0;
     showMode();
-    exchange("F", QByteArray::number(m_radio.VfoFrequency));
+    exchange("F", QByteArray::number(m_radio.vfoFrequency));
     redrawLines();
 }
 
 void EncoderSession::copyMemoryToVfo()
 {
     // The channel's frequency goes out as it stands: an empty channel sends "F-1", which the encoder refuses.
-    exchange("F", QByteArray::number(m_radio.MemoryFrequency));
+    exchange("F", QByteArray::number(m_radio.memoryFrequency));
     showMode();
     redrawLines();
 }
 
 bool EncoderSession::tuneVfo(std::optional<int> zone, bool up)
 {
-    if (m_radio.MemoryMode != 0)
+    if (m_radio.memoryMode != 0)
         return false;
-    m_radio.VfoFrequency = VfoWheel(m_radio.VfoFrequency, zone, up, m_radio.ActiveStep);
+    m_radio.vfoFrequency = vfoWheel(m_radio.vfoFrequency, zone, up, m_radio.activeStep);
     // Sent also when no digit was under the pointer: the encoder then shows the frequency it already has.
-    exchange("F", QByteArray::number(m_radio.VfoFrequency));
-    showVfo(m_radio.VfoFrequency);
+    exchange("F", QByteArray::number(m_radio.vfoFrequency));
+    showVfo(m_radio.vfoFrequency);
     return true;
 }
 
 void EncoderSession::selectMemory()
 {
-    m_radio.MemoryMode = 1;
+    m_radio.memoryMode = 1;
     showMode();
-    exchange("M", QByteArray::number(m_radio.MemoryNumber));
+    exchange("M", QByteArray::number(m_radio.memoryNumber));
     redrawLines();
 }
 
 void EncoderSession::storeVfoInMemory()
 {
-    sendCommand("W", QByteArray::number(m_radio.MemoryNumber));
+    sendCommand("W", QByteArray::number(m_radio.memoryNumber));
     // The encoder writes its EEPROM before it answers.
-    Pause(500ms);
+    pauseFor(500ms);
     applyStatus(readReply());
-    m_radio.MemoryMode = 1;
+    m_radio.memoryMode = 1;
     // The encoder answers this "M" like any other; left unread, every later exchange would take the
     // answer before its own, so its reply is read and dropped.
-    sendCommand("M", QByteArray::number(m_radio.MemoryNumber));
+    sendCommand("M", QByteArray::number(m_radio.memoryNumber));
     readReply();
     showMode();
     redrawLines();
@@ -209,11 +209,11 @@ void EncoderSession::storeVfoInMemory()
 
 bool EncoderSession::tuneMemory(std::optional<int> zone, bool up)
 {
-    if (m_radio.MemoryMode != 1)
+    if (m_radio.memoryMode != 1)
         return false;
-    m_radio.MemoryNumber = MemoryWheel(m_radio.MemoryNumber, zone, up);
-    exchange("M", QByteArray::number(m_radio.MemoryNumber));
-    showMemory(m_radio.MemoryNumber, m_radio.MemoryFrequency);
+    m_radio.memoryNumber = memoryWheel(m_radio.memoryNumber, zone, up);
+    exchange("M", QByteArray::number(m_radio.memoryNumber));
+    showMemory(m_radio.memoryNumber, m_radio.memoryFrequency);
     return true;
 }
 
@@ -223,8 +223,8 @@ bool EncoderSession::stepVfo(bool up)
     if (!m_link.isOpen())
         return false;
     // No mode test and no limit: the step moves the VFO wherever it is.
-    m_radio.VfoFrequency = ProgStepWheel(m_radio.VfoFrequency, up, m_radio.ActiveStep);
-    exchange("F", QByteArray::number(m_radio.VfoFrequency));
-    showVfo(m_radio.VfoFrequency);
+    m_radio.vfoFrequency = progStepWheel(m_radio.vfoFrequency, up, m_radio.activeStep);
+    exchange("F", QByteArray::number(m_radio.vfoFrequency));
+    showVfo(m_radio.vfoFrequency);
     return true;
 }

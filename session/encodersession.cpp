@@ -63,7 +63,7 @@ void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds)
 
 QString EncoderSession::connectedStatusText() const
 {
-    const QString identity = QString::fromUtf8(m_radio.EncoderId);
+    const QString identity = QString::fromUtf8(m_radio.encoderId);
     if (m_listenError.isEmpty())
         return identity;
     return identity + QStringLiteral("; NET Error: ") + m_listenError;
@@ -96,7 +96,7 @@ bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &ar
 {
     const bool written = m_link.send(command, argument);
     if (!written)
-        setStatusText(QStringLiteral("Error sending command ") + QString::fromLatin1(BuildFrame(command, argument)));
+        setStatusText(QStringLiteral("Error sending command ") + QString::fromLatin1(buildFrame(command, argument)));
     return written;
 }
 
@@ -117,7 +117,7 @@ StatusFields EncoderSession::applyStatus(const QByteArray &reply)
             noteConfigSet(ConfigKey::LcdBacklight);
     };
     try {
-        ParseStatusReply(reply, m_radio, &applied);
+        parseStatusReply(reply, m_radio, &applied);
     } catch (...) {
         noteOptions();
         throw;
@@ -148,9 +148,9 @@ void EncoderSession::saveConfig()
 
 void EncoderSession::choosePort()
 {
-    const PortChoice choice = m_askForPort ? m_askForPort(m_radio.SerialPortName) : PortChoice{};
+    const PortChoice choice = m_askForPort ? m_askForPort(m_radio.serialPortName) : PortChoice{};
     if (choice.result == PortChoice::Ok) {
-        m_radio.SerialPortName = choice.name;
+        m_radio.serialPortName = choice.name;
         noteConfigSet(ConfigKey::SerialPortName);
         saveConfig();
     } else if (choice.result == PortChoice::Abort) {
@@ -174,13 +174,13 @@ void EncoderSession::initialize()
     readConfig();
     QByteArray reply;
     while (!identified) {
-        if (m_radio.SerialPortName.isEmpty())
+        if (m_radio.serialPortName.isEmpty())
             choosePort();
         for (;;) {
-            const EncoderLink::OpenResult opened = m_link.open(m_radio.SerialPortName);
+            const EncoderLink::OpenResult opened = m_link.open(m_radio.serialPortName);
             if (opened == EncoderLink::OpenResult::Opened)
                 break;
-            QString text = QStringLiteral("Can't open serial port ") + QString::fromUtf8(m_radio.SerialPortName);
+            QString text = QStringLiteral("Can't open serial port ") + QString::fromUtf8(m_radio.serialPortName);
             if (opened == EncoderLink::OpenResult::InUse)
                 text += QStringLiteral(": it is in use by another program");
             m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), text);
@@ -188,7 +188,7 @@ void EncoderSession::initialize()
         }
         m_link.setup();
         // The encoder restarts when its port is opened.
-        Pause(1500ms);
+        pauseFor(1500ms);
         m_link.flushInput();
         for (int attempt = 0; attempt < 3 && !identified; ++attempt) {
             sendCommand("R", QByteArray());
@@ -204,7 +204,7 @@ void EncoderSession::initialize()
         if (answer == UiSeams::Answer::No)
             endProgram();
         if (answer == UiSeams::Answer::Yes)
-            m_radio.SerialPortName.clear();
+            m_radio.serialPortName.clear();
     }
 
     const QByteArray identity = reply.mid(4);
@@ -212,14 +212,14 @@ void EncoderSession::initialize()
         showStatusFor(QStringLiteral("This is not a KV284 encoder. It says: ") + QString::fromUtf8(identity), 3000);
         endProgram();
     }
-    m_radio.EncoderId = "Found: " + identity;
-    m_radio.Connected = true;
+    m_radio.encoderId = "Found: " + identity;
+    m_radio.connected = true;
 
     sendCommand("S", QByteArray());
-    Pause(250ms);
+    pauseFor(250ms);
     applyStatus(readReply());
-    InitConfVars(m_radio);
-    if (m_radio.PollEncoder)
+    ::applyOptionRule(m_radio);
+    if (m_radio.pollEncoder)
         m_pollTimer.start();
     else
         m_pollTimer.stop();
@@ -234,7 +234,7 @@ void EncoderSession::initialize()
 void EncoderSession::connectEncoder()
 {
     initialize();
-    if (m_radio.Connected)
+    if (m_radio.connected)
         emit controlsChanged(true);
 }
 
@@ -244,7 +244,7 @@ void EncoderSession::disconnectEncoder()
     m_link.close();
     stopServer();
     emit controlsChanged(false);
-    m_radio.Connected = false;
+    m_radio.connected = false;
     setStatusText(QString());
 }
 
@@ -262,13 +262,13 @@ void EncoderSession::pollStatus()
     applyStatus(readReply());
     showMode();
     redrawLines();
-    if (m_radio.UseEncoderConf)
+    if (m_radio.useEncoderConf)
         updateOptionMarks();
 }
 
 void EncoderSession::applyOptionRule()
 {
-    InitConfVars(m_radio);
+    ::applyOptionRule(m_radio);
 }
 
 void EncoderSession::setMarks(const OptionMarks &marks)
@@ -280,32 +280,32 @@ void EncoderSession::setMarks(const OptionMarks &marks)
 void EncoderSession::updateOptionMarks()
 {
     const RadioState &s = m_radio;
-    setMarks({s.ActiveZeroSuppression, s.ActiveUsaFormat, s.LcdBacklight, s.BlinkingCursor, s.UseEncoderConf,
-              s.PollEncoder});
+    setMarks({s.activeZeroSuppression, s.activeUsaFormat, s.lcdBacklight, s.blinkingCursor, s.useEncoderConf,
+              s.pollEncoder});
 }
 
 void EncoderSession::redrawLines()
 {
-    showVfo(m_radio.VfoFrequency);
-    showMemory(m_radio.MemoryNumber, m_radio.MemoryFrequency);
+    showVfo(m_radio.vfoFrequency);
+    showMemory(m_radio.memoryNumber, m_radio.memoryFrequency);
 }
 
 void EncoderSession::showMode()
 {
-    if (m_radio.MemoryMode == 0 || m_radio.MemoryMode == 1)
-        emit modeChanged(m_radio.MemoryMode);
+    if (m_radio.memoryMode == 0 || m_radio.memoryMode == 1)
+        emit modeChanged(m_radio.memoryMode);
 }
 
 void EncoderSession::showVfo(int32_t frequency)
 {
     emit vfoLineChanged(
-        QString::fromLatin1(FormatVfoLine(frequency, m_radio.ActiveZeroSuppression, m_radio.ActiveUsaFormat)));
+        QString::fromLatin1(formatVfoLine(frequency, m_radio.activeZeroSuppression, m_radio.activeUsaFormat)));
 }
 
 void EncoderSession::showMemory(int32_t channel, int32_t frequency)
 {
     emit memoryLineChanged(QString::fromLatin1(
-        FormatMemoryLine(channel, frequency, m_radio.ActiveZeroSuppression, m_radio.ActiveUsaFormat)));
+        formatMemoryLine(channel, frequency, m_radio.activeZeroSuppression, m_radio.activeUsaFormat)));
 }
 
 // The rig-control server as the session runs it: who may stay connected, the count of clients, the status
@@ -327,7 +327,7 @@ void EncoderSession::stopServer()
 
 void EncoderSession::setClientCount(int count)
 {
-    m_radio.ClientCount = count;
+    m_radio.clientCount = count;
     emit clientCountChanged(count);
 }
 
@@ -367,14 +367,14 @@ void EncoderSession::serverListenFinished(bool listening)
     if (listening) {
         // The combined text of a connection whose server had failed gives way to the identity alone.
         if (!m_listenError.isEmpty() && m_statusText == connectedStatusText())
-            setStatusText(QString::fromUtf8(m_radio.EncoderId));
+            setStatusText(QString::fromUtf8(m_radio.encoderId));
         m_listenError.clear();
         emit serverErrorChanged(QString());
     } else {
         m_listenError = m_server.lastError();
         emit serverErrorChanged(QStringLiteral("NET Error: ") + m_listenError);
         // A lookup that failed after Connect had shown the identity keeps both in view.
-        if (forConnect && m_radio.Connected)
+        if (forConnect && m_radio.connected)
             setStatusText(connectedStatusText());
     }
     if (forAddress) {
@@ -386,8 +386,8 @@ void EncoderSession::serverListenFinished(bool listening)
 
 void EncoderSession::clientAccepted(QTcpSocket *)
 {
-    if (m_radio.Connected) {
-        setClientCount(m_radio.ClientCount + 1);
+    if (m_radio.connected) {
+        setClientCount(m_radio.clientCount + 1);
     } else {
         // Clients are served only while the encoder is connected; the server listens again only when the
         // connection sequence or the address dialog says so.
@@ -397,8 +397,8 @@ void EncoderSession::clientAccepted(QTcpSocket *)
 
 void EncoderSession::clientDisconnected(QTcpSocket *)
 {
-    if (m_radio.ClientCount > 0)
-        setClientCount(m_radio.ClientCount - 1);
+    if (m_radio.clientCount > 0)
+        setClientCount(m_radio.clientCount - 1);
 }
 
 void EncoderSession::serverError(const QString &text)
@@ -426,7 +426,7 @@ void EncoderSession::clientMessage(QTcpSocket *client, const QByteArray &message
 
 RigResult EncoderSession::setFrequency(int32_t hz)
 {
-    m_radio.VfoFrequency = hz;
+    m_radio.vfoFrequency = hz;
     const bool written = sendCommand("F", QByteArray::number(hz));
     const QByteArray reply = readReply();
     StatusFields applied;
@@ -437,7 +437,7 @@ RigResult EncoderSession::setFrequency(int32_t hz)
         m_deferredError = std::current_exception();
         return written ? RigResult::ProtocolError : RigResult::IoError;
     }
-    showVfo(m_radio.VfoFrequency);
+    showVfo(m_radio.vfoFrequency);
     // Loggers must learn when the rig did not follow.
     if (!written)
         return RigResult::IoError;

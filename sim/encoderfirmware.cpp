@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t MaxFrequency = 99999999;
+constexpr int32_t kMaxFrequency = 99999999;
 
 // Unsigned decimal text of up to nine digits (leading zeros allowed, as the board's own records have).
 std::optional<int32_t> number(const QByteArray &text)
@@ -25,13 +25,13 @@ std::optional<int32_t> number(const QByteArray &text)
 std::optional<int> channelNumber(const QByteArray &text)
 {
     const auto n = number(text);
-    return n && *n < EncoderMemory::ChannelCount ? n : std::nullopt;
+    return n && *n < EncoderMemory::kChannelCount ? n : std::nullopt;
 }
 
 std::optional<int32_t> frequency(const QByteArray &text)
 {
     const auto n = number(text);
-    return n && *n <= MaxFrequency ? n : std::nullopt;
+    return n && *n <= kMaxFrequency ? n : std::nullopt;
 }
 
 QByteArray padded(int32_t value, int width)
@@ -47,7 +47,7 @@ bool storeRecord(EncoderMemory &memory, const QByteArray &record, int *stored)
         return false;
     const QByteArray rest = record.mid(3);
     if (rest.contains('[')) {
-        memory.channels[*channel] = EncoderMemory::EmptyChannel;
+        memory.channels[*channel] = EncoderMemory::kEmptyChannel;
     } else {
         const auto hz = rest.startsWith(',') ? frequency(rest.mid(1)) : std::nullopt;
         if (!hz)
@@ -100,31 +100,31 @@ void EncoderMemory::erase()
     step = blank.step;
 }
 
-QByteArray StatusLine(const EncoderMemory &memory, bool malformedFrequency)
+QByteArray statusLineOf(const EncoderMemory &memory, bool malformedFrequency)
 {
-    const bool known = memory.memoryNumber >= 0 && memory.memoryNumber < EncoderMemory::ChannelCount;
-    const int32_t stored = known ? memory.channels[memory.memoryNumber] : EncoderMemory::EmptyChannel;
+    const bool known = memory.memoryNumber >= 0 && memory.memoryNumber < EncoderMemory::kChannelCount;
+    const int32_t stored = known ? memory.channels[memory.memoryNumber] : EncoderMemory::kEmptyChannel;
     QByteArray vfo = padded(memory.vfoFrequency, 8);
     if (malformedFrequency)
         vfo.remove(0, 1);
     return "S" + QByteArray(memory.memoryMode ? "1" : "0") + "F" + vfo + "M" + padded(memory.memoryNumber, 3) + ":" +
-           (stored == EncoderMemory::EmptyChannel ? QByteArray("--------") : padded(stored, 8)) + "Z" +
+           (stored == EncoderMemory::kEmptyChannel ? QByteArray("--------") : padded(stored, 8)) + "Z" +
            (memory.zeroSuppression ? "1" : "0") + "U" + (memory.usaFormat ? "1" : "0") + "B" +
            (memory.blinkingCursor ? "1" : "0") + "L" + (memory.lcdBacklight ? "1" : "0") + "P" + padded(memory.step, 8);
 }
 
-QByteArray ChannelRecord(const EncoderMemory &memory, int channel)
+QByteArray channelRecord(const EncoderMemory &memory, int channel)
 {
     const int32_t stored = memory.channels[channel];
     return "MEM " + padded(channel, 3) + "," +
-           (stored == EncoderMemory::EmptyChannel ? QByteArray("[empty]") : padded(stored, 8));
+           (stored == EncoderMemory::kEmptyChannel ? QByteArray("[empty]") : padded(stored, 8));
 }
 
-FirmwareAnswer ExecuteCommand(EncoderMemory &memory, const QByteArray &command, const QByteArray &identity,
+FirmwareAnswer executeCommand(EncoderMemory &memory, const QByteArray &command, const QByteArray &identity,
                               bool malformedFrequency)
 {
     const auto status = [&](bool eepromChanged) {
-        return FirmwareAnswer{StatusLine(memory, malformedFrequency), eepromChanged};
+        return FirmwareAnswer{statusLineOf(memory, malformedFrequency), eepromChanged};
     };
     const FirmwareAnswer refused{"ERR", false};
     if (command.isEmpty())
@@ -149,7 +149,7 @@ FirmwareAnswer ExecuteCommand(EncoderMemory &memory, const QByteArray &command, 
     case 'M':
         if (argument.endsWith('-')) {
             const auto channel = channelNumber(argument.chopped(1));
-            return channel ? FirmwareAnswer{ChannelRecord(memory, *channel), false} : refused;
+            return channel ? FirmwareAnswer{channelRecord(memory, *channel), false} : refused;
         }
         if (const auto channel = channelNumber(argument)) {
             memory.memoryNumber = *channel;
@@ -163,7 +163,7 @@ FirmwareAnswer ExecuteCommand(EncoderMemory &memory, const QByteArray &command, 
             return status(true);
         }
         if (int stored = 0; storeRecord(memory, argument, &stored))
-            return {ChannelRecord(memory, stored), true};
+            return {channelRecord(memory, stored), true};
         return refused;
     case 'U':
     case 'Z':
@@ -175,19 +175,19 @@ FirmwareAnswer ExecuteCommand(EncoderMemory &memory, const QByteArray &command, 
     return refused;
 }
 
-QByteArray EepromText(const EncoderMemory &memory)
+QByteArray eepromText(const EncoderMemory &memory)
 {
     QByteArray text = "U" + QByteArray(memory.usaFormat ? "1" : "0") + "\nZ" + (memory.zeroSuppression ? "1" : "0") +
                       "\nB" + (memory.blinkingCursor ? "1" : "0") + "\nL" + (memory.lcdBacklight ? "1" : "0") + "\nP" +
                       QByteArray::number(memory.step) + "\n";
-    for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel) {
-        if (memory.channels[channel] != EncoderMemory::EmptyChannel)
-            text += ChannelRecord(memory, channel).mid(4) + "\n";
+    for (int channel = 0; channel < EncoderMemory::kChannelCount; ++channel) {
+        if (memory.channels[channel] != EncoderMemory::kEmptyChannel)
+            text += channelRecord(memory, channel).mid(4) + "\n";
     }
     return text;
 }
 
-void LoadEeprom(const QByteArray &text, EncoderMemory &memory)
+void loadEeprom(const QByteArray &text, EncoderMemory &memory)
 {
     memory.erase();
     for (const QByteArray &untrimmed : text.split('\n')) {

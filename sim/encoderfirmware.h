@@ -9,17 +9,17 @@
 // options. Channels and options live in its EEPROM; the rest is lost at every restart of the real board
 // but kept here, so that a test can preset it.
 struct EncoderMemory {
-    static constexpr int ChannelCount = 1000;
-    static constexpr int32_t EmptyChannel = -1;
+    static constexpr int kChannelCount = 1000;
+    static constexpr int32_t kEmptyChannel = -1;
 
-    EncoderMemory() { channels.fill(EmptyChannel); }
+    EncoderMemory() { channels.fill(kEmptyChannel); }
     // Erased EEPROM: every channel empty, the options at the board's defaults.
     void erase();
 
     int32_t vfoFrequency = 7100000;
     bool memoryMode = false;
     int memoryNumber = 0;
-    std::array<int32_t, ChannelCount> channels;
+    std::array<int32_t, kChannelCount> channels;
     bool usaFormat = false;
     bool zeroSuppression = true;
     bool blinkingCursor = false;
@@ -37,13 +37,13 @@ struct FirmwareAnswer {
 // Status reply: every tag at full width, "S0F07100000M012:07100000Z1U0B0L1P00005000"; an empty channel
 // shows ":--------". Channel record: "MEM 012,07100000", an empty channel "MEM 012,[empty]", so that a
 // backup keeps "012,07100000" and "012[empty]". Anything it does not understand answers "ERR".
-FirmwareAnswer ExecuteCommand(EncoderMemory &memory, const QByteArray &command, const QByteArray &identity,
+FirmwareAnswer executeCommand(EncoderMemory &memory, const QByteArray &command, const QByteArray &identity,
                               bool malformedFrequency = false);
 
-QByteArray StatusLine(const EncoderMemory &memory, bool malformedFrequency = false);
-QByteArray ChannelRecord(const EncoderMemory &memory, int channel);
+QByteArray statusLineOf(const EncoderMemory &memory, bool malformedFrequency = false);
+QByteArray channelRecord(const EncoderMemory &memory, int channel);
 
 // The EEPROM file: the commands that set the options, then one backup line per channel in use.
-QByteArray EepromText(const EncoderMemory &memory);
+QByteArray eepromText(const EncoderMemory &memory);
 // Channels and options from an EEPROM file; lines it does not understand are skipped.
-void LoadEeprom(const QByteArray &text, EncoderMemory &memory);
+void loadEeprom(const QByteArray &text, EncoderMemory &memory);

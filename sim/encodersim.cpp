@@ -22,9 +22,9 @@ using std::chrono::milliseconds;
 namespace {
 
 // A frame longer than this is not a command of the board; it is dropped up to its carriage return.
-constexpr qsizetype MaxFrame = 4096;
+constexpr qsizetype kMaxFrame = 4096;
 // Answers beyond this much unread output are dropped, as a board would overrun its own buffer.
-constexpr qsizetype MaxPendingOutput = 64 * 1024;
+constexpr qsizetype kMaxPendingOutput = 64 * 1024;
 // While nobody holds the port the master reports a hang-up at once, so poll() cannot wait for the
 // opening; it is looked for this often instead.
 constexpr milliseconds OpeningCheck{10};
@@ -116,7 +116,7 @@ bool EncoderSimulator::start(QString *error)
         if (eeprom.exists()) {
             if (!eeprom.open(QIODevice::ReadOnly))
                 return fail(QStringLiteral("cannot read %1: %2").arg(eeprom.fileName(), eeprom.errorString()));
-            LoadEeprom(eeprom.readAll(), d->memory);
+            loadEeprom(eeprom.readAll(), d->memory);
         }
     }
     int slave = -1;
@@ -194,7 +194,7 @@ void EncoderSimulator::setMemory(const EncoderMemory &memory)
 {
     std::lock_guard lock(d->mutex);
     d->memory = memory;
-    d->memory.memoryNumber = std::clamp(d->memory.memoryNumber, 0, EncoderMemory::ChannelCount - 1);
+    d->memory.memoryNumber = std::clamp(d->memory.memoryNumber, 0, EncoderMemory::kChannelCount - 1);
 }
 
 EncoderFaults EncoderSimulator::faults() const
@@ -401,7 +401,7 @@ void EncoderSimulator::Private::feed(const QByteArray &bytes)
             frame.clear();
             frameTooLong = false;
         } else if (byte != '\n') {
-            if (frame.size() < MaxFrame)
+            if (frame.size() < kMaxFrame)
                 frame.append(byte);
             else
                 frameTooLong = true;
@@ -418,7 +418,7 @@ void EncoderSimulator::Private::execute(const QByteArray &command)
         return;
     if (command == "R" && ++rSinceOpening < faults.answerRFrom)
         return;
-    const FirmwareAnswer answer = ExecuteCommand(memory, command, options.identity, faults.malformedFrequency);
+    const FirmwareAnswer answer = executeCommand(memory, command, options.identity, faults.malformedFrequency);
     if (answer.eepromChanged)
         saveEeprom();
     schedule(faults.answerLine.isEmpty() ? answer.line : faults.answerLine, faults);
@@ -426,7 +426,7 @@ void EncoderSimulator::Private::execute(const QByteArray &command)
 
 void EncoderSimulator::Private::schedule(const QByteArray &line, const EncoderFaults &with)
 {
-    if (pendingBytes > MaxPendingOutput)
+    if (pendingBytes > kMaxPendingOutput)
         return;
     if (options.verbose)
         logTraffic(">>", line);
@@ -502,6 +502,6 @@ void EncoderSimulator::Private::saveEeprom()
     if (options.eepromPath.isEmpty())
         return;
     QSaveFile file(options.eepromPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(EepromText(memory)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(eepromText(memory)) < 0 || !file.commit())
         std::fprintf(stderr, "kv284sim: cannot write %s\n", qPrintable(options.eepromPath));
 }

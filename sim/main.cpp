@@ -36,7 +36,7 @@ Anything else answers "ERR". Channels and options are written to the --eeprom
 file on every change and read from it at start.)";
 
 // The widest frequency a status field holds.
-constexpr int MaxFrequency = 99999999;
+constexpr int kMaxFrequency = 99999999;
 
 struct Preset {
     bool ok = true;
@@ -50,13 +50,13 @@ Preset applyPresets(const QCommandLineParser &parser, EncoderMemory &memory)
     bool ok = true;
     if (parser.isSet("vfo")) {
         memory.vfoFrequency = parser.value("vfo").toInt(&ok);
-        if (!ok || memory.vfoFrequency < 0 || memory.vfoFrequency > MaxFrequency)
+        if (!ok || memory.vfoFrequency < 0 || memory.vfoFrequency > kMaxFrequency)
             return bad("--vfo needs a frequency in Hz, at most eight digits");
     }
     if (parser.isSet("memory")) {
         memory.memoryNumber = parser.value("memory").toInt(&ok);
         memory.memoryMode = true;
-        if (!ok || memory.memoryNumber < 0 || memory.memoryNumber >= EncoderMemory::ChannelCount)
+        if (!ok || memory.memoryNumber < 0 || memory.memoryNumber >= EncoderMemory::kChannelCount)
             return bad("--memory needs a channel number 0 to 999");
     }
     for (const QString &preset : parser.values("channel")) {
@@ -65,15 +65,15 @@ Preset applyPresets(const QCommandLineParser &parser, EncoderMemory &memory)
         bool frequencyOk = false;
         const int channel = parts.value(0).toInt(&channelOk);
         const int frequency = parts.value(1).toInt(&frequencyOk);
-        if (parts.size() != 2 || !channelOk || !frequencyOk || channel < 0 || channel >= EncoderMemory::ChannelCount ||
-            frequency < 0 || frequency > MaxFrequency)
+        if (parts.size() != 2 || !channelOk || !frequencyOk || channel < 0 || channel >= EncoderMemory::kChannelCount ||
+            frequency < 0 || frequency > kMaxFrequency)
             return bad("--channel needs N=HZ with N from 0 to 999 and HZ of at most eight digits: " + preset);
         memory.channels[channel] = frequency;
     }
     for (const QString &option : parser.values("option")) {
         const QByteArray command = option.toLatin1();
         if (command.isEmpty() || !QByteArray("UZBLP").contains(command.at(0)) ||
-            ExecuteCommand(memory, command, {}).line == "ERR")
+            executeCommand(memory, command, {}).line == "ERR")
             return bad("--option needs U0, U1, Z0, Z1, B0, B1, L0, L1 or P followed by a step: " + option);
     }
     return {};

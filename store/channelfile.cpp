@@ -11,12 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray ChannelReadArgument(int channel)
+QByteArray channelReadArgument(int channel)
 {
     return QByteArray::number(channel) + '-';
 }
 
-QByteArray ReduceChannelReply(const QByteArray &reply)
+QByteArray reduceChannelReply(const QByteArray &reply)
 {
     QByteArray reduced = reply;
     const qsizetype bracket = reduced.indexOf('[');
@@ -25,12 +25,12 @@ QByteArray ReduceChannelReply(const QByteArray &reply)
     return reduced.mid(4);
 }
 
-QByteArray ChannelLabel(const QByteArray &line)
+QByteArray channelLabel(const QByteArray &line)
 {
     return line.left(3);
 }
 
-bool IsEmptyChannelLine(const QByteArray &line)
+bool isEmptyChannelLine(const QByteArray &line)
 {
     return line.isEmpty() || line.contains('[');
 }
@@ -42,10 +42,10 @@ ChannelLineReader::ChannelLineReader(QIODevice &device, qsizetype maxLineLength)
 
 bool ChannelLineReader::fill()
 {
-    constexpr qsizetype ChunkSize = 64 * 1024;
-    m_buffer.resize(ChunkSize);
+    constexpr qsizetype kChunkSize = 64 * 1024;
+    m_buffer.resize(kChunkSize);
     m_position = 0;
-    const qint64 count = m_device.read(m_buffer.data(), ChunkSize);
+    const qint64 count = m_device.read(m_buffer.data(), kChunkSize);
     if (count < 0) {
         m_buffer.clear();
         m_error = m_device.errorString();
@@ -93,7 +93,7 @@ bool ChannelLineReader::readLine(QByteArray &line)
     }
 }
 
-ChannelFileFault OpenRegularChannelFile(const QString &path, QFile &file)
+ChannelFileFault openRegularChannelFile(const QString &path, QFile &file)
 {
     // The name is looked at first so that nothing else is opened at all; a file put in its place meanwhile
     // is caught by the second look, and O_NONBLOCK keeps it from blocking the open.
@@ -115,12 +115,12 @@ ChannelFileFault OpenRegularChannelFile(const QString &path, QFile &file)
     return ChannelFileFault::None;
 }
 
-ChannelFileCheck CheckChannelFile(QIODevice &device)
+ChannelFileCheck checkChannelFile(QIODevice &device)
 {
     const qint64 start = device.pos();
-    if (device.size() - start > MaxChannelFileSize)
+    if (device.size() - start > kMaxChannelFileSize)
         return {ChannelFileFault::TooLarge};
-    ChannelLineReader reader(device, MaxChannelLineLength);
+    ChannelLineReader reader(device, kMaxChannelLineLength);
     QByteArray line;
     int number = 0;
     while (reader.readLine(line)) {
@@ -129,10 +129,10 @@ ChannelFileCheck CheckChannelFile(QIODevice &device)
         if (std::any_of(line.cbegin(), line.cend(), isControl))
             return {ChannelFileFault::ControlByte, number};
         // A file that grows while it is read is not read on without end.
-        if (device.pos() - start > MaxChannelFileSize)
+        if (device.pos() - start > kMaxChannelFileSize)
             return {ChannelFileFault::TooLarge};
     }
-    if (device.pos() - start > MaxChannelFileSize)
+    if (device.pos() - start > kMaxChannelFileSize)
         return {ChannelFileFault::TooLarge};
     if (reader.lineTooLong())
         return {ChannelFileFault::LineTooLong, number + 1};
@@ -141,53 +141,53 @@ ChannelFileCheck CheckChannelFile(QIODevice &device)
     return {ChannelFileFault::None, 0, number};
 }
 
-QString ReadingChannelFromEncoderText(int channel)
+QString readingChannelFromEncoderText(int channel)
 {
     return QStringLiteral("Reading channel #%1 from encoder.").arg(channel);
 }
 
-QString WritingChannelToFileText(int channel, const QString &path)
+QString writingChannelToFileText(int channel, const QString &path)
 {
     return QStringLiteral("Writing channel #%1 to file ").arg(channel) + path;
 }
 
-QString ReadingChannelFromFileText(const QByteArray &label, const QString &path)
+QString readingChannelFromFileText(const QByteArray &label, const QString &path)
 {
     return QStringLiteral("Reading channel #") + QString::fromLatin1(label) + QStringLiteral(" from file ") + path;
 }
 
-QString SkippingEmptyChannelText(const QByteArray &label)
+QString skippingEmptyChannelText(const QByteArray &label)
 {
     return QStringLiteral("Skipping empty channel #") + QString::fromLatin1(label);
 }
 
-QString WritingChannelToEncoderText(const QByteArray &label)
+QString writingChannelToEncoderText(const QByteArray &label)
 {
     return QStringLiteral("Writing channel #") + QString::fromLatin1(label) + QStringLiteral(" to encoder");
 }
 
-QString ChannelsFileWrittenText(const QString &path)
+QString channelsFileWrittenText(const QString &path)
 {
     return QStringLiteral("Channels file ") + path + QStringLiteral(" written.");
 }
 
-QString ErrorWritingChannelFileText(const QString &path)
+QString errorWritingChannelFileText(const QString &path)
 {
     return QStringLiteral("Error writing channel file ") + path;
 }
 
-QString ErrorReadingChannelFileText(const QString &path)
+QString errorReadingChannelFileText(const QString &path)
 {
     return QStringLiteral("Error reading channel file ") + path;
 }
 
-QString EncoderNotReachableText(const QString &port, const QString &path)
+QString encoderNotReachableText(const QString &port, const QString &path)
 {
     return QStringLiteral("Encoder not reachable on ") + port + QStringLiteral("; channels file ") + path +
            QStringLiteral(" not changed.");
 }
 
-QString ChannelFileFaultText(const QString &path, const ChannelFileCheck &check)
+QString channelFileFaultText(const QString &path, const ChannelFileCheck &check)
 {
     const QString refused = QStringLiteral("Channels file ") + path + QStringLiteral(" not restored: ");
     switch (check.fault) {
@@ -196,13 +196,13 @@ QString ChannelFileFaultText(const QString &path, const ChannelFileCheck &check)
     case ChannelFileFault::NotRegularFile:
         return refused + QStringLiteral("it is not a regular file");
     case ChannelFileFault::TooLarge:
-        return refused + QStringLiteral("it is larger than %1 MiB").arg(MaxChannelFileSize / (1024 * 1024));
+        return refused + QStringLiteral("it is larger than %1 MiB").arg(kMaxChannelFileSize / (1024 * 1024));
     case ChannelFileFault::LineTooLong:
-        return refused + QStringLiteral("line %1 is longer than %2 bytes").arg(check.line).arg(MaxChannelLineLength);
+        return refused + QStringLiteral("line %1 is longer than %2 bytes").arg(check.line).arg(kMaxChannelLineLength);
     case ChannelFileFault::ControlByte:
         return refused + QStringLiteral("line %1 holds a control byte").arg(check.line);
     case ChannelFileFault::Unreadable:
         break;
     }
-    return ErrorReadingChannelFileText(path);
+    return errorReadingChannelFileText(path);
 }

@@ -8,25 +8,25 @@ class QFile;
 class QIODevice;
 
 // The encoder's memory channels, 0 to 999; a complete backup holds one line per channel in that order.
-inline constexpr int ChannelCount = 1000;
-inline constexpr char DefaultChannelFileName[] = "KV284Channels.chn";
+inline constexpr int kChannelCount = 1000;
+inline constexpr char kDefaultChannelFileName[] = "KV284Channels.chn";
 // The filter of both channel file dialogs, in QFileDialog's notation.
-inline constexpr char ChannelFileFilter[] = "Channel files (*.chn);;All files (*.*)";
+inline constexpr char kChannelFileFilter[] = "Channel files (*.chn);;All files (*.*)";
 
 // The argument of the read-channel command "M": the channel number and a hyphen.
-QByteArray ChannelReadArgument(int channel);
+QByteArray channelReadArgument(int channel);
 
 // The file line for the encoder's reply to a read-channel command: the character right before the first
 // "[" is removed (none when "[" comes first), then the first four characters are dropped.
-QByteArray ReduceChannelReply(const QByteArray &reply);
+QByteArray reduceChannelReply(const QByteArray &reply);
 
 // The channel number a restore line names in the status texts: its first three characters, or all of a
 // shorter line.
-QByteArray ChannelLabel(const QByteArray &line);
+QByteArray channelLabel(const QByteArray &line);
 
 // A line that the restore does not send: "[" marks a channel the encoder held empty, and an empty line is
 // a channel the encoder did not answer at backup time.
-bool IsEmptyChannelLine(const QByteArray &line);
+bool isEmptyChannelLine(const QByteArray &line);
 
 // Reads a restore file line by line. A line ends at LF, at CR, or at CR LF, and the terminator is not
 // part of it; a last line without terminator is a line too. Every other byte, NUL and 26 included, is
@@ -34,10 +34,10 @@ bool IsEmptyChannelLine(const QByteArray &line);
 // memory.
 class ChannelLineReader {
 public:
-    static constexpr qsizetype DefaultMaxLineLength = 64 * 1024 * 1024;
+    static constexpr qsizetype kDefaultMaxLineLength = 64 * 1024 * 1024;
 
     // The device must be open for reading and its read must wait for data (a file or a buffer).
-    explicit ChannelLineReader(QIODevice &device, qsizetype maxLineLength = DefaultMaxLineLength);
+    explicit ChannelLineReader(QIODevice &device, qsizetype maxLineLength = kDefaultMaxLineLength);
 
     // The next line; false at the end of the data or on an error.
     bool readLine(QByteArray &line);
@@ -61,8 +61,8 @@ private:
 
 // What the encoder takes in a restore: a line goes out as one frame that blocks the window while it is
 // written (about 90 s per MiB at 115200 baud), and the board keeps a channel in a few printable bytes.
-inline constexpr qint64 MaxChannelFileSize = 1024 * 1024;
-inline constexpr qsizetype MaxChannelLineLength = 1024;
+inline constexpr qint64 kMaxChannelFileSize = 1024 * 1024;
+inline constexpr qsizetype kMaxChannelLineLength = 1024;
 
 // Why a restore file is refused before anything is sent to the encoder.
 enum class ChannelFileFault { None, NotRegularFile, TooLarge, LineTooLong, ControlByte, Unreadable };
@@ -77,24 +77,24 @@ struct ChannelFileCheck {
 
 // Opens a restore file for reading only when it is a regular file: a FIFO's open would wait for a writer
 // and a device's open can reset the board behind it. None, NotRegularFile or Unreadable.
-ChannelFileFault OpenRegularChannelFile(const QString &path, QFile &file);
+ChannelFileFault openRegularChannelFile(const QString &path, QFile &file);
 
 // Reads the device from its position to the end and returns the first reason to refuse it: more than
 // MaxChannelFileSize bytes, a line longer than MaxChannelLineLength, or a line holding a control byte (below
 // 32, or 127). The line terminators are not part of a line. The device must allow random access.
-ChannelFileCheck CheckChannelFile(QIODevice &device);
+ChannelFileCheck checkChannelFile(QIODevice &device);
 
 // The transfer's status-line texts. A label is shown byte for byte, whatever the file holds.
-QString ReadingChannelFromEncoderText(int channel);
-QString WritingChannelToFileText(int channel, const QString &path);
-QString ReadingChannelFromFileText(const QByteArray &label, const QString &path);
-QString SkippingEmptyChannelText(const QByteArray &label);
-QString WritingChannelToEncoderText(const QByteArray &label);
-QString ChannelsFileWrittenText(const QString &path);
+QString readingChannelFromEncoderText(int channel);
+QString writingChannelToFileText(int channel, const QString &path);
+QString readingChannelFromFileText(const QByteArray &label, const QString &path);
+QString skippingEmptyChannelText(const QByteArray &label);
+QString writingChannelToEncoderText(const QByteArray &label);
+QString channelsFileWrittenText(const QString &path);
 // The texts of the error boxes.
-QString ErrorWritingChannelFileText(const QString &path);
-QString ErrorReadingChannelFileText(const QString &path);
+QString errorWritingChannelFileText(const QString &path);
+QString errorReadingChannelFileText(const QString &path);
 // A backup that could not send a frame: the file was never replaced.
-QString EncoderNotReachableText(const QString &port, const QString &path);
+QString encoderNotReachableText(const QString &port, const QString &path);
 // The box for a restore file that OpenRegularChannelFile or CheckChannelFile refused; empty for None.
-QString ChannelFileFaultText(const QString &path, const ChannelFileCheck &check);
+QString channelFileFaultText(const QString &path, const ChannelFileCheck &check);

@@ -67,11 +67,11 @@ FileBytes readFileBytes(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {FileBytesStatus::Failed, {}, file.errorString()};
-    QByteArray bytes = file.read(MaxConfigFileSize + 1);
+    QByteArray bytes = file.read(kMaxConfigFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return {FileBytesStatus::Failed, {}, file.errorString()};
-    if (bytes.size() > MaxConfigFileSize)
-        return {FileBytesStatus::TooLarge, {}, QStringLiteral("larger than %1 bytes").arg(MaxConfigFileSize)};
+    if (bytes.size() > kMaxConfigFileSize)
+        return {FileBytesStatus::TooLarge, {}, QStringLiteral("larger than %1 bytes").arg(kMaxConfigFileSize)};
     return {FileBytesStatus::Ok, bytes, {}};
 }
 
@@ -147,7 +147,7 @@ QString renameFile(const QString &from, const QString &to)
 
 } // namespace
 
-QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp, const QByteArray &tmpdir)
+QString configHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp, const QByteArray &tmpdir)
 {
     QByteArray dir = home;
     for (const QByteArray &candidate : {temp, tmp, tmpdir}) {
@@ -161,14 +161,14 @@ QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QBy
     return QFile::decodeName(dir);
 }
 
-QString ConfigFilePath()
+QString configFilePath()
 {
     static const QString path =
-        ConfigHomeFrom(qgetenv("HOME"), qgetenv("TEMP"), qgetenv("TMP"), qgetenv("TMPDIR")) + ConfigFileName;
+        configHomeFrom(qgetenv("HOME"), qgetenv("TEMP"), qgetenv("TMP"), qgetenv("TMPDIR")) + kConfigFileName;
     return path;
 }
 
-ConfigReadResult ParseConfig(const QByteArray &bytes)
+ConfigReadResult parseConfig(const QByteArray &bytes)
 {
     QXmlStreamReader xml(bytes);
     QString version;
@@ -209,24 +209,24 @@ ConfigReadResult ParseConfig(const QByteArray &bytes)
     }
     const ConfigValues defaults;
     ConfigValues &values = result.values;
-    values.SerialPortName = serialPort.value(QLatin1String("SerialPortName")).toUtf8();
-    values.ProgramUsaFormat = readBool(programConfig, "USANumFormat", defaults.ProgramUsaFormat);
-    values.ProgramZeroSuppression = readBool(programConfig, "ZeroSuppression", defaults.ProgramZeroSuppression);
-    values.BlinkingCursor = readBool(programConfig, "BlinkingCursor", defaults.BlinkingCursor);
-    values.LcdBacklight = readBool(programConfig, "LCDBacklight", defaults.LcdBacklight);
-    values.UseEncoderConf = readBool(programConfig, "UseEncoderConf", defaults.UseEncoderConf);
-    values.PollEncoder = readBool(programConfig, "PollEncoder", defaults.PollEncoder);
-    values.ProgramStep = readInt(programConfig, "ProgStepValue", defaults.ProgramStep);
+    values.serialPortName = serialPort.value(QLatin1String("SerialPortName")).toUtf8();
+    values.programUsaFormat = readBool(programConfig, "USANumFormat", defaults.programUsaFormat);
+    values.programZeroSuppression = readBool(programConfig, "ZeroSuppression", defaults.programZeroSuppression);
+    values.blinkingCursor = readBool(programConfig, "BlinkingCursor", defaults.blinkingCursor);
+    values.lcdBacklight = readBool(programConfig, "LCDBacklight", defaults.lcdBacklight);
+    values.useEncoderConf = readBool(programConfig, "UseEncoderConf", defaults.useEncoderConf);
+    values.pollEncoder = readBool(programConfig, "PollEncoder", defaults.pollEncoder);
+    values.programStep = readInt(programConfig, "ProgStepValue", defaults.programStep);
     result.status = ConfigReadResult::Ok;
     return result;
 }
 
-ConfigReadResult ReadConfigFile(const QString &path)
+ConfigReadResult readConfigFile(const QString &path)
 {
     const FileBytes file = readFileBytes(path);
     switch (file.status) {
     case FileBytesStatus::Ok:
-        return ParseConfig(file.bytes);
+        return parseConfig(file.bytes);
     case FileBytesStatus::Missing: {
         ConfigReadResult result;
         result.status = ConfigReadResult::Missing;
@@ -240,30 +240,30 @@ ConfigReadResult ReadConfigFile(const QString &path)
     return unreadable(file.error);
 }
 
-QByteArray SerializeConfig(const ConfigValues &values)
+QByteArray serializeConfig(const ConfigValues &values)
 {
     QByteArray out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KV284ControlConfig";
     appendAttributes(out, {{"ConfigVersion", "1"}});
     out += ">\n  <SerialPort";
-    appendAttributes(out, {{"SerialPortName", values.SerialPortName}});
+    appendAttributes(out, {{"SerialPortName", values.serialPortName}});
     out += "/>\n  <ProgramConfig";
     appendAttributes(out, {
-                              {"ZeroSuppression", boolText(values.ProgramZeroSuppression)},
-                              {"USANumFormat", boolText(values.ProgramUsaFormat)},
-                              {"BlinkingCursor", boolText(values.BlinkingCursor)},
-                              {"LCDBacklight", boolText(values.LcdBacklight)},
-                              {"UseEncoderConf", boolText(values.UseEncoderConf)},
-                              {"PollEncoder", boolText(values.PollEncoder)},
-                              {"ProgStepValue", QByteArray::number(values.ProgramStep)},
+                              {"ZeroSuppression", boolText(values.programZeroSuppression)},
+                              {"USANumFormat", boolText(values.programUsaFormat)},
+                              {"BlinkingCursor", boolText(values.blinkingCursor)},
+                              {"LCDBacklight", boolText(values.lcdBacklight)},
+                              {"UseEncoderConf", boolText(values.useEncoderConf)},
+                              {"PollEncoder", boolText(values.pollEncoder)},
+                              {"ProgStepValue", QByteArray::number(values.programStep)},
                           });
     out += "/>\n</KV284ControlConfig>\n";
     return out;
 }
 
-void SaveConfigFile(const QString &path, const ConfigValues &values, QString *note)
+void saveConfigFile(const QString &path, const ConfigValues &values, QString *note)
 {
     // Everything that can be refused is refused before anything on disk changes.
-    const QByteArray content = SerializeConfig(values);
+    const QByteArray content = serializeConfig(values);
 
     // A symbolic link stays in place: the file it points to is the one replaced or set aside.
     const QFileInfo info(path);
@@ -273,7 +273,7 @@ void SaveConfigFile(const QString &path, const ConfigValues &values, QString *no
     if (old.status == FileBytesStatus::Failed)
         throw ConfigError(QStringLiteral("Cannot read the configuration file %1: %2").arg(path, old.error));
     if (old.status == FileBytesStatus::TooLarge ||
-        (old.status == FileBytesStatus::Ok && ParseConfig(old.bytes).status == ConfigReadResult::Unreadable))
+        (old.status == FileBytesStatus::Ok && parseConfig(old.bytes).status == ConfigReadResult::Unreadable))
         badPath = target + QLatin1String(".bad");
 
     QSaveFile file(target);
@@ -298,30 +298,30 @@ void SaveConfigFile(const QString &path, const ConfigValues &values, QString *no
         *note = badPath.isEmpty() ? QString() : QStringLiteral("Unreadable configuration file kept as ") + badPath;
 }
 
-ConfigValues MergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun)
+ConfigValues mergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun)
 {
     ConfigValues merged = stored;
     if (setInThisRun.testFlag(ConfigKey::SerialPortName))
-        merged.SerialPortName = current.SerialPortName;
+        merged.serialPortName = current.serialPortName;
     if (setInThisRun.testFlag(ConfigKey::ProgramZeroSuppression))
-        merged.ProgramZeroSuppression = current.ProgramZeroSuppression;
+        merged.programZeroSuppression = current.programZeroSuppression;
     if (setInThisRun.testFlag(ConfigKey::ProgramUsaFormat))
-        merged.ProgramUsaFormat = current.ProgramUsaFormat;
+        merged.programUsaFormat = current.programUsaFormat;
     if (setInThisRun.testFlag(ConfigKey::BlinkingCursor))
-        merged.BlinkingCursor = current.BlinkingCursor;
+        merged.blinkingCursor = current.blinkingCursor;
     if (setInThisRun.testFlag(ConfigKey::LcdBacklight))
-        merged.LcdBacklight = current.LcdBacklight;
+        merged.lcdBacklight = current.lcdBacklight;
     if (setInThisRun.testFlag(ConfigKey::UseEncoderConf))
-        merged.UseEncoderConf = current.UseEncoderConf;
+        merged.useEncoderConf = current.useEncoderConf;
     if (setInThisRun.testFlag(ConfigKey::PollEncoder))
-        merged.PollEncoder = current.PollEncoder;
+        merged.pollEncoder = current.pollEncoder;
     if (setInThisRun.testFlag(ConfigKey::ProgramStep))
-        merged.ProgramStep = current.ProgramStep;
+        merged.programStep = current.programStep;
     return merged;
 }
 
-ConfigValues MergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun)
+ConfigValues mergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun)
 {
-    const ConfigReadResult stored = ReadConfigFile(path);
-    return stored.status == ConfigReadResult::Ok ? MergeForSave(stored.values, current, setInThisRun) : current;
+    const ConfigReadResult stored = readConfigFile(path);
+    return stored.status == ConfigReadResult::Ok ? mergeForSave(stored.values, current, setInThisRun) : current;
 }

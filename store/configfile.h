@@ -10,14 +10,14 @@
 // The values the per-user configuration file keeps between runs. The defaults are the program's start-up
 // values and the values taken for a key that is missing or not of its type.
 struct ConfigValues {
-    QByteArray SerialPortName;
-    bool ProgramZeroSuppression = true;
-    bool ProgramUsaFormat = false;
-    bool BlinkingCursor = false;
-    bool LcdBacklight = true;
-    bool UseEncoderConf = true;
-    bool PollEncoder = true;
-    int32_t ProgramStep = 5000;
+    QByteArray serialPortName;
+    bool programZeroSuppression = true;
+    bool programUsaFormat = false;
+    bool blinkingCursor = false;
+    bool lcdBacklight = true;
+    bool useEncoderConf = true;
+    bool pollEncoder = true;
+    int32_t programStep = 5000;
 
     bool operator==(const ConfigValues &) const = default;
 };
@@ -42,15 +42,15 @@ public:
     explicit ConfigError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
-inline constexpr char ConfigFileName[] = ".KV284ControlConfig.xml";
+inline constexpr char kConfigFileName[] = ".KV284ControlConfig.xml";
 // A file written by the program is a few hundred bytes; anything beyond this is not a configuration.
-inline constexpr qint64 MaxConfigFileSize = 1024 * 1024;
+inline constexpr qint64 kMaxConfigFileSize = 1024 * 1024;
 
 // The directory that holds the file, always ending in "/" or "\": HOME, else the first non-empty of TEMP,
 // TMP and TMPDIR, else "/tmp/".
-QString ConfigHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp, const QByteArray &tmpdir);
+QString configHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp, const QByteArray &tmpdir);
 // The file's full path, taken from the environment at the first call and kept for the rest of the process.
-QString ConfigFilePath();
+QString configFilePath();
 
 struct ConfigReadResult {
     enum Status { Ok, Missing, BadVersion, Unreadable };
@@ -65,26 +65,26 @@ struct ConfigReadResult {
 
 // Reads a configuration from the file's bytes: well-formed XML, ConfigVersion "1" on the root element,
 // the values from the first SerialPort and ProgramConfig children of the root.
-ConfigReadResult ParseConfig(const QByteArray &bytes);
+ConfigReadResult parseConfig(const QByteArray &bytes);
 // The same from a file: Missing when nothing exists at the path; Unreadable for a directory or other
 // non-regular file, a file that cannot be read or is larger than MaxConfigFileSize.
-ConfigReadResult ReadConfigFile(const QString &path);
+ConfigReadResult readConfigFile(const QString &path);
 
 // The file's exact bytes. Throws ConfigError("Illegal character") when the port name holds a character that
 // XML cannot carry (a control character other than tab, line feed and carriage return, U+FFFE, U+FFFF) or
 // bytes that are not UTF-8.
-QByteArray SerializeConfig(const ConfigValues &values);
+QByteArray serializeConfig(const ConfigValues &values);
 
 // Replaces the file at path with the values, through a temporary file beside it, so that a failed save
 // leaves the old file byte for byte. An existing file keeps its permissions, a new one gets 0666 less the
 // umask. An existing file that is not a usable configuration (not well-formed, not UTF-8, too large) is
 // kept as path + ".bad", replacing an older one, and *note gets a status-line text saying so; otherwise
 // *note is cleared. Throws ConfigError naming the path when the save cannot be done.
-void SaveConfigFile(const QString &path, const ConfigValues &values, QString *note = nullptr);
+void saveConfigFile(const QString &path, const ConfigValues &values, QString *note = nullptr);
 
 // The values a save writes before the configuration has been read in this run: the current value of each
 // key in setInThisRun, the stored value of every other key.
-ConfigValues MergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun);
+ConfigValues mergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun);
 // MergeForSave with the file at path read silently; the current values when it holds no usable
 // configuration.
-ConfigValues MergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun);
+ConfigValues mergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun);

@@ -9,21 +9,21 @@ namespace {
 // directions.
 template <class From, class To> void CopyStoredKeys(const From &from, To &to)
 {
-    to.SerialPortName = from.SerialPortName;
-    to.ProgramUsaFormat = from.ProgramUsaFormat;
-    to.ProgramZeroSuppression = from.ProgramZeroSuppression;
-    to.BlinkingCursor = from.BlinkingCursor;
-    to.LcdBacklight = from.LcdBacklight;
-    to.UseEncoderConf = from.UseEncoderConf;
-    to.PollEncoder = from.PollEncoder;
-    to.ProgramStep = from.ProgramStep;
+    to.serialPortName = from.serialPortName;
+    to.programUsaFormat = from.programUsaFormat;
+    to.programZeroSuppression = from.programZeroSuppression;
+    to.blinkingCursor = from.blinkingCursor;
+    to.lcdBacklight = from.lcdBacklight;
+    to.useEncoderConf = from.useEncoderConf;
+    to.pollEncoder = from.pollEncoder;
+    to.programStep = from.programStep;
 }
 
 } // namespace
 
 ConfigReadResult ConfigStore::read(RadioState &state)
 {
-    const ConfigReadResult result = ReadConfigFile(ConfigFilePath());
+    const ConfigReadResult result = readConfigFile(configFilePath());
     if (result.status == ConfigReadResult::Ok) {
         CopyStoredKeys(result.values, state);
         m_readThisRun = true;
@@ -35,10 +35,10 @@ QString ConfigStore::save(const RadioState &state)
 {
     ConfigValues values;
     CopyStoredKeys(state, values);
-    const QString path = ConfigFilePath();
+    const QString path = configFilePath();
     if (!m_readThisRun)
-        values = MergeWithStoredConfig(path, values, m_setThisRun);
+        values = mergeWithStoredConfig(path, values, m_setThisRun);
     QString note;
-    SaveConfigFile(path, values, &note);
+    saveConfigFile(path, values, &note);
     return note;
 }

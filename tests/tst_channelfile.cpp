@@ -98,7 +98,7 @@ void TestChannelFile::reduction()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, line);
-    QCOMPARE(ReduceChannelReply(reply), line);
+    QCOMPARE(reduceChannelReply(reply), line);
 }
 
 void TestChannelFile::label_data()
@@ -117,7 +117,7 @@ void TestChannelFile::label()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, label);
-    QCOMPARE(ChannelLabel(line), label);
+    QCOMPARE(channelLabel(line), label);
 }
 
 void TestChannelFile::emptyChannelLine_data()
@@ -136,14 +136,14 @@ void TestChannelFile::emptyChannelLine()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, empty);
-    QCOMPARE(IsEmptyChannelLine(line), empty);
+    QCOMPARE(isEmptyChannelLine(line), empty);
 }
 
 void TestChannelFile::readArgument()
 {
-    QCOMPARE(ChannelReadArgument(0), QByteArray("0-"));
-    QCOMPARE(ChannelReadArgument(42), QByteArray("42-"));
-    QCOMPARE(ChannelReadArgument(ChannelCount - 1), QByteArray("999-"));
+    QCOMPARE(channelReadArgument(0), QByteArray("0-"));
+    QCOMPARE(channelReadArgument(42), QByteArray("42-"));
+    QCOMPARE(channelReadArgument(kChannelCount - 1), QByteArray("999-"));
 }
 
 void TestChannelFile::lineReader_data()
@@ -274,7 +274,7 @@ void TestChannelFile::checkChannelFile()
 
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    const ChannelFileCheck inBuffer = CheckChannelFile(buffer);
+    const ChannelFileCheck inBuffer = ::checkChannelFile(buffer);
     QCOMPARE(inBuffer.fault, fault);
     QCOMPARE(inBuffer.line, line);
     QCOMPARE(inBuffer.lines, lines);
@@ -287,8 +287,8 @@ void TestChannelFile::checkChannelFile()
     QCOMPARE(out.write(file), file.size());
     out.close();
     QFile in;
-    QCOMPARE(OpenRegularChannelFile(out.fileName(), in), ChannelFileFault::None);
-    const ChannelFileCheck onDisk = CheckChannelFile(in);
+    QCOMPARE(::openRegularChannelFile(out.fileName(), in), ChannelFileFault::None);
+    const ChannelFileCheck onDisk = ::checkChannelFile(in);
     QCOMPARE(onDisk.fault, fault);
     QCOMPARE(onDisk.line, line);
     QCOMPARE(onDisk.lines, lines);
@@ -326,7 +326,7 @@ void TestChannelFile::openRegularChannelFile()
 
     // A FIFO's blocking open would wait here for a writer that never comes.
     QFile file;
-    QCOMPARE(OpenRegularChannelFile(name.startsWith('/') ? name : dir.filePath(name), file), fault);
+    QCOMPARE(::openRegularChannelFile(name.startsWith('/') ? name : dir.filePath(name), file), fault);
     QCOMPARE(file.isOpen(), fault == ChannelFileFault::None);
     if (file.isOpen())
         QCOMPARE(file.readAll(), QByteArray("000,07100000\n"));
@@ -338,46 +338,46 @@ void TestChannelFile::statusTexts_data()
     QTest::addColumn<QString>("expected");
     const QString path = "/home/op/KV284Channels.chn";
     QTest::newRow("reading from encoder, first")
-        << ReadingChannelFromEncoderText(0) << "Reading channel #0 from encoder.";
+        << readingChannelFromEncoderText(0) << "Reading channel #0 from encoder.";
     QTest::newRow("reading from encoder, last")
-        << ReadingChannelFromEncoderText(999) << "Reading channel #999 from encoder.";
-    QTest::newRow("writing to file") << WritingChannelToFileText(7, path)
+        << readingChannelFromEncoderText(999) << "Reading channel #999 from encoder.";
+    QTest::newRow("writing to file") << writingChannelToFileText(7, path)
                                      << "Writing channel #7 to file /home/op/KV284Channels.chn";
-    QTest::newRow("reading from file") << ReadingChannelFromFileText("012", path)
+    QTest::newRow("reading from file") << readingChannelFromFileText("012", path)
                                        << "Reading channel #012 from file /home/op/KV284Channels.chn";
     QTest::newRow("reading from file, short label")
-        << ReadingChannelFromFileText("", path) << "Reading channel # from file /home/op/KV284Channels.chn";
-    QTest::newRow("skipping") << SkippingEmptyChannelText("05") << "Skipping empty channel #05";
+        << readingChannelFromFileText("", path) << "Reading channel # from file /home/op/KV284Channels.chn";
+    QTest::newRow("skipping") << skippingEmptyChannelText("05") << "Skipping empty channel #05";
     QTest::newRow("writing to encoder, no full stop")
-        << WritingChannelToEncoderText("123") << "Writing channel #123 to encoder";
-    QTest::newRow("written") << ChannelsFileWrittenText(path) << "Channels file /home/op/KV284Channels.chn written.";
-    QTest::newRow("error writing") << ErrorWritingChannelFileText(path)
+        << writingChannelToEncoderText("123") << "Writing channel #123 to encoder";
+    QTest::newRow("written") << channelsFileWrittenText(path) << "Channels file /home/op/KV284Channels.chn written.";
+    QTest::newRow("error writing") << errorWritingChannelFileText(path)
                                    << "Error writing channel file /home/op/KV284Channels.chn";
-    QTest::newRow("error reading") << ErrorReadingChannelFileText(path)
+    QTest::newRow("error reading") << errorReadingChannelFileText(path)
                                    << "Error reading channel file /home/op/KV284Channels.chn";
-    QTest::newRow("encoder not reachable") << EncoderNotReachableText("/dev/ttyUSB0", path)
+    QTest::newRow("encoder not reachable") << encoderNotReachableText("/dev/ttyUSB0", path)
                                            << "Encoder not reachable on /dev/ttyUSB0; channels file "
                                               "/home/op/KV284Channels.chn not changed.";
     QTest::newRow("refused: not a regular file")
-        << ChannelFileFaultText(path, {ChannelFileFault::NotRegularFile})
+        << channelFileFaultText(path, {ChannelFileFault::NotRegularFile})
         << "Channels file /home/op/KV284Channels.chn not restored: it is not a regular file";
-    QTest::newRow("refused: too large") << ChannelFileFaultText(path, {ChannelFileFault::TooLarge})
+    QTest::newRow("refused: too large") << channelFileFaultText(path, {ChannelFileFault::TooLarge})
                                         << "Channels file /home/op/KV284Channels.chn not restored: it is larger "
                                            "than 1 MiB";
-    QTest::newRow("refused: long line") << ChannelFileFaultText(path, {ChannelFileFault::LineTooLong, 12})
+    QTest::newRow("refused: long line") << channelFileFaultText(path, {ChannelFileFault::LineTooLong, 12})
                                         << "Channels file /home/op/KV284Channels.chn not restored: line 12 is "
                                            "longer than 1024 bytes";
-    QTest::newRow("refused: control byte") << ChannelFileFaultText(path, {ChannelFileFault::ControlByte, 3})
+    QTest::newRow("refused: control byte") << channelFileFaultText(path, {ChannelFileFault::ControlByte, 3})
                                            << "Channels file /home/op/KV284Channels.chn not restored: line 3 holds "
                                               "a control byte";
     QTest::newRow("unreadable file keeps the reading error")
-        << ChannelFileFaultText(path, {ChannelFileFault::Unreadable})
+        << channelFileFaultText(path, {ChannelFileFault::Unreadable})
         << "Error reading channel file /home/op/KV284Channels.chn";
     QTest::newRow("accepted file has no text")
-        << ChannelFileFaultText(path, {ChannelFileFault::None, 0, 5}) << QString();
+        << channelFileFaultText(path, {ChannelFileFault::None, 0, 5}) << QString();
     QTest::newRow("percent signs in a path stay")
-        << WritingChannelToFileText(3, "/tmp/%1%2.chn") << "Writing channel #3 to file /tmp/%1%2.chn";
-    QTest::newRow("label bytes shown one by one") << WritingChannelToEncoderText("\xE9\x01"
+        << writingChannelToFileText(3, "/tmp/%1%2.chn") << "Writing channel #3 to file /tmp/%1%2.chn";
+    QTest::newRow("label bytes shown one by one") << writingChannelToEncoderText("\xE9\x01"
                                                                                  "a")
                                                   << QString::fromLatin1("Writing channel #\xE9\x01"
                                                                          "a to encoder");

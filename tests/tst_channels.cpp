@@ -40,14 +40,14 @@ EncoderMemory Board()
 
 // The backup the board's records give: "MEM 012,07100000" keeps "012,07100000", "MEM 012,[empty]" loses
 // the comma before the bracket and keeps "012[empty]"; a channel that was not answered is an empty line.
-QByteArray ExpectedBackup(const EncoderMemory &m, int unansweredChannel = -1)
+QByteArray expectedBackup(const EncoderMemory &m, int unansweredChannel = -1)
 {
     QByteArray file;
-    for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel) {
+    for (int channel = 0; channel < EncoderMemory::kChannelCount; ++channel) {
         const QByteArray number = QByteArray::number(channel).rightJustified(3, '0');
         if (channel == unansweredChannel)
             file += '\n';
-        else if (m.channels[channel] == EncoderMemory::EmptyChannel)
+        else if (m.channels[channel] == EncoderMemory::kEmptyChannel)
             file += number + "[empty]\n";
         else
             file += number + ',' + QByteArray::number(m.channels[channel]).rightJustified(8, '0') + '\n';
@@ -55,10 +55,10 @@ QByteArray ExpectedBackup(const EncoderMemory &m, int unansweredChannel = -1)
     return file;
 }
 
-QList<QByteArray> ReadFrames()
+QList<QByteArray> readFrames()
 {
     QList<QByteArray> frames;
-    for (int channel = 0; channel < EncoderMemory::ChannelCount; ++channel)
+    for (int channel = 0; channel < EncoderMemory::kChannelCount; ++channel)
         frames << "M" + QByteArray::number(channel) + "-\r";
     return frames;
 }
@@ -69,7 +69,7 @@ QByteArray FileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-void WriteFile(const QString &path, const QByteArray &bytes)
+void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -183,7 +183,7 @@ private:
 enum class Entry { Missing, File, Directory, Fifo, Device };
 
 // Channel lines of 16 bytes each up to the size given.
-QByteArray ChannelLines(qsizetype size)
+QByteArray channelLines(qsizetype size)
 {
     QByteArray lines;
     while (lines.size() < size)
@@ -251,7 +251,7 @@ void TestChannels::initTestCase()
     QVERIFY(QTest::qWaitForWindowActive(m_f->w.get()));
     ConfigValues config;
     // No poll unless a test starts it: every frame on the port comes from the transfer.
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(m_f->connect(config));
 }
 
@@ -265,7 +265,7 @@ void TestChannels::init()
     m_f->sim.setFaults(EncoderFaults());
     m_f->sim.setMemory(Board());
     session().pollTimer().stop();
-    FlushPortInput(session().link().descriptor());
+    flushPortInput(session().link().descriptor());
     m_f->seams.boxes.clear();
     session().setStatusText(QStringLiteral("before"));
     const QDir dir(m_files.path());
@@ -307,7 +307,7 @@ void TestChannels::backupMatchesTheBoard()
     QFETCH(bool, poll);
     QFETCH(QByteArray, staleInput);
     const QString file = path("KV284Channels.chn");
-    WriteFile(file, "an older backup\n");
+    writeFile(file, "an older backup\n");
     if (!staleInput.isEmpty()) {
         m_f->sim.sendRaw(staleInput);
         pollfd port{session().link().descriptor(), POLLIN, 0};
@@ -325,13 +325,13 @@ void TestChannels::backupMatchesTheBoard()
     session().backupChannels();
     session().pollTimer().stop();
 
-    QCOMPARE(FileBytes(file), ExpectedBackup(Board()));
+    QCOMPARE(FileBytes(file), expectedBackup(Board()));
     QList<QByteArray> frames = framesThenMarker();
     if (poll) {
         QVERIFY(frames.contains("S\r"));
         frames.removeAll("S\r");
     }
-    QCOMPARE(frames, ReadFrames());
+    QCOMPARE(frames, readFrames());
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("save"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter backup filename:"));
@@ -342,7 +342,7 @@ void TestChannels::backupMatchesTheBoard()
         expected << QStringLiteral("Writing channel #%1 to file ").arg(channel) + file;
     expected << "Channels file " + file + " written.";
     QCOMPARE(trail.texts, expected);
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
 }
 
 void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
@@ -358,8 +358,8 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
         });
         session().backupChannels();
     }
-    QCOMPARE(FileBytes(file), ExpectedBackup(Board(), 7));
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
+    QCOMPARE(FileBytes(file), expectedBackup(Board(), 7));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
 
     // The file back into an erased board, which then restarts from its EEPROM file.
     const QString eeprom = m_eepromDir.filePath("eeprom.txt");
@@ -377,7 +377,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
     QString error;
     QVERIFY2(restarted.start(&error), qPrintable(error));
     EncoderMemory expected = Board();
-    expected.channels[7] = EncoderMemory::EmptyChannel;
+    expected.channels[7] = EncoderMemory::kEmptyChannel;
     QVERIFY(restarted.memory().channels == expected.channels);
 }
 
@@ -403,19 +403,19 @@ void TestChannels::restoreLineEnds()
     QFETCH(QByteArray, file);
     QFETCH(QList<QByteArray>, frames);
     m_f->sim.setMemory(EncoderMemory());
-    WriteFile(path("ends.chn"), file);
+    writeFile(path("ends.chn"), file);
     QCOMPARE(restore(path("ends.chn")), frames);
     const EncoderMemory board = m_f->sim.memory();
     for (const QByteArray &frame : frames)
         QCOMPARE(board.channels[frame.mid(1, 3).toInt()], frame.mid(5, 8).toInt());
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
 }
 
 void TestChannels::restoreStatusTexts()
 {
     const QString file = path("texts.chn");
-    WriteFile(file, "012,14074000\n013[empty]\n\nab\n");
+    writeFile(file, "012,14074000\n013[empty]\n\nab\n");
     m_f->seams.openFileNames << file;
     StatusTrail trail(w());
     session().restoreChannels();
@@ -430,7 +430,7 @@ void TestChannels::restoreStatusTexts()
                               "Writing channel #ab to encoder",
                               "Channels file " + file + " written.",
                           }));
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("open"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter filename to restore:"));
@@ -443,14 +443,14 @@ void TestChannels::restoreSendsOddBytesUnchanged()
     const QByteArray high("\xff\xfe\x80\xa0 ~end", 9);
     const QByteArray longest(1024, 'x');
     const QString file = path("odd.chn");
-    WriteFile(file, high + "\r\n" + longest + "\n7\n");
+    writeFile(file, high + "\r\n" + longest + "\n7\n");
     const QList<QByteArray> frames = restore(file);
     QCOMPARE(frames.size(), 3);
     QCOMPARE(frames[0], "W" + high + "\r");
     QCOMPARE(frames[1], "W" + longest + "\r");
     QCOMPARE(frames[2], QByteArray("W7\r"));
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
 }
 
 void TestChannels::cancelledDialogTouchesNothing_data()
@@ -463,7 +463,7 @@ void TestChannels::cancelledDialogTouchesNothing_data()
 void TestChannels::cancelledDialogTouchesNothing()
 {
     QFETCH(bool, backup);
-    WriteFile(path("KV284Channels.chn"), "an older backup\n");
+    writeFile(path("KV284Channels.chn"), "an older backup\n");
     const auto before = Snapshot(m_files.path());
     backup ? session().backupChannels() : session().restoreChannels();
     QVERIFY(framesThenMarker().isEmpty());
@@ -490,10 +490,10 @@ void TestChannels::backupTargetThatCannotBeCreated()
     if (needsNonRoot && ::geteuid() == 0)
         QSKIP("the superuser writes into a read-only directory");
     QVERIFY(QDir(m_files.path()).mkdir("backup.chn"));
-    WriteFile(path("backup.chn/inside"), "kept\n");
-    WriteFile(path("plain"), "a plain file\n");
+    writeFile(path("backup.chn/inside"), "kept\n");
+    writeFile(path("plain"), "a plain file\n");
     QVERIFY(QDir(m_files.path()).mkdir("readonly"));
-    WriteFile(path("readonly/KV284Channels.chn"), "an older backup\n");
+    writeFile(path("readonly/KV284Channels.chn"), "an older backup\n");
     QVERIFY(QFile::setPermissions(path("readonly"), QFile::ReadOwner | QFile::ExeOwner));
     const auto before = Snapshot(m_files.path());
 
@@ -510,7 +510,7 @@ void TestChannels::backupWriteFailureKeepsOldFile()
 {
     // A file size limit makes the writes fail as a full disk would, after the first few lines.
     const QString file = path("KV284Channels.chn");
-    WriteFile(file, "an older backup\n");
+    writeFile(file, "an older backup\n");
     rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -539,7 +539,7 @@ void TestChannels::restoreRefusesFileBeforeSending_data()
     const QString refused = QStringLiteral("Channels file %1 not restored: ");
     QTest::newRow("missing file") << "missing.chn" << Entry::Missing << QByteArray() << "Error reading channel file %1";
     QTest::newRow("2 MiB of channel lines")
-        << "big.chn" << Entry::File << ChannelLines(2048 * 1024) << refused + "it is larger than 1 MiB";
+        << "big.chn" << Entry::File << channelLines(2048 * 1024) << refused + "it is larger than 1 MiB";
     QTest::newRow("5 KiB line after a good one")
         << "long.chn" << Entry::File << "000,07100000\n" + QByteArray(5 * 1024, '7') + "\n"
         << refused + "line 2 is longer than 1024 bytes";
@@ -561,7 +561,7 @@ void TestChannels::restoreRefusesFileBeforeSending()
     QFETCH(QString, text);
     const QString file = entry == Entry::Device ? name : path(name);
     if (entry == Entry::File)
-        WriteFile(file, bytes);
+        writeFile(file, bytes);
     if (entry == Entry::Directory)
         QVERIFY(QDir(m_files.path()).mkdir(name));
     std::unique_ptr<FifoWithWriter> fifo;
@@ -604,7 +604,7 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QFETCH(int, done);
     QFETCH(int, count);
     const QString file = path("KV284Channels.chn");
-    WriteFile(file, "001,07100000\n002[empty]\n003,14074000\n004,21074000");
+    writeFile(file, "001,07100000\n002[empty]\n003,14074000\n004,21074000");
     bool seen = false;
     ItemStates during{};
     bool barShown = false, cancelShown = false, textClear = false;
@@ -641,8 +641,8 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QCOMPARE(maximum, count);
     QCOMPARE(barText, QStringLiteral("%1 / %2").arg(done).arg(count));
     QCOMPARE(m_f->seams.boxes.size(), 1);
-    QVERIFY(session().radio().Connected);
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().EncoderId));
+    QVERIFY(session().radio().connected);
+    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
 
     QCOMPARE(Items(w()), kConnectedItems);
     QVERIFY(!Progress(w())->isVisible());
@@ -662,7 +662,7 @@ void TestChannels::stoppedBackupKeepsOldFile()
     w().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w()));
     const QString file = path("KV284Channels.chn");
-    WriteFile(file, "an older backup\n");
+    writeFile(file, "an older backup\n");
     m_f->seams.saveFileNames << file;
     {
         EachEventPass stopAt10([&] {
@@ -677,7 +677,7 @@ void TestChannels::stoppedBackupKeepsOldFile()
     }
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
-    QCOMPARE(framesThenMarker(), ReadFrames().mid(0, 11));
+    QCOMPARE(framesThenMarker(), readFrames().mid(0, 11));
     QCOMPARE(session().statusText(), "Backup stopped, channels file " + file + " not changed.");
     QVERIFY(m_f->seams.texts("message").isEmpty());
     QCOMPARE(Items(w()), kConnectedItems);
@@ -704,7 +704,7 @@ void TestChannels::stoppedRestoreSaysHowMany()
     w().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w()));
     const QList<QByteArray> lines{"000,07000000", "001[empty]", "002,07100000", "003,07200000", "004,07300000"};
-    WriteFile(path("stop.chn"), lines.join('\n') + '\n');
+    writeFile(path("stop.chn"), lines.join('\n') + '\n');
     m_f->sim.setMemory(EncoderMemory());
     QList<QByteArray> frames;
     {
@@ -717,7 +717,7 @@ void TestChannels::stoppedRestoreSaysHowMany()
     QList<QByteArray> sent{"W000,07000000\r", "W002,07100000\r", "W003,07200000\r"};
     QCOMPARE(frames, sent.mid(0, written));
     QCOMPARE(session().statusText(), text);
-    QCOMPARE(m_f->sim.memory().channels[4], EncoderMemory::EmptyChannel);
+    QCOMPARE(m_f->sim.memory().channels[4], EncoderMemory::kEmptyChannel);
     QVERIFY(m_f->seams.texts("message").isEmpty());
     QCOMPARE(Items(w()), kConnectedItems);
 }
@@ -727,10 +727,10 @@ void TestChannels::lostPortEndsTheBackup()
     // A window of its own: the board is unplugged for good.
     SimWindow f;
     ConfigValues config;
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(f.connect(config));
     const QString file = path("KV284Channels.chn");
-    WriteFile(file, "an older backup\n");
+    writeFile(file, "an older backup\n");
     f.seams.saveFileNames << file;
     {
         EachEventPass unplug([&] {
@@ -764,10 +764,10 @@ void TestChannels::exitDuringTransfer()
     QFETCH(QString, how);
     SimWindow f;
     ConfigValues config;
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(f.connect(config));
     const QString file = path("KV284Channels.chn");
-    WriteFile(file, "000,07000000\n001,07100000\n002,07200000\n");
+    writeFile(file, "000,07000000\n001,07100000\n002,07200000\n");
     const QByteArray before = FileBytes(file);
     f.sim.clearReceived();
     const QString stopAt =
@@ -796,7 +796,7 @@ void TestChannels::exitDuringTransfer()
     QCOMPARE(FileBytes(file), before);
     QVERIFY(f.sim.waitUntilClosed(5s));
     if (backup)
-        QCOMPARE(f.sim.frames(), ReadFrames().mid(0, 2));
+        QCOMPARE(f.sim.frames(), readFrames().mid(0, 2));
     else
         QCOMPARE(f.sim.frames(), (QList<QByteArray>{"W000,07000000\r", "W001,07100000\r"}));
 }

@@ -25,10 +25,10 @@ Q_DECLARE_METATYPE(ConfigKeys)
 char *toString(const ConfigValues &v)
 {
     return qstrdup(
-        QByteArray("{" + v.SerialPortName.toPercentEncoding() + " zs=" + QByteArray::number(v.ProgramZeroSuppression) +
-                   " usa=" + QByteArray::number(v.ProgramUsaFormat) + " blink=" + QByteArray::number(v.BlinkingCursor) +
-                   " light=" + QByteArray::number(v.LcdBacklight) + " useenc=" + QByteArray::number(v.UseEncoderConf) +
-                   " poll=" + QByteArray::number(v.PollEncoder) + " step=" + QByteArray::number(v.ProgramStep) + "}")
+        QByteArray("{" + v.serialPortName.toPercentEncoding() + " zs=" + QByteArray::number(v.programZeroSuppression) +
+                   " usa=" + QByteArray::number(v.programUsaFormat) + " blink=" + QByteArray::number(v.blinkingCursor) +
+                   " light=" + QByteArray::number(v.lcdBacklight) + " useenc=" + QByteArray::number(v.useEncoderConf) +
+                   " poll=" + QByteArray::number(v.pollEncoder) + " step=" + QByteArray::number(v.programStep) + "}")
             .constData());
 }
 
@@ -53,21 +53,21 @@ QByteArray withProgramConfig(const QByteArray &attributes)
 ConfigValues withPort(const QByteArray &port)
 {
     ConfigValues values;
-    values.SerialPortName = port;
+    values.serialPortName = port;
     return values;
 }
 
 ConfigValues allChanged()
 {
     ConfigValues values;
-    values.SerialPortName = "/dev/ttyACM3";
-    values.ProgramZeroSuppression = false;
-    values.ProgramUsaFormat = true;
-    values.BlinkingCursor = true;
-    values.LcdBacklight = false;
-    values.UseEncoderConf = false;
-    values.PollEncoder = false;
-    values.ProgramStep = 12500;
+    values.serialPortName = "/dev/ttyACM3";
+    values.programZeroSuppression = false;
+    values.programUsaFormat = true;
+    values.blinkingCursor = true;
+    values.lcdBacklight = false;
+    values.useEncoderConf = false;
+    values.pollEncoder = false;
+    values.programStep = 12500;
     return values;
 }
 
@@ -149,7 +149,7 @@ void saveWithFileSizeLimit(rlim_t limit, const QString &path, const ConfigValues
     small.rlim_cur = limit;
     ::setrlimit(RLIMIT_FSIZE, &small);
     try {
-        SaveConfigFile(path, values);
+        saveConfigFile(path, values);
     } catch (const ConfigError &e) {
         *error = QString::fromStdString(e.what());
     }
@@ -195,9 +195,9 @@ void TestConfig::savedBytesWithDefaults()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
-    QCOMPARE(SerializeConfig(withPort("/dev/ttyUSB0")), DefaultsFile);
-    SaveConfigFile(path, withPort("/dev/ttyUSB0"));
+    const QString path = dir.filePath(kConfigFileName);
+    QCOMPARE(serializeConfig(withPort("/dev/ttyUSB0")), DefaultsFile);
+    saveConfigFile(path, withPort("/dev/ttyUSB0"));
     QCOMPARE(readFile(path), DefaultsFile);
 }
 
@@ -219,7 +219,7 @@ void TestConfig::serializedLines_data()
                "  <ProgramConfig PollEncoder=\"False\" LCDBacklight=\"False\" USANumFormat=\"True\" "
                "ProgStepValue=\"12500\" BlinkingCursor=\"True\" UseEncoderConf=\"False\" ZeroSuppression=\"False\"/>");
     ConfigValues negative;
-    negative.ProgramStep = -2147483647 - 1;
+    negative.programStep = -2147483647 - 1;
     QTest::newRow("lowest step")
         << negative << 3
         << QByteArray("  <ProgramConfig PollEncoder=\"True\" LCDBacklight=\"True\" USANumFormat=\"False\" "
@@ -232,7 +232,7 @@ void TestConfig::serializedLines()
     QFETCH(ConfigValues, values);
     QFETCH(int, line);
     QFETCH(QByteArray, text);
-    const QByteArray bytes = SerializeConfig(values);
+    const QByteArray bytes = serializeConfig(values);
     QVERIFY(bytes.endsWith("</KV284ControlConfig>\n"));
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.size(), 6); // five lines, each ended by LF
@@ -250,26 +250,26 @@ void TestConfig::roundTrip_data()
     QTest::newRow("cdata end and apostrophe") << withPort("]]>'");
     QTest::newRow("spaces kept") << withPort("  two  spaces  ");
     ConfigValues extremes = allChanged();
-    extremes.ProgramStep = 2147483647;
+    extremes.programStep = 2147483647;
     QTest::newRow("highest step") << extremes;
-    extremes.ProgramStep = -2147483647 - 1;
+    extremes.programStep = -2147483647 - 1;
     QTest::newRow("lowest step") << extremes;
-    extremes.ProgramStep = 0;
+    extremes.programStep = 0;
     QTest::newRow("zero step") << extremes;
 }
 
 void TestConfig::roundTrip()
 {
     QFETCH(ConfigValues, values);
-    const ConfigReadResult parsed = ParseConfig(SerializeConfig(values));
+    const ConfigReadResult parsed = parseConfig(serializeConfig(values));
     QCOMPARE(parsed.status, ConfigReadResult::Ok);
     QCOMPARE(parsed.values, values);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
-    SaveConfigFile(path, values);
-    const ConfigReadResult read = ReadConfigFile(path);
+    const QString path = dir.filePath(kConfigFileName);
+    saveConfigFile(path, values);
+    const ConfigReadResult read = readConfigFile(path);
     QCOMPARE(read.status, ConfigReadResult::Ok);
     QCOMPARE(read.values, values);
 }
@@ -290,7 +290,7 @@ void TestConfig::illegalCharacter()
 {
     QFETCH(QByteArray, port);
     try {
-        SerializeConfig(withPort(port));
+        serializeConfig(withPort(port));
         QFAIL("the port name was written");
     } catch (const ConfigError &e) {
         QCOMPARE(QByteArray(e.what()), QByteArray("Illegal character"));
@@ -304,7 +304,7 @@ void TestConfig::readingRules_data()
 
     const ConfigValues port = withPort("/dev/ttyS1");
     ConfigValues usa = port;
-    usa.ProgramUsaFormat = true;
+    usa.programUsaFormat = true;
     QTest::newRow("usa TRUE") << withProgramConfig("USANumFormat=\"TRUE\"") << usa;
     QTest::newRow("usa true") << withProgramConfig("USANumFormat=\"true\"") << usa;
     QTest::newRow("usa tRuE") << withProgramConfig("USANumFormat=\"tRuE\"") << usa;
@@ -313,7 +313,7 @@ void TestConfig::readingRules_data()
     QTest::newRow("usa with a space is the default") << withProgramConfig("USANumFormat=\" true\"") << port;
 
     ConfigValues noZeros = port;
-    noZeros.ProgramZeroSuppression = false;
+    noZeros.programZeroSuppression = false;
     QTest::newRow("zero suppression FALSE") << withProgramConfig("ZeroSuppression=\"FALSE\"") << noZeros;
     QTest::newRow("zero suppression no is the default") << withProgramConfig("ZeroSuppression=\"no\"") << port;
     QTest::newRow("long s is not an ascii s") << withProgramConfig("ZeroSuppression=\"fal\xC5\xBF"
@@ -321,10 +321,10 @@ void TestConfig::readingRules_data()
                                               << port;
 
     ConfigValues step50 = port;
-    step50.ProgramStep = 50;
+    step50.programStep = 50;
     QTest::newRow("step 50 unchanged") << withProgramConfig("ProgStepValue=\"50\"") << step50;
     ConfigValues negative = port;
-    negative.ProgramStep = -100;
+    negative.programStep = -100;
     QTest::newRow("negative step unchanged") << withProgramConfig("ProgStepValue=\"-100\"") << negative;
     QTest::newRow("step abc") << withProgramConfig("ProgStepValue=\"abc\"") << port;
     QTest::newRow("step empty") << withProgramConfig("ProgStepValue=\"\"") << port;
@@ -334,7 +334,7 @@ void TestConfig::readingRules_data()
     QTest::newRow("step beyond 32 bits") << withProgramConfig("ProgStepValue=\"2147483648\"") << port;
 
     ConfigValues all = allChanged();
-    all.SerialPortName = "/dev/ttyS1";
+    all.serialPortName = "/dev/ttyS1";
     QTest::newRow("attributes in another order")
         << withProgramConfig("ZeroSuppression=\"False\" ProgStepValue=\"12500\" PollEncoder=\"False\" "
                              "UseEncoderConf=\"false\" USANumFormat=\"True\" LCDBacklight=\"false\" "
@@ -375,7 +375,7 @@ void TestConfig::readingRules()
 {
     QFETCH(QByteArray, file);
     QFETCH(ConfigValues, expected);
-    const ConfigReadResult result = ParseConfig(file);
+    const ConfigReadResult result = parseConfig(file);
     QCOMPARE(result.status, ConfigReadResult::Ok);
     QCOMPARE(result.message, QString());
     QCOMPARE(result.values, expected);
@@ -418,7 +418,7 @@ void TestConfig::refusedFiles()
     QFETCH(QByteArray, file);
     QFETCH(ConfigReadResult::Status, status);
     QFETCH(QString, message);
-    const ConfigReadResult result = ParseConfig(file);
+    const ConfigReadResult result = parseConfig(file);
     QCOMPARE(result.status, status);
     QCOMPARE(result.message, message);
     QCOMPARE(result.values, ConfigValues());
@@ -443,7 +443,7 @@ void TestConfig::readFileFailures()
     QFETCH(ConfigReadResult::Status, status);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
+    const QString path = dir.filePath(kConfigFileName);
     if (kind == "dangling") {
         QVERIFY(QFile::link(dir.filePath("gone"), path));
     } else if (kind == "directory") {
@@ -456,12 +456,12 @@ void TestConfig::readFileFailures()
         if (QFile(path).open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission");
     } else if (kind == "huge") {
-        writeFile(path, "<a ConfigVersion=\"1\"><!--" + QByteArray(MaxConfigFileSize, 'x') + "--></a>");
+        writeFile(path, "<a ConfigVersion=\"1\"><!--" + QByteArray(kMaxConfigFileSize, 'x') + "--></a>");
     } else if (kind == "link") {
         writeFile(dir.filePath("real.xml"), DefaultsFile);
         QVERIFY(QFile::link(dir.filePath("real.xml"), path));
     }
-    const ConfigReadResult result = ReadConfigFile(path);
+    const ConfigReadResult result = readConfigFile(path);
     QCOMPARE(result.status, status);
     if (status == ConfigReadResult::Missing)
         QCOMPARE(result.message, QString("No configuration file found.\nPlese select the encoder serial port\n\n"
@@ -506,25 +506,25 @@ void TestConfig::pathRule()
     QFETCH(QByteArray, tmp);
     QFETCH(QByteArray, tmpdir);
     QFETCH(QString, directory);
-    QCOMPARE(ConfigHomeFrom(home, temp, tmp, tmpdir), directory);
+    QCOMPARE(configHomeFrom(home, temp, tmp, tmpdir), directory);
 }
 
 void TestConfig::filePathIsKeptForTheProcess()
 {
     // Nothing else in this program calls ConfigFilePath, so this is its first use.
     qputenv("HOME", "/home/op");
-    QCOMPARE(ConfigFilePath(), QString("/home/op/.KV284ControlConfig.xml"));
+    QCOMPARE(configFilePath(), QString("/home/op/.KV284ControlConfig.xml"));
     qputenv("HOME", "/elsewhere");
-    QCOMPARE(ConfigFilePath(), QString("/home/op/.KV284ControlConfig.xml"));
+    QCOMPARE(configFilePath(), QString("/home/op/.KV284ControlConfig.xml"));
 }
 
 void TestConfig::newFileGetsPermissionsLessUmask()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
+    const QString path = dir.filePath(kConfigFileName);
     const mode_t old = ::umask(027);
-    SaveConfigFile(path, ConfigValues());
+    saveConfigFile(path, ConfigValues());
     ::umask(old);
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -536,27 +536,27 @@ void TestConfig::existingFileKeepsPermissions()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
+    const QString path = dir.filePath(kConfigFileName);
     writeFile(path, DefaultsFile);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
-    SaveConfigFile(path, allChanged());
+    saveConfigFile(path, allChanged());
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0604));
-    QCOMPARE(readFile(path), SerializeConfig(allChanged()));
+    QCOMPARE(readFile(path), serializeConfig(allChanged()));
 }
 
 void TestConfig::saveThroughSymbolicLink()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
+    const QString path = dir.filePath(kConfigFileName);
     const QString real = dir.filePath("shared-config.xml");
     writeFile(real, DefaultsFile);
     QVERIFY(QFile::link(real, path));
-    SaveConfigFile(path, allChanged());
+    saveConfigFile(path, allChanged());
     QVERIFY(QFileInfo(path).isSymLink());
-    QCOMPARE(readFile(real), SerializeConfig(allChanged()));
+    QCOMPARE(readFile(real), serializeConfig(allChanged()));
 }
 
 void TestConfig::failedSaveKeepsOldFile_data()
@@ -583,8 +583,8 @@ void TestConfig::failedSaveKeepsOldFile()
     QVERIFY(temp.isValid());
     const QString dir = temp.filePath("home");
     QVERIFY(QDir().mkpath(dir));
-    QString path = dir + "/" + ConfigFileName;
-    const QByteArray old = SerializeConfig(allChanged());
+    QString path = dir + "/" + kConfigFileName;
+    const QByteArray old = serializeConfig(allChanged());
     writeFile(path, old);
     ConfigValues values;
     QString thrown;
@@ -594,7 +594,7 @@ void TestConfig::failedSaveKeepsOldFile()
     } else {
         std::unique_ptr<LockedDirectory> lock;
         if (kind == "character") {
-            values.SerialPortName = "/dev/tty\x07";
+            values.serialPortName = "/dev/tty\x07";
         } else if (kind == "locked") {
             lock = std::make_unique<LockedDirectory>(dir);
             if (!lock->locked())
@@ -603,10 +603,10 @@ void TestConfig::failedSaveKeepsOldFile()
             QVERIFY(QFile::remove(path));
             QVERIFY(QDir().mkpath(path + "/inside"));
         } else if (kind == "nodir") {
-            path = dir + "/missing/" + ConfigFileName;
+            path = dir + "/missing/" + kConfigFileName;
         }
         try {
-            SaveConfigFile(path, values);
+            saveConfigFile(path, values);
         } catch (const ConfigError &e) {
             thrown = QString::fromStdString(e.what());
         }
@@ -617,11 +617,11 @@ void TestConfig::failedSaveKeepsOldFile()
         QVERIFY2(thrown.contains(path), qPrintable(thrown));
     if (kind == "directory") {
         QVERIFY(QFileInfo(path + "/inside").isDir());
-        QCOMPARE(entries(dir), QStringList{ConfigFileName});
+        QCOMPARE(entries(dir), QStringList{kConfigFileName});
     } else {
-        QCOMPARE(readFile(dir + "/" + ConfigFileName), old);
+        QCOMPARE(readFile(dir + "/" + kConfigFileName), old);
         // No temporary file is left beside it.
-        QCOMPARE(entries(dir), QStringList{ConfigFileName});
+        QCOMPARE(entries(dir), QStringList{kConfigFileName});
     }
 }
 
@@ -632,7 +632,7 @@ void TestConfig::damagedFileIsKeptAsBad_data()
     QTest::newRow("cut short") << DefaultsFile.left(60);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not utf-8") << QByteArray("<a ConfigVersion=\"1\"><SerialPort SerialPortName=\"\xE9\"/></a>");
-    QTest::newRow("too large") << QByteArray("<a ConfigVersion=\"1\"><!--" + QByteArray(MaxConfigFileSize, 'x') +
+    QTest::newRow("too large") << QByteArray("<a ConfigVersion=\"1\"><!--" + QByteArray(kMaxConfigFileSize, 'x') +
                                              "--></a>");
 }
 
@@ -641,29 +641,29 @@ void TestConfig::damagedFileIsKeptAsBad()
     QFETCH(QByteArray, damaged);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
+    const QString path = dir.filePath(kConfigFileName);
     const QString bad = path + ".bad";
     writeFile(path, damaged);
     writeFile(bad, "an older damaged file");
     QString note = "stale";
-    SaveConfigFile(path, allChanged(), &note);
-    QCOMPARE(readFile(path), SerializeConfig(allChanged()));
+    saveConfigFile(path, allChanged(), &note);
+    QCOMPARE(readFile(path), serializeConfig(allChanged()));
     QCOMPARE(readFile(bad), damaged);
     QCOMPARE(note, "Unreadable configuration file kept as " + bad);
-    QCOMPARE(entries(dir.path()), (QStringList{ConfigFileName, QString(ConfigFileName) + ".bad"}));
+    QCOMPARE(entries(dir.path()), (QStringList{kConfigFileName, QString(kConfigFileName) + ".bad"}));
 }
 
 void TestConfig::wrongVersionIsReplacedWithoutBad()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
+    const QString path = dir.filePath(kConfigFileName);
     writeFile(path, "<KV284ControlConfig ConfigVersion=\"2\"/>");
     QString note = "stale";
-    SaveConfigFile(path, ConfigValues(), &note);
-    QCOMPARE(readFile(path), SerializeConfig(ConfigValues()));
+    saveConfigFile(path, ConfigValues(), &note);
+    QCOMPARE(readFile(path), serializeConfig(ConfigValues()));
     QCOMPARE(note, QString());
-    QCOMPARE(entries(dir.path()), QStringList{ConfigFileName});
+    QCOMPARE(entries(dir.path()), QStringList{kConfigFileName});
 }
 
 void TestConfig::mergeForSave_data()
@@ -673,14 +673,14 @@ void TestConfig::mergeForSave_data()
     const ConfigValues stored = allChanged();
     QTest::newRow("nothing set keeps everything stored") << ConfigKeys() << stored;
     ConfigValues port = stored;
-    port.SerialPortName = "/dev/ttyUSB7";
+    port.serialPortName = "/dev/ttyUSB7";
     QTest::newRow("port dialog") << ConfigKeys(ConfigKey::SerialPortName) << port;
     ConfigValues step = stored;
-    step.ProgramStep = 100;
+    step.programStep = 100;
     QTest::newRow("step dialog") << ConfigKeys(ConfigKey::ProgramStep) << step;
     ConfigValues options = stored;
-    options.ProgramUsaFormat = false;
-    options.PollEncoder = true;
+    options.programUsaFormat = false;
+    options.pollEncoder = true;
     QTest::newRow("two options") << (ConfigKey::ProgramUsaFormat | ConfigKey::PollEncoder) << options;
     QTest::newRow("everything set") << (ConfigKey::SerialPortName | ConfigKey::ProgramZeroSuppression |
                                         ConfigKey::ProgramUsaFormat | ConfigKey::BlinkingCursor |
@@ -688,8 +688,8 @@ void TestConfig::mergeForSave_data()
                                         ConfigKey::ProgramStep)
                                     << [] {
                                            ConfigValues current;
-                                           current.SerialPortName = "/dev/ttyUSB7";
-                                           current.ProgramStep = 100;
+                                           current.serialPortName = "/dev/ttyUSB7";
+                                           current.programStep = 100;
                                            return current;
                                        }();
 }
@@ -699,30 +699,30 @@ void TestConfig::mergeForSave()
     QFETCH(ConfigKeys, set);
     QFETCH(ConfigValues, expected);
     ConfigValues current;
-    current.SerialPortName = "/dev/ttyUSB7";
-    current.ProgramStep = 100;
-    QCOMPARE(MergeForSave(allChanged(), current, set), expected);
+    current.serialPortName = "/dev/ttyUSB7";
+    current.programStep = 100;
+    QCOMPARE(::mergeForSave(allChanged(), current, set), expected);
 }
 
 void TestConfig::saveBeforeFirstReadKeepsStoredValues()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(ConfigFileName);
+    const QString path = dir.filePath(kConfigFileName);
     // The operator confirms the port dialog before the first connection: memory holds start-up values.
     ConfigValues current;
-    current.SerialPortName = "/dev/ttyUSB7";
+    current.serialPortName = "/dev/ttyUSB7";
 
-    QCOMPARE(MergeWithStoredConfig(path, current, ConfigKey::SerialPortName), current);
+    QCOMPARE(mergeWithStoredConfig(path, current, ConfigKey::SerialPortName), current);
 
-    SaveConfigFile(path, allChanged());
-    SaveConfigFile(path, MergeWithStoredConfig(path, current, ConfigKey::SerialPortName));
+    saveConfigFile(path, allChanged());
+    saveConfigFile(path, mergeWithStoredConfig(path, current, ConfigKey::SerialPortName));
     ConfigValues expected = allChanged();
-    expected.SerialPortName = "/dev/ttyUSB7";
-    QCOMPARE(ReadConfigFile(path).values, expected);
+    expected.serialPortName = "/dev/ttyUSB7";
+    QCOMPARE(readConfigFile(path).values, expected);
 
     writeFile(path, "damaged");
-    QCOMPARE(MergeWithStoredConfig(path, current, ConfigKey::SerialPortName), current);
+    QCOMPARE(mergeWithStoredConfig(path, current, ConfigKey::SerialPortName), current);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -38,8 +38,8 @@ const QString kNotFoundText = QStringLiteral("No reply received from encoder.\nC
 class TestConnection : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { TestHome(); }
-    void init() { QFile::remove(TestConfigPath()); }
+    void initTestCase() { testHome(); }
+    void init() { QFile::remove(testConfigPath()); }
 
     void connectsAndFillsTheWindow();
     void firstStartWithoutConfiguration();
@@ -91,9 +91,9 @@ void TestConnection::firstStartWithoutConfiguration()
              QStringList{"No configuration file found.\nPlese select the encoder serial port\n\n"
                          "Serial port configuration dialog will be automatically invoked."});
     QCOMPARE(shown, QStringList{"/dev/ttyUSB0"});
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().connected);
     // The name typed is saved at once.
-    QVERIFY(ReadTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
+    QVERIFY(readTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
 }
 
 void TestConnection::portDialogAnswers_data()
@@ -123,13 +123,13 @@ void TestConnection::portDialogAnswers()
     QFETCH(QString, shownAgain);
     SimWindow f;
     ConfigValues none;
-    WriteTestConfig(none); // no port configured: the dialog comes first
+    writeTestConfig(none); // no port configured: the dialog comes first
     QStringList shown;
     f.seams.dialogScript << Answer(&shown, typed, button) << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
     f.session().connectEncoder();
     QCOMPARE(f.seams.texts("message"), QStringList{"Can't open serial port " + failedPath});
     QCOMPARE(shown.value(1), shownAgain);
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().connected);
     if (button == QLatin1String("OK"))
         QCOMPARE(f.seams.boxes.first().kind, QStringLiteral("dialog"));
 }
@@ -138,7 +138,7 @@ void TestConnection::abortEndsTheProgram()
 {
     SimWindow f;
     ConfigValues none;
-    WriteTestConfig(none);
+    writeTestConfig(none);
     f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
     try {
         f.session().connectEncoder();
@@ -165,17 +165,17 @@ void TestConnection::portChosenBeforeConnectKeepsStoredOptions()
 {
     SimWindow f;
     ConfigValues stored;
-    stored.SerialPortName = "/dev/ttyUSB7";
-    stored.PollEncoder = false;
-    stored.ProgramUsaFormat = true;
-    stored.ProgramStep = 1200;
-    WriteTestConfig(stored);
+    stored.serialPortName = "/dev/ttyUSB7";
+    stored.pollEncoder = false;
+    stored.programUsaFormat = true;
+    stored.programStep = 1200;
+    writeTestConfig(stored);
     // The file has not been read in this run: memory holds start-up values, which must not replace it.
     f.seams.dialogScript << Answer(nullptr, QStringLiteral("ttyACM3"), "OK");
     f.session().choosePort();
     ConfigValues expected = stored;
-    expected.SerialPortName = "/dev/ttyACM3";
-    QCOMPARE(ReadTestConfig(), SerializeConfig(expected));
+    expected.serialPortName = "/dev/ttyACM3";
+    QCOMPARE(readTestConfig(), serializeConfig(expected));
 }
 
 void TestConnection::encoderAnsweringTheThirdR()
@@ -210,7 +210,7 @@ void TestConnection::foreignIdentityEndsTheProgram()
         QCOMPARE(e.status, 0);
     }
     QVERIFY(shownDuringWait.startsWith(QStringLiteral("This is not a KV284 encoder. It says: ")));
-    QVERIFY(!f.session().radio().Connected);
+    QVERIFY(!f.session().radio().connected);
 }
 
 void TestConnection::silentEncoderAsksWhatToDo()
@@ -246,7 +246,7 @@ void TestConnection::disconnectAndConnectAgain()
     QVERIFY(f.connect());
     f.session().disconnectEncoder();
     QVERIFY(f.sim.waitUntilClosed(5s));
-    QVERIFY(!f.session().radio().Connected);
+    QVERIFY(!f.session().radio().connected);
     QVERIFY(f.session().statusText().isEmpty());
     QVERIFY(!f.session().pollTimer().isActive());
     QVERIFY(f.w->menus().connectEncoder->isEnabled() && !f.w->menus().disconnectEncoder->isEnabled() &&
@@ -255,7 +255,7 @@ void TestConnection::disconnectAndConnectAgain()
 
     // The configuration is read again on the next Connect.
     ConfigValues noPoll;
-    noPoll.PollEncoder = false;
+    noPoll.pollEncoder = false;
     QVERIFY(f.connect(noPoll));
     QCOMPARE(f.sim.openings(), 2);
     QVERIFY(!f.session().pollTimer().isActive());
@@ -281,18 +281,18 @@ void TestConnection::portHeldByAnotherWindowIsLeftAlone()
     QCOMPARE(f.seams.texts("message"),
              QStringList{"Can't open serial port " + port + ": it is in use by another program"});
     QCOMPARE(f.seams.boxes.first().caption, second.windowTitle());
-    QVERIFY(!second.session().radio().Connected);
+    QVERIFY(!second.session().radio().connected);
 
     // The first window's poll goes on undisturbed: only its status requests reach the board, and it follows
     // the board.
     EncoderMemory m = f.sim.memory();
     m.vfoFrequency = 3573000;
     f.sim.setMemory(m);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().VfoFrequency, 3573000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 3573000, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(f.sim.frames().size() >= 3, 10000);
     QCOMPARE(f.sim.frames(), QList<QByteArray>(f.sim.frames().size(), "S\r"));
     QCOMPARE(f.sim.openings(), 1);
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().connected);
     QVERIFY(f.seams.texts("error").isEmpty());
 }
 
@@ -311,7 +311,7 @@ void TestConnection::pollSendsStatusOnlyWhilePolling()
     QTRY_COMPARE_WITH_TIMEOUT(f.w->vfoLine()->text(), QStringLiteral("FREQ:  3.573,000"), 10000);
 
     ConfigValues noPoll;
-    noPoll.PollEncoder = false;
+    noPoll.pollEncoder = false;
     f.session().disconnectEncoder();
     QVERIFY(f.connect(noPoll));
     f.sim.clearReceived();
@@ -323,14 +323,14 @@ void TestConnection::pollDoesNotApplyTheOptionRule()
 {
     SimWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.session().radio().ActiveZeroSuppression);
+    QVERIFY(f.session().radio().activeZeroSuppression);
     EncoderMemory m = f.sim.memory();
     m.zeroSuppression = false;
     m.lcdBacklight = false;
     f.sim.setMemory(m);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.session().radio().EncoderZeroSuppression, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.session().radio().encoderZeroSuppression, 10000);
     // The encoder's value arrived, the active copy waits for the option rule; the backlight mark follows.
-    QVERIFY(f.session().radio().ActiveZeroSuppression);
+    QVERIFY(f.session().radio().activeZeroSuppression);
     QTRY_VERIFY_WITH_TIMEOUT(f.w->menus().backlightOff->isChecked(), 10000);
 }
 
@@ -358,7 +358,7 @@ void TestConnection::malformedPollOpensOneBox()
     EncoderMemory m = f.sim.memory();
     m.vfoFrequency = 10136000;
     f.sim.setMemory(m);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().VfoFrequency, 10136000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 10136000, 10000);
 }
 
 QTEST_MAIN(TestConnection)

@@ -53,7 +53,7 @@ void TestDisplay::vfoLine()
     QFETCH(bool, zeroSuppression);
     QFETCH(bool, usa);
     QFETCH(QByteArray, line);
-    QCOMPARE(FormatVfoLine(frequency, zeroSuppression, usa), line);
+    QCOMPARE(formatVfoLine(frequency, zeroSuppression, usa), line);
 }
 
 void TestDisplay::memoryLine_data()
@@ -84,7 +84,7 @@ void TestDisplay::memoryLine()
     QFETCH(bool, zeroSuppression);
     QFETCH(bool, usa);
     QFETCH(QByteArray, line);
-    QCOMPARE(FormatMemoryLine(channel, frequency, zeroSuppression, usa), line);
+    QCOMPARE(formatMemoryLine(channel, frequency, zeroSuppression, usa), line);
 }
 
 void TestDisplay::anyValueFormatsWithoutFault()
@@ -92,45 +92,45 @@ void TestDisplay::anyValueFormatsWithoutFault()
     // Extreme values are not drawn meaningfully, but they must not overrun or crash.
     for (int32_t v : {INT32_MIN, -1, 0, 99999999, 100000000, INT32_MAX}) {
         for (int mask = 0; mask < 4; ++mask) {
-            QVERIFY(!FormatVfoLine(v, mask & 1, mask & 2).isEmpty());
-            QVERIFY(!FormatMemoryLine(v, v, mask & 1, mask & 2).isEmpty());
-            QVERIFY(!FormatMemoryLine(v, 7100000, mask & 1, mask & 2).isEmpty());
+            QVERIFY(!formatVfoLine(v, mask & 1, mask & 2).isEmpty());
+            QVERIFY(!formatMemoryLine(v, v, mask & 1, mask & 2).isEmpty());
+            QVERIFY(!formatMemoryLine(v, 7100000, mask & 1, mask & 2).isEmpty());
         }
     }
-    QCOMPARE(FormatVfoLine(-7100000, true, true), QByteArray("FREQ: -7,-100.000"));
+    QCOMPARE(formatVfoLine(-7100000, true, true), QByteArray("FREQ: -7,-100.000"));
 }
 
 void TestDisplay::optionRule()
 {
     RadioState s;
-    s.EncoderUsaFormat = true;
-    s.EncoderZeroSuppression = false;
-    s.EncoderStep = 1000;
-    s.ProgramUsaFormat = false;
-    s.ProgramZeroSuppression = true;
-    s.ProgramStep = 5000;
+    s.encoderUsaFormat = true;
+    s.encoderZeroSuppression = false;
+    s.encoderStep = 1000;
+    s.programUsaFormat = false;
+    s.programZeroSuppression = true;
+    s.programStep = 5000;
 
-    s.UseEncoderConf = true;
-    InitConfVars(s);
-    QCOMPARE(s.ActiveUsaFormat, true);
-    QCOMPARE(s.ActiveZeroSuppression, false);
-    QCOMPARE(s.ActiveStep, 1000);
+    s.useEncoderConf = true;
+    applyOptionRule(s);
+    QCOMPARE(s.activeUsaFormat, true);
+    QCOMPARE(s.activeZeroSuppression, false);
+    QCOMPARE(s.activeStep, 1000);
 
-    s.UseEncoderConf = false;
-    InitConfVars(s);
-    QCOMPARE(s.ActiveUsaFormat, false);
-    QCOMPARE(s.ActiveZeroSuppression, true);
-    QCOMPARE(s.ActiveStep, 5000);
+    s.useEncoderConf = false;
+    applyOptionRule(s);
+    QCOMPARE(s.activeUsaFormat, false);
+    QCOMPARE(s.activeZeroSuppression, true);
+    QCOMPARE(s.activeStep, 5000);
 
     // The format rule leaves the step alone, the step rule the format.
-    s.UseEncoderConf = true;
-    ApplyFormatRule(s);
-    QCOMPARE(s.ActiveStep, 5000);
-    QCOMPARE(s.ActiveUsaFormat, true);
-    s.UseEncoderConf = false;
-    ApplyStepRule(s);
-    QCOMPARE(s.ActiveUsaFormat, true);
-    QCOMPARE(s.ActiveStep, 5000);
+    s.useEncoderConf = true;
+    applyFormatRule(s);
+    QCOMPARE(s.activeStep, 5000);
+    QCOMPARE(s.activeUsaFormat, true);
+    s.useEncoderConf = false;
+    applyStepRule(s);
+    QCOMPARE(s.activeUsaFormat, true);
+    QCOMPARE(s.activeStep, 5000);
 }
 
 void TestDisplay::zones_data()
@@ -155,8 +155,8 @@ void TestDisplay::zones()
     QFETCH(int, x);
     QFETCH(int, width);
     QFETCH(int, zone);
-    QCOMPARE(TuningZone(x, width).value_or(-1), zone);
-    QCOMPARE(InProgStepZone(x, width), zone == 5);
+    QCOMPARE(tuningZone(x, width).value_or(-1), zone);
+    QCOMPARE(inProgStepZone(x, width), zone == 5);
 }
 
 void TestDisplay::vfoWheel_data()
@@ -188,7 +188,7 @@ void TestDisplay::vfoWheel()
     QFETCH(int, step);
     QFETCH(int, after);
     const std::optional<int> z = zone < 0 ? std::nullopt : std::optional<int>(zone);
-    QCOMPARE(VfoWheel(before, z, up, step), after);
+    QCOMPARE(::vfoWheel(before, z, up, step), after);
 }
 
 void TestDisplay::memoryWheel_data()
@@ -212,14 +212,14 @@ void TestDisplay::memoryWheel()
     QFETCH(int, zone);
     QFETCH(bool, up);
     QFETCH(int, after);
-    QCOMPARE(MemoryWheel(before, zone, up), after);
+    QCOMPARE(::memoryWheel(before, zone, up), after);
 }
 
 void TestDisplay::progStepWheelHasNoLimit()
 {
-    QCOMPARE(ProgStepWheel(100000, false, 5000), 95000);
-    QCOMPARE(ProgStepWheel(29999900, true, 5000), 30004900);
-    QCOMPARE(ProgStepWheel(INT32_MAX, true, 1), INT32_MIN);
+    QCOMPARE(progStepWheel(100000, false, 5000), 95000);
+    QCOMPARE(progStepWheel(29999900, true, 5000), 30004900);
+    QCOMPARE(progStepWheel(INT32_MAX, true, 1), INT32_MIN);
 }
 
 QTEST_APPLESS_MAIN(TestDisplay)

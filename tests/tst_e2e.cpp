@@ -42,13 +42,13 @@ EncoderSimulatorOptions Board(const QString &eepromPath)
 }
 
 // The window as the X server shows it.
-QImage ScreenImage(QWidget *window)
+QImage screenImage(QWidget *window)
 {
     return window->screen()->grabWindow(window->winId()).toImage();
 }
 
 // How many pixels of the label's area on the screen have exactly this colour.
-int PixelsOfColour(const QImage &image, const QWidget *window, const QWidget *label, QRgb colour)
+int pixelsOfColour(const QImage &image, const QWidget *window, const QWidget *label, QRgb colour)
 {
     const QRect area(label->mapTo(window, QPoint(0, 0)), label->size());
     int count = 0;
@@ -59,15 +59,15 @@ int PixelsOfColour(const QImage &image, const QWidget *window, const QWidget *la
 }
 
 // The active line is drawn in red, the other in grey.
-bool ActiveLineIs(QWidget *window, const QWidget *active, const QWidget *other)
+bool activeLineIs(QWidget *window, const QWidget *active, const QWidget *other)
 {
-    const QImage image = ScreenImage(window);
-    return PixelsOfColour(image, window, active, kRed) > 0 && PixelsOfColour(image, window, active, kGrey) == 0 &&
-           PixelsOfColour(image, window, other, kGrey) > 0 && PixelsOfColour(image, window, other, kRed) == 0;
+    const QImage image = screenImage(window);
+    return pixelsOfColour(image, window, active, kRed) > 0 && pixelsOfColour(image, window, active, kGrey) == 0 &&
+           pixelsOfColour(image, window, other, kGrey) > 0 && pixelsOfColour(image, window, other, kRed) == 0;
 }
 
 // The middle of the character at index i of a 16-character line, below the Prog Step annunciator.
-QPoint CharacterCentre(const DisplayLine *line, int i)
+QPoint characterCentre(const DisplayLine *line, int i)
 {
     const int zone = line->width() / DisplayLine::kZones;
     return {i * zone + zone / 2, line->height() - 5};
@@ -75,26 +75,26 @@ QPoint CharacterCentre(const DisplayLine *line, int i)
 
 bool Click(const QWidget *over, QPoint at, int clicks = 1)
 {
-    return MovePointer(over, at.x(), at.y()) &&
-           XDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+    return movePointer(over, at.x(), at.y()) &&
+           xDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
 // Button 4 is one notch up, button 5 one notch down.
 bool WheelNotch(const DisplayLine *line, int character, bool up)
 {
-    const QPoint at = CharacterCentre(line, character);
-    return MovePointer(line, at.x(), at.y()) &&
-           XDoTool({QStringLiteral("click"), up ? QStringLiteral("4") : QStringLiteral("5")});
+    const QPoint at = characterCentre(line, character);
+    return movePointer(line, at.x(), at.y()) &&
+           xDoTool({QStringLiteral("click"), up ? QStringLiteral("4") : QStringLiteral("5")});
 }
 
 // Key strokes one after the other, in xdotool's names: "alt+e", "c".
 bool Keys(const QStringList &keys)
 {
-    return XDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
+    return xDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
 }
 
-QByteArray FileText(const QString &path)
+QByteArray fileText(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -152,8 +152,8 @@ void TestEndToEnd::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(f->w->isActiveWindow(), 10000);
     // The port is known and polling is on, as after an earlier run: Connect asks nothing.
     ConfigValues config;
-    config.SerialPortName = f->sim.portPath();
-    WriteTestConfig(config);
+    config.serialPortName = f->sim.portPath();
+    writeTestConfig(config);
     // A port of its own, so that other programs on this machine do not disturb the test or are disturbed.
     f->session().server().setPort(0);
 }
@@ -188,7 +188,7 @@ void TestEndToEnd::connectFromTheEncoderMenu()
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
     QCOMPARE(w.vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
     QCOMPARE(w.memoryLine()->text(), QStringLiteral("M  5:  7.074,000"));
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
     // Identification and status, then the poll every 300 ms.
     QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= 4, 10000);
     const QList<QByteArray> frames = f->sim.frames();
@@ -214,9 +214,9 @@ void TestEndToEnd::pollEncoderOffIsSaved()
     MainWindow &w = *f->w;
     QVERIFY(w.menus().poll->isChecked());
     QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadTestConfig().contains("PollEncoder=\"False\""), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(readTestConfig().contains("PollEncoder=\"False\""), 10000);
     QVERIFY(!w.menus().poll->isChecked());
-    QVERIFY(ReadTestConfig().contains("SerialPortName=\"" + f->sim.portPath() + '"'));
+    QVERIFY(readTestConfig().contains("SerialPortName=\"" + f->sim.portPath() + '"'));
     f->sim.clearReceived();
 }
 
@@ -224,10 +224,10 @@ void TestEndToEnd::screenshotOfTheConnectedWindow()
 {
     MainWindow &w = *f->w;
     // Off the window, so that the annunciator is not shown.
-    QVERIFY(MovePointer(&w, w.width() + 50, w.height() + 50));
+    QVERIFY(movePointer(&w, w.width() + 50, w.height() + 50));
     QTRY_VERIFY_WITH_TIMEOUT(w.progStepAnnunciator()->isHidden(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
-    const QImage shot = ScreenImage(&w);
+    QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
+    const QImage shot = screenImage(&w);
     QCOMPARE(shot.size(), w.size() * w.devicePixelRatio());
     QVERIFY(QDir().mkpath(QStringLiteral(KV284_SCREENSHOT_DIR)));
     const QString path = QStringLiteral(KV284_SCREENSHOT_DIR "/kv284control.png");
@@ -271,9 +271,9 @@ void TestEndToEnd::wheelOverTheMegahertzAndTheKilohertz()
 void TestEndToEnd::clickOnTheMemoryLineSelectsMemoryMode()
 {
     MainWindow &w = *f->w;
-    QVERIFY(Click(w.memoryLine(), CharacterCentre(w.memoryLine(), 10)));
+    QVERIFY(Click(w.memoryLine(), characterCentre(w.memoryLine(), 10)));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M5\r"}, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
     QCOMPARE(w.memoryLine()->text(), QStringLiteral("M  5:  7.074,000"));
     QVERIFY(f->sim.memory().memoryMode);
     f->sim.clearReceived();
@@ -292,9 +292,9 @@ void TestEndToEnd::wheelOverTheChannelUnits()
 void TestEndToEnd::clickOnTheVfoLineSelectsVfoMode()
 {
     MainWindow &w = *f->w;
-    QVERIFY(Click(w.vfoLine(), CharacterCentre(w.vfoLine(), 2)));
+    QVERIFY(Click(w.vfoLine(), characterCentre(w.vfoLine(), 2)));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15073000\r"}, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
     QCOMPARE(w.vfoLine()->text(), QStringLiteral("FREQ: 15.073,000"));
     QVERIFY(!f->sim.memory().memoryMode);
     f->sim.clearReceived();
@@ -303,13 +303,13 @@ void TestEndToEnd::clickOnTheVfoLineSelectsVfoMode()
 void TestEndToEnd::doubleClickOnTheMemoryLineStoresTheVfo()
 {
     MainWindow &w = *f->w;
-    QVERIFY(!FileText(m_eepromPath).contains("006,"));
-    QVERIFY(Click(w.memoryLine(), CharacterCentre(w.memoryLine(), 10), 2));
+    QVERIFY(!fileText(m_eepromPath).contains("006,"));
+    QVERIFY(Click(w.memoryLine(), characterCentre(w.memoryLine(), 10), 2));
     // The first click of the two selects memory mode; the double click stores and selects the channel.
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), (QList<QByteArray>{"M6\r", "W6\r", "M6\r"}), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(w.memoryLine()->text(), QStringLiteral("M  6: 15.073,000"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(ActiveLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
-    QVERIFY(FileText(m_eepromPath).contains("\n006,15073000\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
+    QVERIFY(fileText(m_eepromPath).contains("\n006,15073000\n"));
     f->sim.clearReceived();
 }
 
@@ -317,7 +317,7 @@ void TestEndToEnd::pollEncoderOnIsSavedAndPollingResumes()
 {
     MainWindow &w = *f->w;
     QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadTestConfig().contains("PollEncoder=\"True\""), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(readTestConfig().contains("PollEncoder=\"True\""), 10000);
     QVERIFY(w.menus().poll->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= 3, 10000);
     QCOMPARE(f->sim.frames().mid(0, 3), QList<QByteArray>(3, "S\r"));

@@ -36,9 +36,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A loop that spins takes a whole core; everything here should take a small part of one.
-constexpr double MaxCpuShare = 0.5;
+constexpr double kMaxCpuShare = 0.5;
 
-quint16 FreePort()
+quint16 freePort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -78,20 +78,20 @@ QByteArray FileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteFile(const QString &path, const QByteArray &bytes)
+void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QStringList DirectoryEntries(const QString &dir)
+QStringList directoryEntries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A complete backup of another day, so that any change to it shows.
-QByteArray OlderBackup()
+QByteArray olderBackup()
 {
     QByteArray bytes;
     for (int channel = 0; channel < 1000; ++channel)
@@ -255,10 +255,10 @@ struct FaultWindow : SimWindow {
         o.linkPath = LinkPath();
         return o;
     }
-    static QString LinkPath() { return TestHome() + QLatin1String("ttyKV284"); }
+    static QString LinkPath() { return testHome() + QLatin1String("ttyKV284"); }
     FaultWindow() : SimWindow(Options())
     {
-        port = FreePort();
+        port = freePort();
         session().server().setPort(port);
     }
     quint16 port = 0;
@@ -269,7 +269,7 @@ struct FaultWindow : SimWindow {
 class TestFaults : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { TestHome(); }
+    void initTestCase() { testHome(); }
     void unplugDuringPolling();
     void unplugDuringSetFreq();
     void garbageFromTheEncoder();
@@ -288,10 +288,10 @@ void TestFaults::unplugDuringPolling()
 {
     FaultWindow f;
     ConfigValues config;
-    config.SerialPortName = FaultWindow::LinkPath().toUtf8();
-    WriteTestConfig(config);
+    config.serialPortName = FaultWindow::LinkPath().toUtf8();
+    writeTestConfig(config);
     f.session().connectEncoder();
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().connected);
     QVERIFY(f.session().pollTimer().isActive());
 
     // Three more polls, then the board is gone.
@@ -309,8 +309,8 @@ void TestFaults::unplugDuringPolling()
         QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Error sending command S\r"), 10000);
     }
     qInfo("%d polls of an unplugged encoder: CPU %s", ticks, qPrintable(cpu.text()));
-    QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
+    QVERIFY(f.session().radio().connected);
 
     // The operator disconnects, plugs the board in again and connects: all is as before.
     f.session().disconnectEncoder();
@@ -318,7 +318,7 @@ void TestFaults::unplugDuringPolling()
     EncoderSimulator replugged(FaultWindow::Options());
     QVERIFY(replugged.start());
     f.session().connectEncoder();
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().connected);
     QCOMPARE(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
     QTRY_VERIFY_WITH_TIMEOUT(replugged.exchanges() > 3, 10000);
     f.session().disconnectEncoder();
@@ -343,7 +343,7 @@ void TestFaults::unplugDuringSetFreq()
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -6\n"));
     QCOMPARE(f.session().statusText(), QStringLiteral("Error sending command F7074000\r"));
     qInfo("two set_freq to an unplugged encoder: CPU %s", qPrintable(cpu.text()));
-    QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
+    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
     // The window goes on: the value asked for is shown, and whatever needs no encoder is answered.
     QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
     QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
@@ -385,7 +385,7 @@ void TestFaults::garbageFromTheEncoder()
     qInfo("%d commands answered by %lld bytes of garbage in %lld ms: CPU %s, %lld error reports",
           commands - commandsBefore, garbageBytes, timer.elapsed(), qPrintable(cpu.text()),
           qlonglong(f.seams.texts(QStringLiteral("error")).size()));
-    QVERIFY2(cpu.share() < MaxCpuShare, qPrintable(cpu.text()));
+    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
 
     // A number that is not a number ends the poll's handler with the error report, in the program's words.
     const QStringList errors = f.seams.texts(QStringLiteral("error"));
@@ -400,9 +400,9 @@ void TestFaults::garbageFromTheEncoder()
     memory.vfoFrequency = 14250000;
     f.sim.setMemory(memory);
     f.sim.setFaults({});
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().VfoFrequency, 14250000, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 14250000, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14.250,000"), 5000);
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().connected);
 }
 
 void TestFaults::configHomeBecomesReadOnly_data()
@@ -417,27 +417,27 @@ void TestFaults::configHomeBecomesReadOnly()
     QFETCH(bool, wholeHome);
     FaultWindow f;
     QVERIFY(f.connect());
-    const QByteArray stored = ReadTestConfig();
+    const QByteArray stored = readTestConfig();
     QVERIFY(stored.contains("ZeroSuppression=\"True\""));
-    const QStringList entries = DirectoryEntries(TestHome());
+    const QStringList entries = directoryEntries(testHome());
     {
-        const ImmutableFlag readOnly(wholeHome ? TestHome() : TestConfigPath());
+        const ImmutableFlag readOnly(wholeHome ? testHome() : testConfigPath());
         if (!readOnly.isSet())
             QSKIP(qPrintable(QStringLiteral("cannot make it immutable here: ") + readOnly.error()));
         // Options, Zero suppression, OFF: the save fails, the handler ends with the error report.
         f.w->menus().zeroSuppressionOff->trigger();
         const QStringList errors = f.seams.texts(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + TestConfigPath()),
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + testConfigPath()),
                  qPrintable(errors[0]));
     }
-    QCOMPARE(ReadTestConfig(), stored);
-    QCOMPARE(DirectoryEntries(TestHome()), entries);
+    QCOMPARE(readTestConfig(), stored);
+    QCOMPARE(directoryEntries(testHome()), entries);
 
     // Writable again: the next save goes through.
     f.w->menus().zeroSuppressionOff->trigger();
     QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
-    QVERIFY(ReadTestConfig().contains("ZeroSuppression=\"False\""));
+    QVERIFY(readTestConfig().contains("ZeroSuppression=\"False\""));
 }
 
 void TestFaults::diskFullDuringConfigSave_data()
@@ -453,13 +453,13 @@ void TestFaults::diskFullDuringConfigSave()
     // The home directory itself becomes the small disk, with the configuration on it.
     std::unique_ptr<SmallDisk> disk;
     if (fileSystem) {
-        disk = std::make_unique<SmallDisk>(TestHome());
+        disk = std::make_unique<SmallDisk>(testHome());
         if (!disk->mounted())
             QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + disk->error()));
     }
     FaultWindow f;
     QVERIFY(f.connect());
-    const QByteArray stored = ReadTestConfig();
+    const QByteArray stored = readTestConfig();
     QVERIFY(stored.contains("USANumFormat=\"False\""));
     {
         std::unique_ptr<FileSizeLimit> limit;
@@ -467,35 +467,35 @@ void TestFaults::diskFullDuringConfigSave()
             QVERIFY(disk->fill());
         else
             limit = std::make_unique<FileSizeLimit>(64);
-        const QStringList entries = DirectoryEntries(TestHome());
+        const QStringList entries = directoryEntries(testHome());
         // Options, Numeric format, USA: the save runs out of room.
         f.w->menus().usaFormat->trigger();
         const QStringList errors = f.seams.texts(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + TestConfigPath()),
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + testConfigPath()),
                  qPrintable(errors[0]));
-        QCOMPARE(DirectoryEntries(TestHome()), entries);
+        QCOMPARE(directoryEntries(testHome()), entries);
     }
-    QCOMPARE(ReadTestConfig(), stored);
+    QCOMPARE(readTestConfig(), stored);
 
     if (fileSystem)
         disk->makeRoom();
     f.w->menus().usaFormat->trigger();
     QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
-    QVERIFY(ReadTestConfig().contains("USANumFormat=\"True\""));
+    QVERIFY(readTestConfig().contains("USANumFormat=\"True\""));
 }
 
 void TestFaults::unplugDuringBackup()
 {
     FaultWindow f;
     ConfigValues config;
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(f.connect(config));
-    const QString dir = TestHome() + QLatin1String("unplugged");
+    const QString dir = testHome() + QLatin1String("unplugged");
     QVERIFY(QDir().mkpath(dir));
     const QString file = dir + QLatin1String("/KV284Channels.chn");
-    WriteFile(file, OlderBackup());
-    const QStringList entries = DirectoryEntries(dir);
+    writeFile(file, olderBackup());
+    const QStringList entries = directoryEntries(dir);
 
     // A hundred channels, then the board is gone: the backup ends at the first frame that cannot be sent,
     // and the older backup stays.
@@ -511,8 +511,8 @@ void TestFaults::unplugDuringBackup()
                          " not changed."});
     QVERIFY2(f.session().statusText().startsWith(QLatin1String("Error sending command M")),
              qPrintable(f.session().statusText()));
-    QCOMPARE(FileBytes(file), OlderBackup());
-    QCOMPARE(DirectoryEntries(dir), entries);
+    QCOMPARE(FileBytes(file), olderBackup());
+    QCOMPARE(directoryEntries(dir), entries);
 }
 
 void TestFaults::diskFullDuringBackup_data()
@@ -527,10 +527,10 @@ void TestFaults::diskFullDuringBackup()
     QFETCH(bool, fileSystem);
     FaultWindow f;
     ConfigValues config;
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(f.connect(config));
 
-    const QString dir = TestHome() + QLatin1String("backups");
+    const QString dir = testHome() + QLatin1String("backups");
     QVERIFY(QDir().mkpath(dir));
     std::unique_ptr<SmallDisk> disk;
     if (fileSystem) {
@@ -539,20 +539,20 @@ void TestFaults::diskFullDuringBackup()
             QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + disk->error()));
     }
     const QString file = dir + QLatin1String("/KV284Channels.chn");
-    WriteFile(file, OlderBackup());
+    writeFile(file, olderBackup());
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (fileSystem)
             QVERIFY(disk->fill());
         else
             limit = std::make_unique<FileSizeLimit>(4096);
-        const QStringList entries = DirectoryEntries(dir);
+        const QStringList entries = directoryEntries(dir);
         f.seams.saveFileNames << file;
         f.session().backupChannels();
         QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
-        QCOMPARE(DirectoryEntries(dir), entries);
+        QCOMPARE(directoryEntries(dir), entries);
     }
-    QCOMPARE(FileBytes(file), OlderBackup());
+    QCOMPARE(FileBytes(file), olderBackup());
     QVERIFY(!f.session().transferRunning());
 
     // Room again: the backup goes through and replaces the older one.
@@ -562,7 +562,7 @@ void TestFaults::diskFullDuringBackup()
     f.session().backupChannels();
     QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
     QCOMPARE(FileBytes(file).count('\n'), 1000);
-    QVERIFY(FileBytes(file) != OlderBackup());
+    QVERIFY(FileBytes(file) != olderBackup());
 }
 
 void TestFaults::firstRunSaveKeepsTheEncodersOptions_data()
@@ -582,9 +582,9 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
     board.blinkingCursor = true;
     board.lcdBacklight = false;
     f.sim.setMemory(board);
-    QFile::remove(TestConfigPath());
+    QFile::remove(testConfigPath());
     if (!stored.isEmpty())
-        WriteFile(TestConfigPath(), stored);
+        writeFile(testConfigPath(), stored);
     // The configuration cannot be read, so the port dialog asks for the port, which is saved at once.
     f.seams.dialogScript << [&](QDialog &d) {
         auto &dialog = static_cast<SerialPortDialog &>(d);
@@ -593,18 +593,18 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
         return dialog.result();
     };
     f.session().connectEncoder();
-    QVERIFY(f.session().radio().Connected);
-    QVERIFY(f.session().radio().BlinkingCursor);
-    QVERIFY(!f.session().radio().LcdBacklight);
+    QVERIFY(f.session().radio().connected);
+    QVERIFY(f.session().radio().blinkingCursor);
+    QVERIFY(!f.session().radio().lcdBacklight);
 
     // Options, Poll Encoder saves: the values in force are the encoder's, not those of the file.
     f.w->menus().poll->trigger();
-    const ConfigReadResult saved = ParseConfig(FileBytes(TestConfigPath()));
+    const ConfigReadResult saved = parseConfig(FileBytes(testConfigPath()));
     QCOMPARE(saved.status, ConfigReadResult::Ok);
-    QCOMPARE(saved.values.BlinkingCursor, true);
-    QCOMPARE(saved.values.LcdBacklight, false);
-    QCOMPARE(saved.values.PollEncoder, false);
-    QCOMPARE(saved.values.SerialPortName, f.sim.portPath());
+    QCOMPARE(saved.values.blinkingCursor, true);
+    QCOMPARE(saved.values.lcdBacklight, false);
+    QCOMPARE(saved.values.pollEncoder, false);
+    QCOMPARE(saved.values.serialPortName, f.sim.portPath());
 }
 
 QTEST_MAIN(TestFaults)

@@ -287,7 +287,7 @@ void TestHelpWindows::showingTwiceBringsTheSameWindowToTheFront()
     QCOMPARE(TopLevelCount<ManualWindow>(), manuals);
     QCOMPARE(TopLevelCount<AboutWindow>(), abouts);
     // Both commands work connected or not.
-    QVERIFY(!m_w->session().radio().Connected);
+    QVERIFY(!m_w->session().radio().connected);
 }
 
 void TestHelpWindows::okAndCloseBoxHide_data()

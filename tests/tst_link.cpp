@@ -42,7 +42,7 @@ QByteArray pendingBytes(int fd, qsizetype atLeast, std::chrono::milliseconds wai
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         char buffer[256];
-        const ssize_t got = ReadPort(fd, buffer, sizeof buffer);
+        const ssize_t got = readPort(fd, buffer, sizeof buffer);
         if (got > 0) {
             bytes.append(buffer, got);
             continue;
@@ -58,15 +58,15 @@ QByteArray pendingBytes(int fd, qsizetype atLeast, std::chrono::milliseconds wai
 QByteArray describe(const RadioState &s)
 {
     return QStringLiteral("S%1 F%2 M%3 :%4 Z%5 U%6 B%7 L%8 P%9")
-        .arg(s.MemoryMode)
-        .arg(s.VfoFrequency)
-        .arg(s.MemoryNumber)
-        .arg(s.MemoryFrequency)
-        .arg(int(s.EncoderZeroSuppression))
-        .arg(int(s.EncoderUsaFormat))
-        .arg(int(s.BlinkingCursor))
-        .arg(int(s.LcdBacklight))
-        .arg(s.EncoderStep)
+        .arg(s.memoryMode)
+        .arg(s.vfoFrequency)
+        .arg(s.memoryNumber)
+        .arg(s.memoryFrequency)
+        .arg(int(s.encoderZeroSuppression))
+        .arg(int(s.encoderUsaFormat))
+        .arg(int(s.blinkingCursor))
+        .arg(int(s.lcdBacklight))
+        .arg(s.encoderStep)
         .toLatin1();
 }
 
@@ -86,15 +86,15 @@ QByteArray expectedState(const RadioState &start, const QByteArray &changed)
 RadioState startState(bool opposite)
 {
     RadioState s;
-    s.MemoryMode = opposite ? 1 : 0;
-    s.VfoFrequency = opposite ? 7000000 : 12345600;
-    s.MemoryNumber = opposite ? 998 : 7;
-    s.MemoryFrequency = opposite ? -1 : 3500000;
-    s.EncoderZeroSuppression = opposite;
-    s.EncoderUsaFormat = !opposite;
-    s.BlinkingCursor = !opposite;
-    s.LcdBacklight = opposite;
-    s.EncoderStep = opposite ? 5000 : 777;
+    s.memoryMode = opposite ? 1 : 0;
+    s.vfoFrequency = opposite ? 7000000 : 12345600;
+    s.memoryNumber = opposite ? 998 : 7;
+    s.memoryFrequency = opposite ? -1 : 3500000;
+    s.encoderZeroSuppression = opposite;
+    s.encoderUsaFormat = !opposite;
+    s.blinkingCursor = !opposite;
+    s.lcdBacklight = opposite;
+    s.encoderStep = opposite ? 5000 : 777;
     return s;
 }
 
@@ -194,23 +194,23 @@ void TestLink::init()
     m_sim = std::make_unique<EncoderSimulator>(options);
     QString error;
     QVERIFY2(m_sim->start(&error), qPrintable(error));
-    m_fd = OpenPort(m_sim->portPath());
+    m_fd = openPort(m_sim->portPath());
     QVERIFY(m_fd > 0);
-    SetupPort(m_fd);
+    setupPort(m_fd);
     QVERIFY(m_sim->waitUntilReady(10s));
 }
 
 void TestLink::cleanup()
 {
     if (m_fd > 0)
-        ClosePort(m_fd);
+        closePort(m_fd);
     m_fd = -1;
     m_sim.reset();
 }
 
 void TestLink::portAttributes()
 {
-    const termios wanted = PortAttributes();
+    const termios wanted = ::portAttributes();
     QCOMPARE(wanted.c_cflag, tcflag_t(0x18B2));
     QCOMPARE(wanted.c_iflag, tcflag_t(0));
     QCOMPARE(wanted.c_oflag, tcflag_t(0));
@@ -242,17 +242,17 @@ void TestLink::rawMode()
     cooked.c_oflag |= OPOST | OCRNL;
     cooked.c_lflag |= ICANON | ECHO;
     QCOMPARE(tcsetattr(m_fd, TCSANOW, &cooked), 0);
-    SetupPort(m_fd);
+    setupPort(m_fd);
 
-    QVERIFY(WriteFrame(m_fd, BuildFrame("S", "")));
-    QVERIFY(!ReadReply(m_fd).isEmpty());
+    QVERIFY(writeFrame(m_fd, buildFrame("S", "")));
+    QVERIFY(!readReply(m_fd).isEmpty());
     QCOMPARE(m_sim->received(), QByteArray("S\r"));
 
     m_sim->sendRaw("\rA\r");
     QCOMPARE(pendingBytes(m_fd, 3), QByteArray("\rA\r"));
     // A read finds nothing waiting and returns at once.
     char byte;
-    QCOMPARE(ReadPort(m_fd, &byte, 1), ssize_t(0));
+    QCOMPARE(readPort(m_fd, &byte, 1), ssize_t(0));
 }
 
 void TestLink::failedOpen_data()
@@ -266,7 +266,7 @@ void TestLink::failedOpen_data()
 void TestLink::failedOpen()
 {
     QFETCH(QByteArray, path);
-    QVERIFY(OpenPort(path) < 0);
+    QVERIFY(openPort(path) < 0);
 }
 
 void TestLink::portForOneProgram_data()
@@ -290,7 +290,7 @@ void TestLink::portForOneProgram()
     QFETCH(bool, viaLink);
     QFETCH(bool, opens);
     // The port init() opened is let go: here the row decides who holds it.
-    ClosePort(m_fd);
+    closePort(m_fd);
     m_fd = -1;
     QTemporaryDir lockDir, linkDir;
     QVERIFY(lockDir.isValid() && linkDir.isValid());
@@ -304,7 +304,7 @@ void TestLink::portForOneProgram()
     int holder = -1;
     std::unique_ptr<OtherProcess> other;
     if (heldBy == QLatin1String("descriptor")) {
-        holder = OpenPort(device, dir);
+        holder = openPort(device, dir);
         QVERIFY(holder > 0);
     } else if (heldBy == QLatin1String("live lock file")) {
         other = std::make_unique<OtherProcess>();
@@ -318,7 +318,7 @@ void TestLink::portForOneProgram()
     const QByteArray before = fileBytes(lockFile);
 
     errno = 0;
-    int fd = OpenPort(path, dir);
+    int fd = openPort(path, dir);
     const int error = errno;
     if (!opens) {
         QCOMPARE(fd, -1);
@@ -326,36 +326,36 @@ void TestLink::portForOneProgram()
         QCOMPARE(fileBytes(lockFile), before);
         // Once the holder lets go, the port opens.
         if (holder > 0) {
-            ClosePort(holder);
+            closePort(holder);
             holder = -1;
         }
         other.reset();
-        fd = OpenPort(path, dir);
+        fd = openPort(path, dir);
     }
     QVERIFY(fd > 0);
     QCOMPARE(fileBytes(lockFile), hdbLock(::getpid()));
-    SetupPort(fd);
-    QVERIFY(WriteFrame(fd, BuildFrame("S", "")));
+    setupPort(fd);
+    QVERIFY(writeFrame(fd, buildFrame("S", "")));
     QVERIFY(m_sim->waitForFrames(1, 10s));
-    ClosePort(fd);
+    closePort(fd);
     QVERIFY(!QFileInfo::exists(lockFile));
     // Nothing left behind, the file written under a name of its own included.
     QCOMPARE(QDir(lockDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     // Closed means free: a second program gets the port at once.
-    fd = OpenPort(path, dir);
+    fd = openPort(path, dir);
     QVERIFY(fd > 0);
-    ClosePort(fd);
+    closePort(fd);
 }
 
 void TestLink::lockFileInDefaultFolder()
 {
-    if (::access(DefaultPortLockDir, W_OK) != 0)
+    if (::access(kDefaultPortLockDir, W_OK) != 0)
         QSKIP("the lock folder is not writable here");
-    const QString lockFile = QLatin1String(DefaultPortLockDir) + QLatin1String("/LCK..") +
+    const QString lockFile = QLatin1String(kDefaultPortLockDir) + QLatin1String("/LCK..") +
                              QFileInfo(QString::fromLocal8Bit(m_sim->portPath())).fileName();
     // init() opened the port.
     QCOMPARE(fileBytes(lockFile), hdbLock(::getpid()));
-    ClosePort(m_fd);
+    closePort(m_fd);
     m_fd = -1;
     QVERIFY(!QFileInfo::exists(lockFile));
 }
@@ -367,10 +367,10 @@ void TestLink::noPortWritesAndReadsNothing()
     QCOMPARE(pipe2(pipeEnds, O_NONBLOCK), 0);
     const int savedInput = dup(0);
     dup2(pipeEnds[1], 0);
-    const bool written = WriteFrame(0, BuildFrame("S", ""));
+    const bool written = writeFrame(0, buildFrame("S", ""));
     QElapsedTimer timer;
     timer.start();
-    const QByteArray reply = ReadReply(0);
+    const QByteArray reply = readReply(0);
     const qint64 elapsed = timer.elapsed();
     dup2(savedInput, 0);
     close(savedInput);
@@ -383,7 +383,7 @@ void TestLink::noPortWritesAndReadsNothing()
     QCOMPARE(leaked, ssize_t(-1));
     QVERIFY(reply.isEmpty());
     QVERIFY2(elapsed < 1000, "without a port there is nothing to wait for");
-    QVERIFY(!WriteFrame(-1, BuildFrame("S", "")));
+    QVERIFY(!writeFrame(-1, buildFrame("S", "")));
 }
 
 void TestLink::framesWritten_data()
@@ -403,9 +403,9 @@ void TestLink::framesWritten()
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, argument);
     QFETCH(QByteArray, bytes);
-    const QByteArray frame = BuildFrame(command, argument);
+    const QByteArray frame = buildFrame(command, argument);
     QCOMPARE(frame, bytes);
-    QVERIFY(WriteFrame(m_fd, frame));
+    QVERIFY(writeFrame(m_fd, frame));
     QVERIFY(m_sim->waitForFrames(1, 5s));
     QCOMPARE(m_sim->received(), bytes);
 }
@@ -439,8 +439,8 @@ void TestLink::replies()
     m_sim->setFaults(faults);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(WriteFrame(m_fd, BuildFrame(command, "")));
-    QCOMPARE(ReadReply(m_fd), reply);
+    QVERIFY(writeFrame(m_fd, buildFrame(command, "")));
+    QCOMPARE(readReply(m_fd), reply);
     QVERIFY2(timer.elapsed() >= atLeastMs, qPrintable(QString::number(timer.elapsed())));
 }
 
@@ -466,27 +466,27 @@ void TestLink::replyLines()
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, leftOver);
     m_sim->sendRaw(arriving);
-    QCOMPARE(ReadReply(m_fd, 300ms), reply);
+    QCOMPARE(readReply(m_fd, 300ms), reply);
     QCOMPARE(pendingBytes(m_fd, leftOver.size(), 500ms), leftOver);
 }
 
 void TestLink::strayLineEndLeavesOkQueued()
 {
     m_sim->setFaults({.strayLineEnd = true});
-    QVERIFY(WriteFrame(m_fd, BuildFrame("F", "14074000")));
+    QVERIFY(writeFrame(m_fd, buildFrame("F", "14074000")));
     // The first line is the stray one, the second is the answer and not "OK".
-    QCOMPARE(ReadReply(m_fd), QByteArray());
+    QCOMPARE(readReply(m_fd), QByteArray());
     QCOMPARE(pendingBytes(m_fd, 4), QByteArray("OK\r\n"));
 }
 
 void TestLink::silentEncoderCostsTwoSecondsAndNoCpu()
 {
     m_sim->setFaults({.silent = true});
-    QVERIFY(WriteFrame(m_fd, BuildFrame("S", "")));
+    QVERIFY(writeFrame(m_fd, buildFrame("S", "")));
     const double cpuBefore = threadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(ReadReply(m_fd), QByteArray());
+    QCOMPARE(readReply(m_fd), QByteArray());
     const qint64 elapsed = timer.elapsed();
     const double cpu = threadCpuSeconds() - cpuBefore;
     QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
@@ -499,11 +499,11 @@ void TestLink::hungUpPortIsWaitedOutWithoutSpinning()
     m_sim->unplug();
     QVERIFY(m_sim->waitUntilUnplugged(5s));
     // Whether the write still succeeds does not matter: the reply must be waited out either way.
-    WriteFrame(m_fd, BuildFrame("S", ""));
+    writeFrame(m_fd, buildFrame("S", ""));
     const double cpuBefore = threadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(ReadReply(m_fd), QByteArray());
+    QCOMPARE(readReply(m_fd), QByteArray());
     const qint64 elapsed = timer.elapsed();
     const double cpu = threadCpuSeconds() - cpuBefore;
     QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
@@ -525,7 +525,7 @@ void TestLink::endlessLineEndsAtTheLimits()
     });
     QElapsedTimer timer;
     timer.start();
-    const QByteArray reply = ReadReply(m_fd);
+    const QByteArray reply = readReply(m_fd);
     const qint64 elapsed = timer.elapsed();
     streaming = false;
     stream.join();
@@ -589,7 +589,7 @@ void TestLink::statusReply()
         RadioState state = start;
         QByteArray thrown;
         try {
-            ParseStatusReply(reply, state);
+            parseStatusReply(reply, state);
         } catch (const ConversionError &e) {
             thrown = e.what();
         }
@@ -605,19 +605,19 @@ void TestLink::simulatorStatusParses()
     m_sim->setMemory(memory);
     RadioState state;
     const auto exchange = [this, &state](const QByteArray &command, const QByteArray &argument) {
-        QVERIFY(WriteFrame(m_fd, BuildFrame(command, argument)));
-        ParseStatusReply(ReadReply(m_fd), state);
+        QVERIFY(writeFrame(m_fd, buildFrame(command, argument)));
+        parseStatusReply(readReply(m_fd), state);
     };
     exchange("F", "14074000");
     exchange("M", "12");
     QCOMPARE(describe(state), QByteArray("S1 F14074000 M12 :29999900 Z1 U0 B0 L1 P5000"));
     exchange("M", "13");
-    QCOMPARE(state.MemoryFrequency, -1);
+    QCOMPARE(state.memoryFrequency, -1);
 
     m_sim->setFaults({.malformedFrequency = true});
-    QVERIFY(WriteFrame(m_fd, BuildFrame("F", "7100000")));
-    const QByteArray reply = ReadReply(m_fd);
-    QVERIFY_THROWS_EXCEPTION(ConversionError, ParseStatusReply(reply, state));
+    QVERIFY(writeFrame(m_fd, buildFrame("F", "7100000")));
+    const QByteArray reply = readReply(m_fd);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, parseStatusReply(reply, state));
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Clients = 64;
-constexpr int WarmUpRequests = 40;
+constexpr int kClients = 64;
+constexpr int kWarmUpRequests = 40;
 // What the program may keep after the load, measured from a baseline taken once the same clients have
 // already run: the allocator's free lists, the client threads' cached stacks and the sockets' machinery are
 // in place by then. Resident pages come back only as whole pages, so some hundred KiB of partly used ones
@@ -40,22 +40,22 @@ constexpr int WarmUpRequests = 40;
 // request would pass the tolerance at 64 000 requests. The allocated bytes under AddressSanitizer are exact:
 // 4 bytes per request would.
 #ifdef __SANITIZE_ADDRESS__
-constexpr qint64 MemoryTolerance = 256 * 1024;
+constexpr qint64 kMemoryTolerance = 256 * 1024;
 #else
-constexpr qint64 MemoryTolerance = 1024 * 1024;
+constexpr qint64 kMemoryTolerance = 1024 * 1024;
 #endif
 // The flooding client may make the server hold its read buffer and its unsent replies, both capped at
 // RigServer::MaxUnsentBytes. Keeping the flood's requests (megabytes) or its dropped replies (a hundred
 // times more) would be far beyond this.
-constexpr qint64 FloodBound = 4 * 1024 * 1024;
+constexpr qint64 kFloodBound = 4 * 1024 * 1024;
 
-int RequestsPerClient()
+int requestsPerClient()
 {
     const int requests = qEnvironmentVariableIntValue("KV284_LOAD_REQUESTS");
     return requests > 0 ? requests : 1000;
 }
 
-quint16 FreePort()
+quint16 freePort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -64,7 +64,7 @@ quint16 FreePort()
 
 // The program's memory. Resident pages after the allocator has returned its free pages to the system; under
 // AddressSanitizer, whose quarantine keeps freed blocks on purpose, the bytes allocated instead.
-qint64 ProgramMemory()
+qint64 programMemory()
 {
 #ifdef __SANITIZE_ADDRESS__
     return qint64(__sanitizer_get_current_allocated_bytes());
@@ -146,7 +146,7 @@ private:
     QByteArray m_buffer;
 };
 
-bool IsFrequencyLine(const QByteArray &line)
+bool isFrequencyLine(const QByteArray &line)
 {
     bool ok = false;
     const int hz = line.toInt(&ok);
@@ -161,7 +161,7 @@ struct ClientOutcome {
 
 // Sends requests in bursts of one to eight, mixed at random, and checks every answer line against what that
 // request must get. Clients share the rig, so get_freq only has to be some frequency of the range.
-ClientOutcome RunMixedClient(quint16 port, int id, int requests)
+ClientOutcome runMixedClient(quint16 port, int id, int requests)
 {
     ClientOutcome outcome;
     BlockingClient client(port);
@@ -219,7 +219,7 @@ ClientOutcome RunMixedClient(quint16 port, int id, int requests)
             } else if (kind == SetFreq && line != "RPRT 0") {
                 fail(QStringLiteral("set_freq"));
                 return outcome;
-            } else if (kind == GetFreq && !IsFrequencyLine(line)) {
+            } else if (kind == GetFreq && !isFrequencyLine(line)) {
                 fail(QStringLiteral("get_freq"));
                 return outcome;
             } else if (kind == Unknown && line != "RPRT -1") {
@@ -244,7 +244,7 @@ struct LoadedWindow : SimWindow {
     }
     LoadedWindow() : SimWindow(Options())
     {
-        port = FreePort();
+        port = freePort();
         session().server().setPort(port);
     }
 
@@ -256,7 +256,7 @@ struct LoadedWindow : SimWindow {
         std::vector<std::thread> threads;
         for (int id = 0; id < count; ++id) {
             threads.emplace_back([&, id] {
-                outcomes[id] = RunMixedClient(port, id, requests);
+                outcomes[id] = runMixedClient(port, id, requests);
                 ++finished;
             });
         }
@@ -273,13 +273,13 @@ struct LoadedWindow : SimWindow {
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        return ProgramMemory();
+        return programMemory();
     }
 
     quint16 port = 0;
 };
 
-QString Megabytes(qint64 bytes)
+QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024 * 1024), 'f', 2) + QStringLiteral(" MiB");
 }
@@ -289,7 +289,7 @@ QString Megabytes(qint64 bytes)
 class TestLoad : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { TestHome(); }
+    void initTestCase() { testHome(); }
     void manyClientsAtOnce();
     void floodingClientStaysBounded();
 };
@@ -301,16 +301,16 @@ void TestLoad::manyClientsAtOnce()
     QVERIFY(f.session().pollTimer().isActive());
 
     // The same clients once with a few requests each: threads, sockets and buffers reach their steady size.
-    for (const ClientOutcome &o : f.runClients(Clients, WarmUpRequests, 120000))
+    for (const ClientOutcome &o : f.runClients(kClients, kWarmUpRequests, 120000))
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
     const qint64 before = f.settledMemory();
     const int exchangesBefore = f.sim.exchanges();
 
-    const int requests = RequestsPerClient();
+    const int requests = requestsPerClient();
     QElapsedTimer timer;
     timer.start();
-    const QList<ClientOutcome> outcomes = f.runClients(Clients, requests, 600000);
+    const QList<ClientOutcome> outcomes = f.runClients(kClients, requests, 600000);
     const qint64 elapsed = timer.elapsed();
     int answered = 0;
     int setFreqs = 0;
@@ -322,23 +322,24 @@ void TestLoad::manyClientsAtOnce()
     }
     // Every set_freq went to the encoder, and the poll went on meanwhile.
     QVERIFY(f.sim.exchanges() - exchangesBefore > setFreqs);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
     const qint64 after = f.settledMemory();
 
-    qInfo("%d clients x %d requests: %d answers (%d set_freq) in %lld ms; %s memory %s before, %s after", Clients,
-          requests, answered, setFreqs, elapsed, MemoryKind(), qPrintable(Megabytes(before)),
-          qPrintable(Megabytes(after)));
-    QVERIFY2(after - before < MemoryTolerance, qPrintable(QStringLiteral("grew by %1").arg(Megabytes(after - before))));
-    QVERIFY(f.session().radio().Connected);
+    qInfo("%d clients x %d requests: %d answers (%d set_freq) in %lld ms; %s memory %s before, %s after", kClients,
+          requests, answered, setFreqs, elapsed, MemoryKind(), qPrintable(megabytes(before)),
+          qPrintable(megabytes(after)));
+    QVERIFY2(after - before < kMemoryTolerance,
+             qPrintable(QStringLiteral("grew by %1").arg(megabytes(after - before))));
+    QVERIFY(f.session().radio().connected);
 }
 
 void TestLoad::floodingClientStaysBounded()
 {
     LoadedWindow f;
     QVERIFY(f.connect());
-    for (const ClientOutcome &o : f.runClients(4, WarmUpRequests, 60000))
+    for (const ClientOutcome &o : f.runClients(4, kWarmUpRequests, 60000))
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
     const qint64 before = f.settledMemory();
 
     // The operator is told when replies are dropped; the first such text is kept.
@@ -351,7 +352,7 @@ void TestLoad::floodingClientStaysBounded()
         });
     qint64 peak = before;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, ProgramMemory()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, programMemory()); });
     sampler.start(100);
 
     std::atomic<bool> stop{false};
@@ -386,14 +387,15 @@ void TestLoad::floodingClientStaysBounded()
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
         QCOMPARE(o.answered, 200);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().ClientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
     const qint64 after = f.settledMemory();
 
     qInfo("flood: %s of dump_state requests, %d replies dropped; %s memory %s before, peak %s, %s after",
-          qPrintable(Megabytes(flooded)), drops, MemoryKind(), qPrintable(Megabytes(before)),
-          qPrintable(Megabytes(peak)), qPrintable(Megabytes(after)));
-    QVERIFY2(peak - before < FloodBound, qPrintable(QStringLiteral("peak grew by %1").arg(Megabytes(peak - before))));
-    QVERIFY2(after - before < MemoryTolerance, qPrintable(QStringLiteral("grew by %1").arg(Megabytes(after - before))));
+          qPrintable(megabytes(flooded)), drops, MemoryKind(), qPrintable(megabytes(before)),
+          qPrintable(megabytes(peak)), qPrintable(megabytes(after)));
+    QVERIFY2(peak - before < kFloodBound, qPrintable(QStringLiteral("peak grew by %1").arg(megabytes(peak - before))));
+    QVERIFY2(after - before < kMemoryTolerance,
+             qPrintable(QStringLiteral("grew by %1").arg(megabytes(after - before))));
 }
 
 QTEST_MAIN(TestLoad)

@@ -80,8 +80,8 @@ void TestMainWindow::startsDisconnected()
     for (QAction *a : {m.connectEncoder, m.exit, m.serialPort, m.serverAddress, m.manual, m.about})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // The initial state of the radio.
-    QCOMPARE(m_w->session().radio().VfoFrequency, 12345600);
-    QCOMPARE(m_w->session().radio().ProgramStep, 5000);
+    QCOMPARE(m_w->session().radio().vfoFrequency, 12345600);
+    QCOMPARE(m_w->session().radio().programStep, 5000);
     QCOMPARE(m_w->session().link().descriptor(), 0);
 }
 
@@ -197,12 +197,12 @@ void TestMainWindow::optionMarksFollowTheState()
 {
     const MainWindow::Menus &m = m_w->menus();
     RadioState &s = m_w->session().radio();
-    s.ActiveZeroSuppression = false;
-    s.ActiveUsaFormat = false;
-    s.LcdBacklight = true;
-    s.UseEncoderConf = false;
-    s.PollEncoder = false;
-    s.BlinkingCursor = true;
+    s.activeZeroSuppression = false;
+    s.activeUsaFormat = false;
+    s.lcdBacklight = true;
+    s.useEncoderConf = false;
+    s.pollEncoder = false;
+    s.blinkingCursor = true;
     m_w->session().updateOptionMarks();
     QVERIFY(m.zeroSuppressionOff->isChecked() && !m.zeroSuppressionOn->isChecked());
     QVERIFY(m.itaFormat->isChecked() && !m.usaFormat->isChecked());
@@ -211,10 +211,10 @@ void TestMainWindow::optionMarksFollowTheState()
     QVERIFY(!m.poll->isChecked());
     QVERIFY(m.blinkingCursorOn->isChecked() && !m.blinkingCursorOff->isChecked());
 
-    s.ActiveZeroSuppression = true;
-    s.ActiveUsaFormat = true;
-    s.LcdBacklight = false;
-    s.BlinkingCursor = false;
+    s.activeZeroSuppression = true;
+    s.activeUsaFormat = true;
+    s.lcdBacklight = false;
+    s.blinkingCursor = false;
     m_w->session().updateOptionMarks();
     QVERIFY(m.zeroSuppressionOn->isChecked() && !m.zeroSuppressionOff->isChecked());
     QVERIFY(m.usaFormat->isChecked() && !m.itaFormat->isChecked());
@@ -226,15 +226,15 @@ void TestMainWindow::displayModeColours()
 {
     const QColor red(0xFF, 0, 0), grey(0x80, 0x80, 0x80);
     EncoderSession &session = m_w->session();
-    session.radio().MemoryMode = 1;
+    session.radio().memoryMode = 1;
     session.showMode();
     QCOMPARE(m_w->vfoLine()->fontColor(), grey);
     QCOMPARE(m_w->memoryLine()->fontColor(), red);
-    session.radio().MemoryMode = 0;
+    session.radio().memoryMode = 0;
     session.showMode();
     QCOMPARE(m_w->vfoLine()->fontColor(), red);
     QCOMPARE(m_w->memoryLine()->fontColor(), grey);
-    session.radio().MemoryMode = 7; // changes nothing
+    session.radio().memoryMode = 7; // changes nothing
     session.showMode();
     QCOMPARE(m_w->vfoLine()->fontColor(), red);
 }
@@ -243,13 +243,13 @@ void TestMainWindow::redrawUsesTheActiveOptions()
 {
     EncoderSession &session = m_w->session();
     RadioState &s = session.radio();
-    s.ActiveZeroSuppression = true;
-    s.ActiveUsaFormat = true;
-    session.showVfo(s.VfoFrequency);
+    s.activeZeroSuppression = true;
+    s.activeUsaFormat = true;
+    session.showVfo(s.vfoFrequency);
     session.showMemory(999, 29999900);
     QCOMPARE(m_w->vfoLine()->text(), QStringLiteral("FREQ: 12,345.600"));
     QCOMPARE(m_w->memoryLine()->text(), QStringLiteral("M999: 29,999.900"));
-    s.ActiveZeroSuppression = false;
+    s.activeZeroSuppression = false;
     session.showMemory(0, -1);
     QCOMPARE(m_w->memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
 }

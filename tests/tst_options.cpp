@@ -21,7 +21,7 @@ const QColor kRed(0xFF, 0x00, 0x00);
 
 // The board every test starts from: ITA, zero suppression off, steady cursor, backlight on, step 2000, the
 // VFO on 7.1 MHz and channel 3 (14.074 MHz) selected.
-EncoderMemory StartBoard()
+EncoderMemory startBoard()
 {
     EncoderMemory m;
     m.vfoFrequency = 7100000;
@@ -35,21 +35,21 @@ EncoderMemory StartBoard()
     return m;
 }
 
-ConfigValues SavedConfig()
+ConfigValues savedConfig()
 {
-    const ConfigReadResult r = ParseConfig(ReadTestConfig());
+    const ConfigReadResult r = parseConfig(readTestConfig());
     if (r.status != ConfigReadResult::Ok)
         qWarning("configuration file not readable: %s", qPrintable(r.message));
     return r.values;
 }
 
 // The two lines for the board's VFO and channel 3 in each active format.
-QString VfoLine(bool usa, bool zeros)
+QString vfoLineText(bool usa, bool zeros)
 {
     return usa ? (zeros ? "FREQ:  7,100.000" : "FREQ: 07,100.000") : (zeros ? "FREQ:  7.100,000" : "FREQ: 07.100,000");
 }
 
-QString MemoryLine(bool usa, bool zeros)
+QString memoryLineText(bool usa, bool zeros)
 {
     return usa ? (zeros ? "M  3: 14,074.000" : "M003: 14,074.000") : (zeros ? "M  3: 14.074,000" : "M003: 14.074,000");
 }
@@ -110,12 +110,12 @@ private:
 void TestOptions::initTestCase()
 {
     m_f = std::make_unique<SimWindow>();
-    m_f->sim.setMemory(StartBoard());
+    m_f->sim.setMemory(startBoard());
     QVERIFY(stepDialog());
     QVERIFY(QTest::qWaitForWindowExposed(m_f->w.get()));
     ConfigValues config;
     // No poll: every frame on the port comes from the handler under test.
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(m_f->connect(config));
     QVERIFY(!session().pollTimer().isActive());
 }
@@ -128,19 +128,19 @@ void TestOptions::cleanupTestCase()
 void TestOptions::init()
 {
     m_f->sim.setFaults(EncoderFaults());
-    m_f->sim.setMemory(StartBoard());
+    m_f->sim.setMemory(startBoard());
     session().pollTimer().stop();
     stepDialog()->hide();
     stepDialog()->stepEdit()->resetBackground();
     // Nothing of an earlier test may wait on the port.
-    FlushPortInput(session().link().descriptor());
-    radio().PollEncoder = false;
-    radio().ProgramStep = 5000;
-    radio().BlinkingCursor = false;
-    radio().LcdBacklight = true;
+    flushPortInput(session().link().descriptor());
+    radio().pollEncoder = false;
+    radio().programStep = 5000;
+    radio().blinkingCursor = false;
+    radio().lcdBacklight = true;
     setOptions(true, false, true);
     m_f->seams.boxes.clear();
-    QFile::remove(TestConfigPath());
+    QFile::remove(testConfigPath());
     m_f->sim.clearReceived();
 }
 
@@ -149,14 +149,14 @@ void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZ
     session().sendCommand("S", QByteArray());
     session().applyStatus(session().readReply());
     RadioState &s = radio();
-    s.UseEncoderConf = useEncoderConf;
-    s.ProgramUsaFormat = programUsa;
-    s.ProgramZeroSuppression = programZeros;
+    s.useEncoderConf = useEncoderConf;
+    s.programUsaFormat = programUsa;
+    s.programZeroSuppression = programZeros;
     session().applyOptionRule();
     session().updateOptionMarks();
     session().showMode();
-    session().showVfo(s.VfoFrequency);
-    session().showMemory(s.MemoryNumber, s.MemoryFrequency);
+    session().showVfo(s.vfoFrequency);
+    session().showMemory(s.memoryNumber, s.memoryFrequency);
     m_f->sim.clearReceived();
 }
 
@@ -215,33 +215,33 @@ void TestOptions::formatAndZeroItems()
 
     setOptions(useEncoderConf, programUsaBefore, programZerosBefore);
     RadioState &s = radio();
-    s.EncoderUsaFormat = true;
-    s.EncoderZeroSuppression = true;
+    s.encoderUsaFormat = true;
+    s.encoderZeroSuppression = true;
     session().applyOptionRule();
-    s.ActiveStep = 1234;
+    s.activeStep = 1234;
     session().updateOptionMarks();
-    session().showVfo(s.VfoFrequency);
-    session().showMemory(s.MemoryNumber, s.MemoryFrequency);
+    session().showVfo(s.vfoFrequency);
+    session().showMemory(s.memoryNumber, s.memoryFrequency);
 
     QAction *action = w().findChild<QAction *>(item);
     QVERIFY(action);
     action->trigger();
 
-    const ConfigValues saved = SavedConfig();
-    QCOMPARE(saved.ProgramUsaFormat, savedUsa);
-    QCOMPARE(saved.ProgramZeroSuppression, savedZeros);
-    QCOMPARE(s.ProgramUsaFormat, savedUsa);
-    QCOMPARE(s.ProgramZeroSuppression, savedZeros);
-    QCOMPARE(s.ActiveUsaFormat, activeUsa);
-    QCOMPARE(s.ActiveZeroSuppression, activeZeros);
+    const ConfigValues saved = savedConfig();
+    QCOMPARE(saved.programUsaFormat, savedUsa);
+    QCOMPARE(saved.programZeroSuppression, savedZeros);
+    QCOMPARE(s.programUsaFormat, savedUsa);
+    QCOMPARE(s.programZeroSuppression, savedZeros);
+    QCOMPARE(s.activeUsaFormat, activeUsa);
+    QCOMPARE(s.activeZeroSuppression, activeZeros);
     QCOMPARE(menus().usaFormat->isChecked(), activeUsa);
     QCOMPARE(menus().itaFormat->isChecked(), !activeUsa);
     QCOMPARE(menus().zeroSuppressionOn->isChecked(), activeZeros);
     QCOMPARE(menus().zeroSuppressionOff->isChecked(), !activeZeros);
-    QCOMPARE(w().vfoLine()->text(), VfoLine(activeUsa, activeZeros));
-    QCOMPARE(w().memoryLine()->text(), MemoryLine(activeUsa, activeZeros));
+    QCOMPARE(w().vfoLine()->text(), vfoLineText(activeUsa, activeZeros));
+    QCOMPARE(w().memoryLine()->text(), memoryLineText(activeUsa, activeZeros));
     // None of them touches the step.
-    QCOMPARE(s.ActiveStep, 1234);
+    QCOMPARE(s.activeStep, 1234);
     QCOMPARE(framesThenMarker(), frames + QList<QByteArray>{"R\r"});
 }
 
@@ -257,16 +257,16 @@ void TestOptions::backlightItems()
 {
     QFETCH(QString, item);
     QFETCH(bool, on);
-    radio().LcdBacklight = !on;
+    radio().lcdBacklight = !on;
     session().updateOptionMarks();
     const QString vfoBefore = w().vfoLine()->text();
 
     w().findChild<QAction *>(item)->trigger();
 
-    QCOMPARE(radio().LcdBacklight, on);
+    QCOMPARE(radio().lcdBacklight, on);
     QCOMPARE(menus().backlightOn->isChecked(), on);
     QCOMPARE(menus().backlightOff->isChecked(), !on);
-    QCOMPARE(SavedConfig().LcdBacklight, on);
+    QCOMPARE(savedConfig().lcdBacklight, on);
     QCOMPARE(m_f->sim.memory().lcdBacklight, on);
     QCOMPARE(w().vfoLine()->text(), vfoBefore);
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "L1\r" : "L0\r"});
@@ -276,7 +276,7 @@ void TestOptions::backlightItems()
     board.vfoFrequency = 14074000;
     m_f->sim.setMemory(board);
     session().pollStatus();
-    QCOMPARE(radio().VfoFrequency, 14074000);
+    QCOMPARE(radio().vfoFrequency, 14074000);
 }
 
 void TestOptions::cursorItemsLeaveVariableAndFile_data()
@@ -295,9 +295,9 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     board.blinkingCursor = !on;
     m_f->sim.setMemory(board);
     setOptions(true, false, true);
-    QCOMPARE(radio().BlinkingCursor, !on);
+    QCOMPARE(radio().blinkingCursor, !on);
     session().config().save(radio());
-    const QByteArray fileBefore = ReadTestConfig();
+    const QByteArray fileBefore = readTestConfig();
     QVERIFY(!fileBefore.isEmpty());
 
     w().findChild<QAction *>(item)->trigger();
@@ -305,32 +305,32 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "B1\r" : "B0\r"});
     QCOMPARE(menus().blinkingCursorOn->isChecked(), on);
     QCOMPARE(menus().blinkingCursorOff->isChecked(), !on);
-    QCOMPARE(radio().BlinkingCursor, !on);
-    QCOMPARE(ReadTestConfig(), fileBefore);
+    QCOMPARE(radio().blinkingCursor, !on);
+    QCOMPARE(readTestConfig(), fileBefore);
 
     // The next status reply brings the encoder's new value, the next save writes it.
     session().pollStatus();
-    QCOMPARE(radio().BlinkingCursor, on);
-    QCOMPARE(ReadTestConfig(), fileBefore);
+    QCOMPARE(radio().blinkingCursor, on);
+    QCOMPARE(readTestConfig(), fileBefore);
     menus().backlightOn->trigger();
-    QCOMPARE(SavedConfig().BlinkingCursor, on);
+    QCOMPARE(savedConfig().blinkingCursor, on);
 }
 
 void TestOptions::useEncoderConfiguration()
 {
     // The program's copies differ from the board's in every option.
     setOptions(true, true, true);
-    radio().ProgramStep = 3000;
+    radio().programStep = 3000;
     session().updateOptionMarks();
     QVERIFY(menus().useEncoderConf->isChecked());
 
     // Off: the program's copies, as the file holds them, without asking the encoder.
     menus().useEncoderConf->trigger();
-    QCOMPARE(radio().UseEncoderConf, false);
-    QCOMPARE(SavedConfig().UseEncoderConf, false);
-    QCOMPARE(radio().ActiveStep, 3000);
-    QCOMPARE(w().vfoLine()->text(), VfoLine(true, true));
-    QCOMPARE(w().memoryLine()->text(), MemoryLine(true, true));
+    QCOMPARE(radio().useEncoderConf, false);
+    QCOMPARE(savedConfig().useEncoderConf, false);
+    QCOMPARE(radio().activeStep, 3000);
+    QCOMPARE(w().vfoLine()->text(), vfoLineText(true, true));
+    QCOMPARE(w().memoryLine()->text(), memoryLineText(true, true));
     QVERIFY(menus().usaFormat->isChecked() && menus().zeroSuppressionOn->isChecked() &&
             !menus().useEncoderConf->isChecked());
     QCOMPARE(framesThenMarker(), QList<QByteArray>{"R\r"});
@@ -341,11 +341,11 @@ void TestOptions::useEncoderConfiguration()
     m_f->sim.setMemory(board);
     m_f->sim.clearReceived();
     menus().useEncoderConf->trigger();
-    QCOMPARE(radio().UseEncoderConf, true);
-    QCOMPARE(SavedConfig().UseEncoderConf, true);
-    QCOMPARE(radio().ActiveStep, 2500);
-    QCOMPARE(w().vfoLine()->text(), VfoLine(false, false));
-    QCOMPARE(w().memoryLine()->text(), MemoryLine(false, false));
+    QCOMPARE(radio().useEncoderConf, true);
+    QCOMPARE(savedConfig().useEncoderConf, true);
+    QCOMPARE(radio().activeStep, 2500);
+    QCOMPARE(w().vfoLine()->text(), vfoLineText(false, false));
+    QCOMPARE(w().memoryLine()->text(), memoryLineText(false, false));
     QVERIFY(menus().itaFormat->isChecked() && menus().zeroSuppressionOff->isChecked() &&
             menus().useEncoderConf->isChecked());
     QCOMPARE(framesThenMarker(), QList<QByteArray>({"S\r", "R\r"}));
@@ -357,15 +357,15 @@ void TestOptions::pollEncoder()
     QVERIFY(!menus().poll->isChecked());
 
     menus().poll->trigger();
-    QVERIFY(radio().PollEncoder);
+    QVERIFY(radio().pollEncoder);
     QVERIFY(session().pollTimer().isActive());
-    QCOMPARE(SavedConfig().PollEncoder, true);
+    QCOMPARE(savedConfig().pollEncoder, true);
     QTRY_VERIFY_WITH_TIMEOUT(m_f->sim.frames().contains("S\r"), 10000);
 
     menus().poll->trigger();
-    QVERIFY(!radio().PollEncoder);
+    QVERIFY(!radio().pollEncoder);
     QVERIFY(!session().pollTimer().isActive());
-    QCOMPARE(SavedConfig().PollEncoder, false);
+    QCOMPARE(savedConfig().pollEncoder, false);
 }
 
 void TestOptions::saveToEeprom_data()
@@ -401,9 +401,9 @@ void TestOptions::saveToEeprom()
     board.lcdBacklight = backlight;
     m_f->sim.setMemory(board);
     setOptions(useEncoderConf, usa, zeros);
-    radio().ProgramStep = step;
-    const bool activeUsa = radio().ActiveUsaFormat, activeZeros = radio().ActiveZeroSuppression;
-    const int32_t activeStep = radio().ActiveStep;
+    radio().programStep = step;
+    const bool activeUsa = radio().activeUsaFormat, activeZeros = radio().activeZeroSuppression;
+    const int32_t activeStep = radio().activeStep;
     session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
     // The knob has moved the VFO since the last status.
     board.vfoFrequency = 14074000;
@@ -421,13 +421,13 @@ void TestOptions::saveToEeprom()
     QCOMPARE(stored.zeroSuppression, zeros);
     QCOMPARE(stored.step, step);
     // The lines were drawn before the status was parsed: the state has the new VFO, the line the old one.
-    QCOMPARE(radio().VfoFrequency, 14074000);
-    QCOMPARE(w().vfoLine()->text(), VfoLine(activeUsa, activeZeros));
-    QCOMPARE(radio().EncoderUsaFormat, usa);
+    QCOMPARE(radio().vfoFrequency, 14074000);
+    QCOMPARE(w().vfoLine()->text(), vfoLineText(activeUsa, activeZeros));
+    QCOMPARE(radio().encoderUsaFormat, usa);
     // The active copies and the marks are not recomputed.
-    QCOMPARE(radio().ActiveUsaFormat, activeUsa);
-    QCOMPARE(radio().ActiveZeroSuppression, activeZeros);
-    QCOMPARE(radio().ActiveStep, activeStep);
+    QCOMPARE(radio().activeUsaFormat, activeUsa);
+    QCOMPARE(radio().activeZeroSuppression, activeZeros);
+    QCOMPARE(radio().activeStep, activeStep);
     QCOMPARE(menus().usaFormat->isChecked(), activeUsa);
 }
 
@@ -444,7 +444,7 @@ void TestOptions::initEepromNoThenYes()
     QCOMPARE(m_f->seams.boxes[0].text, QStringLiteral("THIS WILL ERASE EEPROM CONTENT!!!"));
     QCOMPARE(framesThenMarker(), QList<QByteArray>{"R\r"});
     QCOMPARE(m_f->sim.memory().channels[3], 14074000);
-    QCOMPARE(radio().MemoryNumber, 3);
+    QCOMPARE(radio().memoryNumber, 3);
 
     m_f->sim.clearReceived();
     m_f->seams.yesNoStopAnswers = {true};
@@ -454,13 +454,13 @@ void TestOptions::initEepromNoThenYes()
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
     QCOMPARE(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
-    QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::EmptyChannel);
-    QCOMPARE(radio().MemoryNumber, 0);
-    QCOMPARE(radio().MemoryMode, 1);
+    QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::kEmptyChannel);
+    QCOMPARE(radio().memoryNumber, 0);
+    QCOMPARE(radio().memoryMode, 1);
     // Channel 0 of the erased EEPROM is empty; the memory line is the active one.
     QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
     QCOMPARE(w().memoryLine()->fontColor(), kRed);
-    QCOMPARE(w().vfoLine()->text(), VfoLine(false, false));
+    QCOMPARE(w().vfoLine()->text(), vfoLineText(false, false));
 }
 
 void TestOptions::initEepromWithSilentEncoderGoesOn()
@@ -475,7 +475,7 @@ void TestOptions::initEepromWithSilentEncoderGoesOn()
     QVERIFY(m_f->sim.waitForFrames(2, 10s));
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
-    QCOMPARE(radio().MemoryNumber, 0);
+    QCOMPARE(radio().memoryNumber, 0);
     // Without an answer the channel's frequency is the last one known.
     QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000: 14.074,000"));
     QVERIFY(m_f->seams.texts("error").isEmpty());
@@ -521,7 +521,7 @@ void TestOptions::stepDialogEntries()
     QFETCH(QString, entry);
     QFETCH(int, stored);
     setOptions(false, false, true);
-    QCOMPARE(radio().ActiveStep, 5000);
+    QCOMPARE(radio().activeStep, 5000);
 
     openStepDialogAndType(entry);
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{});
@@ -529,16 +529,16 @@ void TestOptions::stepDialogEntries()
 
     if (stored) {
         QVERIFY(!stepDialog()->isVisible());
-        QCOMPARE(radio().ProgramStep, stored);
-        QCOMPARE(radio().ActiveStep, stored);
-        QCOMPARE(SavedConfig().ProgramStep, stored);
+        QCOMPARE(radio().programStep, stored);
+        QCOMPARE(radio().activeStep, stored);
+        QCOMPARE(savedConfig().programStep, stored);
         QVERIFY(stepDialog()->stepEdit()->background() != kRed);
     } else {
         QVERIFY(stepDialog()->isVisible());
         QCOMPARE(stepDialog()->stepEdit()->background(), kRed);
-        QCOMPARE(radio().ProgramStep, 5000);
-        QCOMPARE(radio().ActiveStep, 5000);
-        QVERIFY(ReadTestConfig().isEmpty());
+        QCOMPARE(radio().programStep, 5000);
+        QCOMPARE(radio().activeStep, 5000);
+        QVERIFY(readTestConfig().isEmpty());
         // Going back into the field clears the colour.
         stepDialog()->stepEdit()->edit()->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(stepDialog()->stepEdit()->background() != kRed);
@@ -558,9 +558,9 @@ void TestOptions::stepDialogCancelAfterRefusal()
 
     QTest::mouseClick(stepDialog()->cancelButton(), Qt::LeftButton);
     QVERIFY(!stepDialog()->isVisible());
-    QCOMPARE(radio().ProgramStep, 5000);
-    QCOMPARE(radio().ActiveStep, 5000);
-    QVERIFY(ReadTestConfig().isEmpty());
+    QCOMPARE(radio().programStep, 5000);
+    QCOMPARE(radio().activeStep, 5000);
+    QVERIFY(readTestConfig().isEmpty());
 
     // Shown again, the field starts from the program's step.
     menus().programmableStep->trigger();
@@ -570,7 +570,7 @@ void TestOptions::stepDialogCancelAfterRefusal()
 void TestOptions::stepDialogWithEncoderConfKeepsEncoderStepActive()
 {
     setOptions(true, false, true);
-    QCOMPARE(radio().ActiveStep, 2000);
+    QCOMPARE(radio().activeStep, 2000);
     // The board's step has changed since the last status: the dialog asks for it.
     EncoderMemory board = m_f->sim.memory();
     board.step = 2500;
@@ -582,9 +582,9 @@ void TestOptions::stepDialogWithEncoderConfKeepsEncoderStepActive()
     typeIntoStepField(QStringLiteral("3000"));
     QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
     QVERIFY(!stepDialog()->isVisible());
-    QCOMPARE(radio().ProgramStep, 3000);
-    QCOMPARE(radio().ActiveStep, 2500);
-    QCOMPARE(SavedConfig().ProgramStep, 3000);
+    QCOMPARE(radio().programStep, 3000);
+    QCOMPARE(radio().activeStep, 2500);
+    QCOMPARE(savedConfig().programStep, 3000);
     QCOMPARE(m_f->sim.memory().step, 2500);
 }
 
@@ -620,9 +620,9 @@ void TestOptions::stepDialogNotANumber()
     QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
     QVERIFY(stepDialog()->isVisible());
     QCOMPARE(stepDialog()->stepEdit()->background(), kRed);
-    QCOMPARE(radio().ProgramStep, 5000);
-    QCOMPARE(radio().ActiveStep, 5000);
-    QVERIFY(ReadTestConfig().isEmpty());
+    QCOMPARE(radio().programStep, 5000);
+    QCOMPARE(radio().activeStep, 5000);
+    QVERIFY(readTestConfig().isEmpty());
     QTRY_COMPARE(m_f->seams.texts("message"), QStringList{entry + " is not a valid number"});
     QTRY_VERIFY(edit->hasFocus());
     QVERIFY(m_f->seams.texts("error").isEmpty());

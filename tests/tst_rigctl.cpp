@@ -337,9 +337,9 @@ void TestRigctl::getFreq()
     QFETCH(int, memory);
     QFETCH(QByteArray, reply);
     RecordingRig rig;
-    rig.state.MemoryMode = memoryMode;
-    rig.state.VfoFrequency = vfo;
-    rig.state.MemoryFrequency = memory;
+    rig.state.memoryMode = memoryMode;
+    rig.state.vfoFrequency = vfo;
+    rig.state.memoryFrequency = memory;
     QCOMPARE(answerBytes(answerRigCommand("f", rig)), reply);
 }
 

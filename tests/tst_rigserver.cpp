@@ -32,9 +32,9 @@
 
 namespace {
 
-constexpr int Deadline = 20000;
+constexpr int kDeadline = 20000;
 // A host name's lookup may wait for a resolver that does not answer.
-constexpr int LookupDeadline = 60000;
+constexpr int kLookupDeadline = 60000;
 
 // A plain POSIX client, so that the test decides which bytes go out when, and whether anything is read.
 class RawClient {
@@ -80,7 +80,7 @@ public:
                 bytes.remove(0, send(bytes));
                 return bytes.isEmpty();
             },
-            Deadline);
+            kDeadline);
     }
     // Bytes sent but not yet taken by the server's system.
     int unacknowledged() const
@@ -98,7 +98,7 @@ public:
                     pump();
                     return m_received.size() >= count || m_closed;
                 },
-                Deadline))
+                kDeadline))
             qWarning() << "timed out waiting for" << count << "bytes";
         const QByteArray bytes = m_received.left(count);
         m_received.remove(0, bytes.size());
@@ -114,7 +114,7 @@ public:
                 pump();
                 return m_closed;
             },
-            Deadline);
+            kDeadline);
     }
     // Closes with a reset instead of the orderly end.
     void reset()
@@ -171,7 +171,7 @@ public:
     {
         finished.clear();
         server.listen(host, port);
-        if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, LookupDeadline))
+        if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, kLookupDeadline))
             return false;
         return finished == QList<bool>{true} && server.isListening();
     }
@@ -188,7 +188,7 @@ public:
                         found = socket;
                 return found != nullptr;
             },
-            Deadline);
+            kDeadline);
         return seen ? found : nullptr;
     }
 
@@ -352,7 +352,7 @@ void TestRigServer::severalClients()
     RawClient first(port);
     RawClient second(port);
     auto third = std::make_unique<RawClient>(port);
-    QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), 3, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), 3, kDeadline);
     QCOMPARE(served.server.clientCount(), 3);
 
     // What one client sets, the others read.
@@ -366,7 +366,7 @@ void TestRigServer::severalClients()
 
     QTcpSocket *thirdSide = served.serverSideOf(*third);
     third.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected, QList<QTcpSocket *>{thirdSide}, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected, QList<QTcpSocket *>{thirdSide}, kDeadline);
     QCOMPARE(served.server.clientCount(), 2);
     QVERIFY(served.errors.isEmpty());
 
@@ -492,7 +492,7 @@ void TestRigServer::messageFraming()
                 ::ioctl(serverSide->socketDescriptor(), FIONREAD, &waiting);
                 return client.unacknowledged() == 0 && waiting == 0 && serverSide->bytesAvailable() == 0;
             },
-            Deadline));
+            kDeadline));
     }
     QCOMPARE(reads, pieces.size());
     QCOMPARE(client.receive(reply.size()), reply);
@@ -517,7 +517,7 @@ void TestRigServer::unterminatedCommandAnsweredAfterSilence()
     QCOMPARE(client.receive(InitialFrequency.size()), InitialFrequency);
     // The server waits for the line to go on before it takes the tail as a message (allowing for clock
     // granularity).
-    QVERIFY2(silence.elapsed() >= RigServer::TailDelayMs - 10, qPrintable(QString::number(silence.elapsed())));
+    QVERIFY2(silence.elapsed() >= RigServer::kTailDelayMs - 10, qPrintable(QString::number(silence.elapsed())));
 
     // Of a long unterminated line the first 255 characters are one message; the next line is a new one.
     QVERIFY(client.sendAll("F " + QByteArray(260, '9')));
@@ -558,9 +558,9 @@ void TestRigServer::unsentRepliesAreCapped()
             flood.send(requests);
             return dropped() > 0;
         },
-        Deadline * 3));
+        kDeadline * 3));
     QVERIFY(served.errors.first().startsWith(QStringLiteral("Send to 127.0.0.1:%1: ").arg(flood.localPort())));
-    QVERIFY(floodSide->bytesToWrite() <= RigServer::MaxUnsentBytes);
+    QVERIFY(floodSide->bytesToWrite() <= RigServer::kMaxUnsentBytes);
 
     // Much more of the same: the waiting replies stay within the cap.
     const qsizetype before = dropped();
@@ -569,8 +569,8 @@ void TestRigServer::unsentRepliesAreCapped()
             flood.send(requests);
             return dropped() > before + 2000;
         },
-        Deadline * 3));
-    QVERIFY(floodSide->bytesToWrite() <= RigServer::MaxUnsentBytes);
+        kDeadline * 3));
+    QVERIFY(floodSide->bytesToWrite() <= RigServer::kMaxUnsentBytes);
     QCOMPARE(served.server.clientCount(), 2);
 
     QVERIFY(other.sendAll("f\n"));
@@ -578,7 +578,7 @@ void TestRigServer::unsentRepliesAreCapped()
 
     // quit: its answer cannot be delivered either, so the connection is aborted after the grace time.
     QVERIFY(flood.sendAll("\nq\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected, QList<QTcpSocket *>{floodSide}, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected, QList<QTcpSocket *>{floodSide}, kDeadline);
     QCOMPARE(served.server.clientCount(), 1);
     QVERIFY(other.sendAll("\\get_freq\n"));
     QCOMPARE(other.receive(InitialFrequency.size()), InitialFrequency);
@@ -591,7 +591,7 @@ void TestRigServer::quitClosesTheConnection()
     QVERIFY(client.sendAll("q\n"));
     QCOMPARE(client.receive(7), QByteArray("RPRT 0\n"));
     QVERIFY(client.waitClosed());
-    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), 1, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), 1, kDeadline);
     QCOMPARE(served.server.clientCount(), 0);
     QVERIFY(served.errors.isEmpty());
 }
@@ -600,13 +600,13 @@ void TestRigServer::manyConnectionsOpenedAndDropped()
 {
     Served served;
     const quint16 port = served.start();
-    constexpr int Batches = 20;
-    constexpr int PerBatch = 50;
-    for (int batch = 0; batch < Batches; ++batch) {
+    constexpr int kBatches = 20;
+    constexpr int kPerBatch = 50;
+    for (int batch = 0; batch < kBatches; ++batch) {
         // The batch before must be gone: together the two would pass the cap on clients served at once.
-        QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), batch * PerBatch, Deadline);
+        QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), batch * kPerBatch, kDeadline);
         std::vector<std::unique_ptr<RawClient>> clients;
-        for (int i = 0; i < PerBatch; ++i) {
+        for (int i = 0; i < kPerBatch; ++i) {
             auto client = std::make_unique<RawClient>(port);
             QVERIFY(client->connected());
             switch (i % 4) {
@@ -623,9 +623,9 @@ void TestRigServer::manyConnectionsOpenedAndDropped()
             }
             clients.push_back(std::move(client));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), (batch + 1) * PerBatch, Deadline);
+        QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), (batch + 1) * kPerBatch, kDeadline);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), Batches * PerBatch, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), kBatches * kPerBatch, kDeadline);
     QCOMPARE(served.server.clientCount(), 0);
 
     RawClient client(port);
@@ -638,23 +638,23 @@ void TestRigServer::clientsBeyondTheCapAreClosed()
     Served served;
     const quint16 port = served.start();
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < RigServer::MaxClients; ++i) {
+    for (int i = 0; i < RigServer::kMaxClients; ++i) {
         clients.push_back(std::make_unique<RawClient>(port));
         QVERIFY(clients.back()->connected());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), RigServer::MaxClients, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), RigServer::kMaxClients, kDeadline);
     // One more is closed at once, with nothing sent, and never reaches the program.
     RawClient extra(port);
     QVERIFY(extra.connected());
     QVERIFY(extra.waitClosed());
-    QCOMPARE(served.accepted.size(), RigServer::MaxClients);
+    QCOMPARE(served.accepted.size(), RigServer::kMaxClients);
     for (const auto &client : clients) {
         QVERIFY(client->sendAll("f\n"));
         QCOMPARE(client->receive(InitialFrequency.size()), InitialFrequency);
     }
     // A place that comes free is taken by the next client.
     clients.pop_back();
-    QTRY_COMPARE_WITH_TIMEOUT(served.server.clientCount(), RigServer::MaxClients - 1, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.server.clientCount(), RigServer::kMaxClients - 1, kDeadline);
     RawClient next(port);
     QVERIFY(next.sendAll("f\n"));
     QCOMPARE(next.receive(InitialFrequency.size()), InitialFrequency);
@@ -682,7 +682,7 @@ private:
     bool m_ok = false;
 };
 
-int OpenDescriptors()
+int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
@@ -753,23 +753,23 @@ void TestRigServer::acceptFailuresAreToldOnce()
     const quint16 port = served.start();
     QVERIFY(port != 0);
     // Room for a few clients only: most of the hundred find no descriptor.
-    DescriptorLimit limit(rlim_t(OpenDescriptors() + 8));
+    DescriptorLimit limit(rlim_t(openDescriptors() + 8));
     QVERIFY(limit.ok());
     ClientProcess hundred(port, 100);
     QCOMPARE(hundred.connected(), 100);
-    QTRY_VERIFY_WITH_TIMEOUT(!served.errors.isEmpty(), Deadline);
+    QTRY_VERIFY_WITH_TIMEOUT(!served.errors.isEmpty(), kDeadline);
     QVERIFY2(served.errors.first().startsWith(QStringLiteral("Accept on 127.0.0.1:%1: ").arg(port)),
              qPrintable(served.errors.first()));
     const int accepted = int(served.accepted.size());
     QVERIFY(accepted > 0 && accepted < 100);
     // The failure repeats at every retry while no descriptor is free; the operator hears of it once.
-    QTest::qWait(RigServer::AcceptRetryMs * 3);
+    QTest::qWait(RigServer::kAcceptRetryMs * 3);
     QCOMPARE(served.errors.size(), 1);
     QCOMPARE(int(served.accepted.size()), accepted);
 
     // Once the clients leave, the server takes clients again by itself, under the same limit.
     hundred.release();
-    QTRY_COMPARE_WITH_TIMEOUT(served.server.clientCount(), 0, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.server.clientCount(), 0, kDeadline);
     RawClient next(port);
     QVERIFY(next.connected());
     QVERIFY(next.sendAll("f\n"));
@@ -784,7 +784,7 @@ void TestRigServer::hostNameIsLookedUpInTheBackground()
     QVERIFY(!served.server.listen(QStringLiteral("localhost"), 0));
     QVERIFY(served.server.isResolving());
     QVERIFY(served.finished.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!served.finished.isEmpty(), LookupDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(!served.finished.isEmpty(), kLookupDeadline);
     QCOMPARE(served.finished, QList<bool>{true});
     QVERIFY(!served.server.isResolving());
     QVERIFY(served.server.isListening());
@@ -800,7 +800,7 @@ void TestRigServer::hostNameIsLookedUpInTheBackground()
     bool ownLookupDone = false;
     QHostInfo::lookupHost(QStringLiteral("localhost"), &served.server,
                           [&](const QHostInfo &) { ownLookupDone = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(ownLookupDone, LookupDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(ownLookupDone, kLookupDeadline);
     QCOMPARE(served.finished, QList<bool>{true});
     QCOMPARE(served.server.serverPort(), port);
 }
@@ -824,7 +824,7 @@ void TestRigServer::hamlibRigctl()
                                   commands);
         // rigctl runs beside us; the server answers whenever the event loop turns.
         if (!process.waitForStarted() ||
-            !QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, Deadline * 3))
+            !QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kDeadline * 3))
             return QByteArray("rigctl did not finish");
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             return "rigctl failed: " + process.readAllStandardError() + "\nmessages: " + messages.join(" | ");
@@ -840,7 +840,7 @@ void TestRigServer::hamlibRigctl()
     QCOMPARE(served.rig.frequencies, (QList<int32_t>{14074000, 100000}));
     QVERIFY(messages.contains("\\dump_state"));
     QVERIFY(messages.contains("F 14074000.000000"));
-    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), 4, Deadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), 4, kDeadline);
     QCOMPARE(served.server.clientCount(), 0);
     QVERIFY2(served.rig.statusTexts.isEmpty(), qPrintable(served.rig.statusTexts.join('\n')));
     QVERIFY2(served.errors.isEmpty(), qPrintable(served.errors.join('\n')));

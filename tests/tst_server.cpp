@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-quint16 FreePort()
+quint16 freePort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -57,7 +57,7 @@ public:
 struct ServedWindow : SimWindow {
     ServedWindow()
     {
-        port = FreePort();
+        port = freePort();
         session().server().setPort(port);
     }
     ServerAddressDialog *addressDialog() const { return w->serverAddressDialog(); }
@@ -69,7 +69,7 @@ struct ServedWindow : SimWindow {
 class TestServer : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { TestHome(); }
+    void initTestCase() { testHome(); }
     void indicatorFollowsTheClients();
     void disconnectDropsEveryClient();
     void clientsAreTurnedAwayWhileDisconnected();
@@ -95,13 +95,13 @@ void TestServer::indicatorFollowsTheClients()
     QVERIFY(f.connect());
     Client a(f.port), b(f.port);
     QVERIFY(a.ok && b.ok);
-    QTRY_COMPARE(f.session().radio().ClientCount, 2);
+    QTRY_COMPARE(f.session().radio().clientCount, 2);
     QVERIFY(f.w->clientIndicator()->isVisible());
     a.socket.disconnectFromHost();
-    QTRY_COMPARE(f.session().radio().ClientCount, 1);
+    QTRY_COMPARE(f.session().radio().clientCount, 1);
     QVERIFY(f.w->clientIndicator()->isVisible());
     b.socket.disconnectFromHost();
-    QTRY_COMPARE(f.session().radio().ClientCount, 0);
+    QTRY_COMPARE(f.session().radio().clientCount, 0);
     QVERIFY(f.w->clientIndicator()->isHidden());
 }
 
@@ -110,9 +110,9 @@ void TestServer::disconnectDropsEveryClient()
     ServedWindow f;
     QVERIFY(f.connect());
     Client a(f.port), b(f.port);
-    QTRY_COMPARE(f.session().radio().ClientCount, 2);
+    QTRY_COMPARE(f.session().radio().clientCount, 2);
     f.session().disconnectEncoder();
-    QCOMPARE(f.session().radio().ClientCount, 0);
+    QCOMPARE(f.session().radio().clientCount, 0);
     QVERIFY(f.w->clientIndicator()->isHidden());
     QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(b.socket.state(), QAbstractSocket::UnconnectedState);
@@ -127,7 +127,7 @@ void TestServer::clientsAreTurnedAwayWhileDisconnected()
     Client a(f.port);
     QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
     QVERIFY(!f.session().server().isListening());
-    QCOMPARE(f.session().radio().ClientCount, 0);
+    QCOMPARE(f.session().radio().clientCount, 0);
 }
 
 void TestServer::setFreqTunesTheEncoder()
@@ -162,7 +162,7 @@ void TestServer::setFreqReportsASilentEncoder()
     Client c(f.port);
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -5\n"));
     // The line shows what was asked for, as the encoder should now be there.
-    QCOMPARE(f.session().radio().VfoFrequency, 7074000);
+    QCOMPARE(f.session().radio().vfoFrequency, 7074000);
     QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
 }
 
@@ -219,10 +219,10 @@ void TestServer::addressDialog()
     ServedWindow f;
     QVERIFY(f.connect());
     const quint16 oldPort = f.port;
-    const quint16 newPort = FreePort();
+    const quint16 newPort = freePort();
     Client c(oldPort);
-    QTRY_COMPARE(f.session().radio().ClientCount, 1);
-    QFile::remove(TestConfigPath());
+    QTRY_COMPARE(f.session().radio().clientCount, 1);
+    QFile::remove(testConfigPath());
 
     f.w->menus().serverAddress->trigger();
     QCOMPARE(f.addressDialog()->addressEdit()->text(), QStringLiteral("127.0.0.1:%1").arg(oldPort));
@@ -235,20 +235,20 @@ void TestServer::addressDialog()
     QCOMPARE(f.session().server().isListening(), listening);
     // "<id>": the status line keeps the encoder's identity.
     QCOMPARE(f.session().statusText(),
-             status == QLatin1String("<id>") ? QString::fromUtf8(f.session().radio().EncoderId) : status);
+             status == QLatin1String("<id>") ? QString::fromUtf8(f.session().radio().encoderId) : status);
     QCOMPARE(f.session().server().host(), hostAfter);
     QCOMPARE(f.session().server().port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
     QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text),
              accepted ? QColor(Qt::black) : QColor(Qt::red));
     // A working address saves the configuration (the address itself is not stored).
-    QCOMPARE(QFile::exists(TestConfigPath()), accepted);
+    QCOMPARE(QFile::exists(testConfigPath()), accepted);
     if (accepted) {
-        QCOMPARE(f.session().radio().ClientCount, 0);
+        QCOMPARE(f.session().radio().clientCount, 0);
         Client d(newPort);
         QVERIFY(d.ok);
         QCOMPARE(d.ask("\\chk_vfo\n"), QByteArray("0\n"));
     } else if (listening) {
-        QCOMPARE(f.session().radio().ClientCount, 1); // the server and its clients were not touched
+        QCOMPARE(f.session().radio().clientCount, 1); // the server and its clients were not touched
     }
     f.addressDialog()->hide();
 }
@@ -267,7 +267,7 @@ void TestServer::addressInUse()
     QVERIFY(!f.session().server().isListening());
     QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text), QColor(Qt::red));
     // Typing turns the text black again; a working address clears the complaint.
-    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(freePort()));
     QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text), QColor(Qt::black));
     f.addressDialog()->okButton()->click();
     QVERIFY(!f.addressDialog()->isVisible());
@@ -325,16 +325,16 @@ void TestServer::connectKeepsAServerFailureInView()
                               .arg(EADDRINUSE)
                               .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
     // Both the encoder found and the server not listening.
-    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().EncoderId) + QStringLiteral("; ") + error);
+    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().encoderId) + QStringLiteral("; ") + error);
     QCOMPARE(f.w->clientIndicator()->toolTip(), error);
     QVERIFY(!f.session().server().isListening());
 
     // A later listen that succeeds clears both.
     f.w->menus().serverAddress->trigger();
-    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(FreePort()));
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(freePort()));
     f.addressDialog()->okButton()->click();
     QVERIFY(f.session().server().isListening());
-    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().EncoderId));
+    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().encoderId));
     QCOMPARE(f.w->clientIndicator()->toolTip(), QString());
 }
 
@@ -346,28 +346,28 @@ void TestServer::clientCountFollowsAListenThatDropsClients()
     malformed.malformedFrequency = true;
     f.sim.setFaults(malformed);
     ConfigValues config;
-    config.SerialPortName = f.sim.portPath();
-    WriteTestConfig(config);
+    config.serialPortName = f.sim.portPath();
+    writeTestConfig(config);
     f.session().guarded([&] { f.session().connectEncoder(); });
     QVERIFY(f.w->menus().connectEncoder->isEnabled());
     QCOMPARE(f.seams.texts("error").size(), 1);
-    QVERIFY(f.session().radio().Connected);
+    QVERIFY(f.session().radio().connected);
     // The address dialog starts the server, and a client is counted.
     f.w->menus().serverAddress->trigger();
     f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(f.port));
     f.addressDialog()->okButton()->click();
     Client c(f.port);
-    QTRY_COMPARE(f.session().radio().ClientCount, 1);
+    QTRY_COMPARE(f.session().radio().clientCount, 1);
     QVERIFY(f.w->clientIndicator()->isVisible());
 
     // Connect's listen replaces the server and drops the client: nobody is left to count.
     f.sim.setFaults(EncoderFaults());
     QVERIFY(f.connect());
     QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(f.session().radio().ClientCount, 0);
+    QCOMPARE(f.session().radio().clientCount, 0);
     QVERIFY(f.w->clientIndicator()->isHidden());
     Client d(f.port);
-    QTRY_COMPARE(f.session().radio().ClientCount, 1);
+    QTRY_COMPARE(f.session().radio().clientCount, 1);
 }
 
 void TestServer::addressDialogLooksUpNames_data()
@@ -384,7 +384,7 @@ void TestServer::addressDialogLooksUpNames()
     QFETCH(bool, accepted);
     ServedWindow f;
     QVERIFY(f.connect());
-    const quint16 newPort = FreePort();
+    const quint16 newPort = freePort();
     f.w->menus().serverAddress->trigger();
     f.addressDialog()->addressEdit()->setText(QStringLiteral("%1:%2").arg(host).arg(newPort));
     f.addressDialog()->okButton()->click();
@@ -395,7 +395,7 @@ void TestServer::addressDialogLooksUpNames()
     QCOMPARE(f.addressDialog()->isVisible(), !accepted);
     QCOMPARE(f.session().server().isListening(), accepted);
     if (accepted) {
-        QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().EncoderId));
+        QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().encoderId));
         Client c(newPort);
         QVERIFY(c.ok);
         QCOMPARE(c.ask("\\chk_vfo\n"), QByteArray("0\n"));

@@ -49,10 +49,10 @@ struct Fixture {
     }
     void writeConfig(ConfigValues values = {})
     {
-        values.SerialPortName = sim->portPath();
-        QFile f(ConfigFilePath());
+        values.serialPortName = sim->portPath();
+        QFile f(configFilePath());
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(SerializeConfig(values));
+            f.write(serializeConfig(values));
     }
 
     RecordingSeams seams;
@@ -86,7 +86,7 @@ void TestSession::initTestCase()
 
 void TestSession::init()
 {
-    QFile::remove(ConfigFilePath());
+    QFile::remove(configFilePath());
 }
 
 void TestSession::connectTellsTheWindowWhatToShow()
@@ -105,7 +105,7 @@ void TestSession::connectTellsTheWindowWhatToShow()
     QSignalSpy status(&f.session, &EncoderSession::statusTextChanged);
 
     f.session.connectEncoder();
-    QVERIFY(f.session.radio().Connected);
+    QVERIFY(f.session.radio().connected);
     QCOMPARE(f.sim->frames(), QList<QByteArray>({"R\r", "S\r"}));
     QCOMPARE(controls.size(), 1);
     QCOMPARE(controls.first().first().toBool(), true);
@@ -134,14 +134,14 @@ void TestSession::pollFollowsTheBoard()
     f.sim->setMemory(board);
     QTRY_VERIFY_WITH_TIMEOUT(!vfo.isEmpty() && vfo.last().first().toString() == QStringLiteral("FREQ: 21.074,000"),
                              10000);
-    QCOMPARE(f.session.radio().VfoFrequency, 21074000);
+    QCOMPARE(f.session.radio().vfoFrequency, 21074000);
 }
 
 void TestSession::clientSetFreqTunesTheEncoder()
 {
     Fixture f;
     ConfigValues config;
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     f.writeConfig(config);
     f.session.connectEncoder();
     f.sim->clearReceived();
@@ -179,12 +179,12 @@ void TestSession::portIsAskedForWhenUnknown()
         QCOMPARE(status, 0);
     }
     QCOMPARE(ended, !connected);
-    QCOMPARE(f.session.radio().Connected, connected);
+    QCOMPARE(f.session.radio().connected, connected);
     // No file: the operator is told, then asked for the port, which is saved at once.
     QCOMPARE(f.seams.messages.size(), 1);
     QVERIFY(f.seams.messages.first().startsWith(QStringLiteral("No configuration file found.")));
     QCOMPARE(asked, QList<QByteArray>{QByteArray()});
-    QCOMPARE(ReadConfigFile(ConfigFilePath()).values.SerialPortName == f.sim->portPath(), connected);
+    QCOMPARE(readConfigFile(configFilePath()).values.serialPortName == f.sim->portPath(), connected);
 }
 
 void TestSession::malformedPollGoesToTheErrorReport()
@@ -203,8 +203,8 @@ void TestSession::malformedPollGoesToTheErrorReport()
     EncoderMemory board = f.sim->memory();
     board.vfoFrequency = 3573000;
     f.sim->setMemory(board);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session.radio().VfoFrequency, 3573000, 10000);
-    QVERIFY(f.session.radio().Connected);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session.radio().vfoFrequency, 3573000, 10000);
+    QVERIFY(f.session.radio().connected);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -29,7 +29,7 @@ QByteArray drain(int fd, std::chrono::milliseconds quiet = 300ms)
         if (::poll(&port, 1, int(quiet.count())) <= 0 || !(port.revents & POLLIN))
             return bytes;
         char buffer[4096];
-        const ssize_t got = ReadPort(fd, buffer, sizeof buffer);
+        const ssize_t got = readPort(fd, buffer, sizeof buffer);
         if (got <= 0)
             return bytes;
         bytes.append(buffer, got);
@@ -128,9 +128,9 @@ void TestSim::commands()
     QFETCH(QByteArray, thenAnswer);
     EncoderMemory memory = presetMemory();
     const QByteArray identity = EncoderSimulatorOptions().identity;
-    QCOMPARE(ExecuteCommand(memory, command, identity).line, answer);
+    QCOMPARE(executeCommand(memory, command, identity).line, answer);
     if (!then.isEmpty())
-        QCOMPARE(ExecuteCommand(memory, then, identity).line, thenAnswer);
+        QCOMPARE(executeCommand(memory, then, identity).line, thenAnswer);
 }
 
 void TestSim::backupLinesRestore()
@@ -140,18 +140,18 @@ void TestSim::backupLinesRestore()
     source.channels[0] = 29999900;
     EncoderMemory target;
     for (int channel : {0, 12}) {
-        const QByteArray line = backupLine(ExecuteCommand(source, "M" + QByteArray::number(channel) + "-", {}).line);
+        const QByteArray line = backupLine(executeCommand(source, "M" + QByteArray::number(channel) + "-", {}).line);
         QVERIFY(line.startsWith(QByteArray::number(channel).rightJustified(3, '0')));
         QVERIFY(!line.contains('['));
-        QCOMPARE(ExecuteCommand(target, "W" + line, {}).line.left(4), QByteArray("MEM "));
+        QCOMPARE(executeCommand(target, "W" + line, {}).line.left(4), QByteArray("MEM "));
     }
     QCOMPARE(target.channels, source.channels);
 
-    const QByteArray empty = backupLine(ExecuteCommand(source, "M3-", {}).line);
+    const QByteArray empty = backupLine(executeCommand(source, "M3-", {}).line);
     QCOMPARE(empty, QByteArray("003[empty]"));
 
     // The malformed-frequency fault shortens exactly the VFO field.
-    QCOMPARE(StatusLine(source, true), QByteArray("S0F4074000M012:07100000Z1U0B0L1P00005000"));
+    QCOMPARE(statusLineOf(source, true), QByteArray("S0F4074000M012:07100000Z1U0B0L1P00005000"));
 }
 
 void TestSim::anyFrameIsSafe()
@@ -163,9 +163,9 @@ void TestSim::anyFrameIsSafe()
         QByteArray frame(random.bounded(1, 16), Qt::Uninitialized);
         for (char &c : frame)
             c = random.bounded(4) ? "FMWUZBLPSRE0123456789-,[:"[random.bounded(25)] : char(random.bounded(256));
-        QVERIFY(!ExecuteCommand(memory, frame, identity).line.isEmpty());
-        QVERIFY(memory.memoryNumber >= 0 && memory.memoryNumber < EncoderMemory::ChannelCount);
-        LoadEeprom(frame + "\n" + frame, memory);
+        QVERIFY(!executeCommand(memory, frame, identity).line.isEmpty());
+        QVERIFY(memory.memoryNumber >= 0 && memory.memoryNumber < EncoderMemory::kChannelCount);
+        loadEeprom(frame + "\n" + frame, memory);
     }
 }
 
@@ -179,22 +179,22 @@ void TestSim::eepromPersists()
     {
         EncoderSimulator sim(options);
         QVERIFY(sim.start());
-        const int fd = OpenPort(sim.portPath());
+        const int fd = openPort(sim.portPath());
         QVERIFY(fd > 0);
-        SetupPort(fd);
+        setupPort(fd);
         QVERIFY(sim.waitUntilReady(10s));
         for (const QByteArray frame : {"F7074000", "W5", "W017,00475000", "L0", "P1000"}) {
-            QVERIFY(WriteFrame(fd, BuildFrame(frame, {})));
-            QVERIFY(!ReadReply(fd).isEmpty());
+            QVERIFY(writeFrame(fd, buildFrame(frame, {})));
+            QVERIFY(!readReply(fd).isEmpty());
         }
-        ClosePort(fd);
+        closePort(fd);
     }
     EncoderSimulator restarted(options);
     QVERIFY(restarted.start());
     const EncoderMemory memory = restarted.memory();
     QCOMPARE(memory.channels[5], 7074000);
     QCOMPARE(memory.channels[17], 475000);
-    QCOMPARE(std::count(memory.channels.begin(), memory.channels.end(), EncoderMemory::EmptyChannel), 998);
+    QCOMPARE(std::count(memory.channels.begin(), memory.channels.end(), EncoderMemory::kEmptyChannel), 998);
     QCOMPARE(memory.lcdBacklight, false);
     QCOMPARE(memory.step, 1000);
     // The VFO is not kept in the EEPROM.
@@ -209,18 +209,18 @@ void TestSim::restartIgnoresInputAndCountsOpenings()
     QVERIFY(sim.start());
     QCOMPARE(sim.openings(), 0);
     for (int opening = 1; opening <= 2; ++opening) {
-        const int fd = OpenPort(sim.portPath());
+        const int fd = openPort(sim.portPath());
         QVERIFY(fd > 0);
-        SetupPort(fd);
-        QVERIFY(WriteFrame(fd, BuildFrame("R", {})));
+        setupPort(fd);
+        QVERIFY(writeFrame(fd, buildFrame("R", {})));
         QVERIFY(sim.waitUntilReady(10s));
         QCOMPARE(sim.openings(), opening);
         // The frame written during the restart reached the board and was lost.
         QCOMPARE(sim.frames().size(), 2 * opening - 1);
         QCOMPARE(drain(fd, 100ms), QByteArray());
-        QVERIFY(WriteFrame(fd, BuildFrame("R", {})));
-        QCOMPARE(ReadReply(fd), QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
-        ClosePort(fd);
+        QVERIFY(writeFrame(fd, buildFrame("R", {})));
+        QCOMPARE(readReply(fd), QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
+        closePort(fd);
         QVERIFY(sim.waitUntilClosed(10s));
     }
     QCOMPARE(sim.exchanges(), 2);
@@ -234,14 +234,14 @@ void TestSim::answerRFromCountsPerOpening()
     EncoderSimulator sim(options);
     QVERIFY(sim.start());
     for (int opening = 1; opening <= 2; ++opening) {
-        const int fd = OpenPort(sim.portPath());
-        SetupPort(fd);
+        const int fd = openPort(sim.portPath());
+        setupPort(fd);
         QVERIFY(sim.waitUntilReady(10s));
         for (int i = 0; i < 4; ++i)
-            QVERIFY(WriteFrame(fd, BuildFrame("R", {})));
+            QVERIFY(writeFrame(fd, buildFrame("R", {})));
         const QByteArray answer = "RRR Quelvan KV284 Encoder fw 1.2\r\nOK\r\n";
         QCOMPARE(drain(fd), answer + answer);
-        ClosePort(fd);
+        closePort(fd);
         QVERIFY(sim.waitUntilClosed(10s));
     }
 }
@@ -256,22 +256,22 @@ void TestSim::unplugAfterExchanges()
     EncoderSimulator sim(options);
     QVERIFY(sim.start());
     QCOMPARE(QFileInfo(options.linkPath).symLinkTarget(), QString::fromLocal8Bit(sim.portPath()));
-    const int fd = OpenPort(options.linkPath.toLocal8Bit());
+    const int fd = openPort(options.linkPath.toLocal8Bit());
     QVERIFY(fd > 0);
-    SetupPort(fd);
+    setupPort(fd);
     QVERIFY(sim.waitUntilReady(10s));
     for (int i = 0; i < 2; ++i) {
-        QVERIFY(WriteFrame(fd, BuildFrame("S", {})));
-        QVERIFY(!ReadReply(fd).isEmpty());
+        QVERIFY(writeFrame(fd, buildFrame("S", {})));
+        QVERIFY(!readReply(fd).isEmpty());
     }
     QVERIFY(!sim.unplugged());
-    WriteFrame(fd, BuildFrame("S", {}));
+    writeFrame(fd, buildFrame("S", {}));
     QVERIFY(sim.waitUntilUnplugged(10s));
     QVERIFY(!QFileInfo::exists(options.linkPath) && !QFileInfo(options.linkPath).isSymLink());
     pollfd port{fd, POLLIN, 0};
     QCOMPARE(::poll(&port, 1, 5000), 1);
     QVERIFY(port.revents & POLLHUP);
-    ClosePort(fd);
+    closePort(fd);
 }
 
 void TestSim::garbageOnThePort()
@@ -280,8 +280,8 @@ void TestSim::garbageOnThePort()
     options.restartMs = 0;
     EncoderSimulator sim(options);
     QVERIFY(sim.start());
-    const int fd = OpenPort(sim.portPath());
-    SetupPort(fd);
+    const int fd = openPort(sim.portPath());
+    setupPort(fd);
     QVERIFY(sim.waitUntilReady(10s));
     QRandomGenerator random(4538);
     QByteArray garbage(64 * 1024, Qt::Uninitialized);
@@ -290,14 +290,14 @@ void TestSim::garbageOnThePort()
     // An overlong frame, then random bytes with many carriage returns, then a clean frame boundary.
     const QByteArray flood = QByteArray(20000, 'F') + garbage + "\r";
     for (qsizetype at = 0; at < flood.size(); at += 1024) {
-        QVERIFY(WriteFrame(fd, flood.mid(at, 1024)));
+        QVERIFY(writeFrame(fd, flood.mid(at, 1024)));
         drain(fd, 1ms);
     }
     QVERIFY(sim.waitForFrames(int(flood.count('\r')), 20s));
     drain(fd);
-    QVERIFY(WriteFrame(fd, BuildFrame("S", {})));
-    QVERIFY(ReadReply(fd).startsWith("S0F"));
-    ClosePort(fd);
+    QVERIFY(writeFrame(fd, buildFrame("S", {})));
+    QVERIFY(readReply(fd).startsWith("S0F"));
+    closePort(fd);
 }
 
 void TestSim::program()
@@ -313,16 +313,16 @@ void TestSim::program()
     QVERIFY(path.startsWith("/dev/"));
     QCOMPARE(QFileInfo(link).symLinkTarget(), QString::fromLocal8Bit(path));
 
-    const int fd = OpenPort(link.toLocal8Bit());
+    const int fd = openPort(link.toLocal8Bit());
     QVERIFY(fd > 0);
-    SetupPort(fd);
+    setupPort(fd);
     for (const auto &[frame, reply] : {std::pair<QByteArray, QByteArray>{"M3-", "MEM 003,07074000"},
                                        {"S", "S0F21074000M000:--------Z1U1B0L1P00005000"},
                                        {"W7", "S0F21074000M000:--------Z1U1B0L1P00005000"}}) {
-        QVERIFY(WriteFrame(fd, BuildFrame(frame, {})));
-        QCOMPARE(ReadReply(fd), reply);
+        QVERIFY(writeFrame(fd, buildFrame(frame, {})));
+        QCOMPARE(readReply(fd), reply);
     }
-    ClosePort(fd);
+    closePort(fd);
 
     sim.terminate();
     QVERIFY(sim.waitForFinished(10000));

@@ -32,7 +32,7 @@ bool Wheel(QWidget *target, int x, int y, int notches)
     return e.isAccepted();
 }
 
-void SendMouse(QWidget *target, QEvent::Type type, int x, int y)
+void sendMouse(QWidget *target, QEvent::Type type, int x, int y)
 {
     const QPointF pos(x, y);
     const bool held = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
@@ -43,8 +43,8 @@ void SendMouse(QWidget *target, QEvent::Type type, int x, int y)
 
 void Click(QWidget *target, int x)
 {
-    SendMouse(target, QEvent::MouseButtonPress, x, 20);
-    SendMouse(target, QEvent::MouseButtonRelease, x, 20);
+    sendMouse(target, QEvent::MouseButtonPress, x, 20);
+    sendMouse(target, QEvent::MouseButtonRelease, x, 20);
 }
 
 // What the window system delivers for a double click: press, release, double-click press, release.
@@ -52,11 +52,11 @@ void DoubleClick(QWidget *target, int x)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                               QEvent::MouseButtonRelease})
-        SendMouse(target, type, x, 20);
+        sendMouse(target, type, x, 20);
 }
 
 // Columns of ink in a rendering of the label: any pixel that the label painted.
-QList<int> InkColumns(DisplayLine &label)
+QList<int> inkColumns(DisplayLine &label)
 {
     QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -128,11 +128,11 @@ void TestTuning::cleanupTestCase()
 void TestTuning::init()
 {
     f->sim.setFaults({});
-    if (f->session().radio().Connected)
+    if (f->session().radio().connected)
         return;
     // Connected once and kept for the following tests; no poll, so that the frames are the handlers' own.
     ConfigValues config;
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(f->connect(config));
 }
 
@@ -147,10 +147,10 @@ void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFre
     f->sim.setMemory(m);
     f->session().pollStatus();
     RadioState &s = f->session().radio();
-    QCOMPARE(s.MemoryMode, mode);
-    QCOMPARE(s.VfoFrequency, vfo);
-    QCOMPARE(s.MemoryNumber, channel);
-    s.ActiveStep = step;
+    QCOMPARE(s.memoryMode, mode);
+    QCOMPARE(s.vfoFrequency, vfo);
+    QCOMPARE(s.memoryNumber, channel);
+    s.activeStep = step;
     f->sim.clearReceived();
 }
 
@@ -172,13 +172,13 @@ void TestTuning::verifyNothingSent()
 QString TestTuning::vfoLine(int32_t frequency) const
 {
     const RadioState &s = f->session().radio();
-    return QString::fromLatin1(FormatVfoLine(frequency, s.ActiveZeroSuppression, s.ActiveUsaFormat));
+    return QString::fromLatin1(formatVfoLine(frequency, s.activeZeroSuppression, s.activeUsaFormat));
 }
 
 QString TestTuning::memoryLine(int channel, int32_t frequency) const
 {
     const RadioState &s = f->session().radio();
-    return QString::fromLatin1(FormatMemoryLine(channel, frequency, s.ActiveZeroSuppression, s.ActiveUsaFormat));
+    return QString::fromLatin1(formatMemoryLine(channel, frequency, s.activeZeroSuppression, s.activeUsaFormat));
 }
 
 void TestTuning::wheel_data()
@@ -336,8 +336,8 @@ void TestTuning::wheel()
     const bool handled = Wheel(target, x, 20, notches);
 
     QCOMPARE(handled, !frames.isEmpty());
-    QCOMPARE(w->session().radio().VfoFrequency, vfoAfter);
-    QCOMPARE(w->session().radio().MemoryNumber, channelAfter);
+    QCOMPARE(w->session().radio().vfoFrequency, vfoAfter);
+    QCOMPARE(w->session().radio().memoryNumber, channelAfter);
     QCOMPARE(w->vfoLine()->fontColor(), kSentinelColor);
     QCOMPARE(w->memoryLine()->fontColor(), kSentinelColor);
     if (frames.isEmpty()) {
@@ -385,10 +385,10 @@ void TestTuning::annunciatorFollowsThePointer()
 
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    w->session().radio().MemoryMode = mode;
+    w->session().radio().memoryMode = mode;
     w->progStepAnnunciator()->setVisible(shownBefore);
     // Below the annunciator, where the line itself gets the pointer.
-    SendMouse(line == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->memoryLine(), QEvent::MouseMove, x, 52);
+    sendMouse(line == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->memoryLine(), QEvent::MouseMove, x, 52);
     QCOMPARE(w->progStepAnnunciator()->isVisible(), shownAfter);
     if (shownAfter)
         QCOMPARE(w->progStepAnnunciator()->geometry(), QRect(215, 8, 46, 38));
@@ -425,7 +425,7 @@ void TestTuning::clicksSelectTheMode()
     Click(line == "vfo" ? w->vfoLine() : w->memoryLine(), 494);
 
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
-    QCOMPARE(w->session().radio().MemoryMode, modeAfter);
+    QCOMPARE(w->session().radio().memoryMode, modeAfter);
     // Both lines redrawn, coloured by the mode.
     QCOMPARE(w->vfoLine()->text(), vfoLine(14074000));
     QCOMPARE(w->memoryLine()->text(), memoryLine(12, kChannelFrequency));
@@ -444,7 +444,7 @@ void TestTuning::vfoDoubleClickCopiesTheChannel_data()
     // The click's exchange comes first, then the double click's.
     QTest::newRow("stored channel") << "vfo" << 3550000 << QList<QByteArray>{"F14074000\r", "F3550000\r"} << 3550000;
     QTest::newRow("empty channel sends F-1")
-        << "vfo" << int(EncoderMemory::EmptyChannel) << QList<QByteArray>{"F14074000\r", "F-1\r"} << 14074000;
+        << "vfo" << int(EncoderMemory::kEmptyChannel) << QList<QByteArray>{"F14074000\r", "F-1\r"} << 14074000;
     // The annunciator has no click handler.
     QTest::newRow("on the annunciator") << "annunciator" << 3550000 << QList<QByteArray>{"F3550000\r"} << 3550000;
 }
@@ -461,16 +461,16 @@ void TestTuning::vfoDoubleClickCopiesTheChannel()
     setState(1, 14074000, 7, channelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(w->session().radio().MemoryFrequency, channelFrequency);
+    QCOMPARE(w->session().radio().memoryFrequency, channelFrequency);
     w->progStepAnnunciator()->show();
 
     DoubleClick(target == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->progStepAnnunciator(), 20);
 
     QCOMPARE(f->sim.frames(), frames);
-    QCOMPARE(w->session().radio().VfoFrequency, vfoAfter);
+    QCOMPARE(w->session().radio().vfoFrequency, vfoAfter);
     QCOMPARE(f->sim.memory().vfoFrequency, vfoAfter);
     // The encoder is in VFO mode after the first accepted "F"; the display follows its reply.
-    QCOMPARE(w->session().radio().MemoryMode, 0);
+    QCOMPARE(w->session().radio().memoryMode, 0);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
     QCOMPARE(w->vfoLine()->text(), vfoLine(vfoAfter));
     QCOMPARE(w->memoryLine()->text(), memoryLine(7, channelFrequency));
@@ -481,7 +481,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
 {
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    setState(0, 7100000, 12, EncoderMemory::EmptyChannel, 5000);
+    setState(0, 7100000, 12, EncoderMemory::kEmptyChannel, 5000);
     if (QTest::currentTestFailed())
         return;
 
@@ -495,8 +495,8 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     QVERIFY(f->sim.waitForFrames(3, 5s));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M12\r", "W12\r", "M12\r"}));
     QCOMPARE(f->sim.memory().channels[12], 7100000);
-    QCOMPARE(w->session().radio().MemoryMode, 1);
-    QCOMPARE(w->session().radio().MemoryFrequency, 7100000);
+    QCOMPARE(w->session().radio().memoryMode, 1);
+    QCOMPARE(w->session().radio().memoryFrequency, 7100000);
     QCOMPARE(w->memoryLine()->text(), memoryLine(12, 7100000));
     QCOMPARE(w->memoryLine()->fontColor(), QColor(0xFF, 0, 0));
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0x80, 0x80, 0x80));
@@ -504,7 +504,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     // Nothing is left queued: the next exchange reads its own answer, so a click on the VFO line right
     // after selects VFO mode and stays there (with the answer to "M" queued it would read memory mode).
     Click(w->vfoLine(), 300);
-    QCOMPARE(w->session().radio().MemoryMode, 0);
+    QCOMPARE(w->session().radio().memoryMode, 0);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
 }
 
@@ -522,14 +522,14 @@ void TestTuning::silentEncoderEachNotchOneExchange()
     // Each notch waits out its own reply; the line shows the program's own value.
     QVERIFY(Wheel(w->vfoLine(), 494, 20, 3));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14076000\r", "F14077000\r"}));
-    QCOMPARE(w->session().radio().VfoFrequency, 14077000);
+    QCOMPARE(w->session().radio().vfoFrequency, 14077000);
     QCOMPARE(w->vfoLine()->text(), vfoLine(14077000));
 
     f->sim.clearReceived();
-    w->session().radio().MemoryMode = 1;
+    w->session().radio().memoryMode = 1;
     QVERIFY(Wheel(w->memoryLine(), 150, 20, -2));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
-    QCOMPARE(w->session().radio().MemoryNumber, 121);
+    QCOMPARE(w->session().radio().memoryNumber, 121);
     QCOMPARE(w->memoryLine()->text(), memoryLine(121, kChannelFrequency));
 }
 
@@ -551,7 +551,7 @@ void TestTuning::unreadableReplyEndsTheHandler()
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
     QCOMPARE(f->seams.texts("error").size(), 1);
     QCOMPARE(w->vfoLine()->text(), kSentinel);
-    QCOMPARE(w->session().radio().VfoFrequency, 14075000);
+    QCOMPARE(w->session().radio().vfoFrequency, 14075000);
 }
 
 void TestTuning::arrowKeysAreWheelNotches_data()
@@ -625,7 +625,7 @@ void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
     setState(0, 14074000, 12, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
-    SendMouse(w->vfoLine(), QEvent::MouseMove, 236, 52);
+    sendMouse(w->vfoLine(), QEvent::MouseMove, 236, 52);
     QVERIFY(w->progStepAnnunciator()->isVisible());
 
     w->session().disconnectEncoder();
@@ -637,7 +637,7 @@ void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
     w->progStepAnnunciator()->show();
     QVERIFY(!Wheel(w->progStepAnnunciator(), 20, 20, 1));
     QVERIFY(!Wheel(w->progStepAnnunciator(), 20, 20, -1));
-    QCOMPARE(w->session().radio().VfoFrequency, 14074000);
+    QCOMPARE(w->session().radio().vfoFrequency, 14074000);
     QVERIFY(f->sim.received().isEmpty());
     w->progStepAnnunciator()->hide();
 }
@@ -686,7 +686,7 @@ void TestTuning::charactersStayInTheirZones()
             for (int i = 0; i < DisplayLine::kZones; ++i)
                 text += i % 2 == parity ? c : QLatin1Char(' ');
             label.setText(text);
-            const QList<int> ink = InkColumns(label);
+            const QList<int> ink = inkColumns(label);
             QSet<int> inked;
             for (int x : ink) {
                 const QString where = QStringLiteral("'%1' ink at x %2").arg(c).arg(x);

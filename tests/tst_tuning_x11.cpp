@@ -36,7 +36,7 @@ void TestTuningX11::initTestCase()
     f = std::make_unique<SimWindow>();
     QVERIFY(QTest::qWaitForWindowExposed(f->w.get()));
     ConfigValues config;
-    config.PollEncoder = false;
+    config.pollEncoder = false;
     QVERIFY(f->connect(config));
     QCOMPARE(f->w->vfoLine()->width(), 703);
 }
@@ -53,17 +53,17 @@ void TestTuningX11::setState(int32_t vfo)
     m.vfoFrequency = vfo;
     f->sim.setMemory(m);
     f->session().pollStatus();
-    QCOMPARE(f->session().radio().VfoFrequency, vfo);
-    QCOMPARE(f->session().radio().MemoryMode, 0);
-    f->session().radio().ActiveStep = 5000;
+    QCOMPARE(f->session().radio().vfoFrequency, vfo);
+    QCOMPARE(f->session().radio().memoryMode, 0);
+    f->session().radio().activeStep = 5000;
     f->sim.clearReceived();
 }
 
 void TestTuningX11::waitForEarlierEvents()
 {
-    QVERIFY(MovePointer(f->w->vfoLine(), 236, 52));
+    QVERIFY(movePointer(f->w->vfoLine(), 236, 52));
     QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->isVisible(), 10000);
-    QVERIFY(MovePointer(f->w->vfoLine(), 100, 52));
+    QVERIFY(movePointer(f->w->vfoLine(), 100, 52));
     QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->isHidden(), 10000);
 }
 
@@ -90,13 +90,13 @@ void TestTuningX11::wheelOverTheDigits()
     if (QTest::currentTestFailed())
         return;
     // Below the annunciator, where the line itself gets the wheel.
-    QVERIFY(MovePointer(f->w->vfoLine(), x, 52));
-    QVERIFY(XDoTool({QStringLiteral("click"), QString::number(button)}));
+    QVERIFY(movePointer(f->w->vfoLine(), x, 52));
+    QVERIFY(xDoTool({QStringLiteral("click"), QString::number(button)}));
     QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
     waitForEarlierEvents();
     // One notch, one exchange.
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
-    QCOMPARE(f->session().radio().VfoFrequency, frame.mid(1).chopped(1).toInt());
+    QCOMPARE(f->session().radio().vfoFrequency, frame.mid(1).chopped(1).toInt());
 }
 
 void TestTuningX11::wheelOverTheAnnunciator()
@@ -104,12 +104,12 @@ void TestTuningX11::wheelOverTheAnnunciator()
     setState(100000);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(MovePointer(f->w->vfoLine(), 236, 52));
+    QVERIFY(movePointer(f->w->vfoLine(), 236, 52));
     QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->isVisible(), 10000);
-    QVERIFY(MovePointer(f->w->vfoLine(), 236, 20));
+    QVERIFY(movePointer(f->w->vfoLine(), 236, 20));
     QTRY_VERIFY_WITH_TIMEOUT(f->w->progStepAnnunciator()->underMouse(), 10000);
     // The annunciator applies no lower limit.
-    QVERIFY(XDoTool({QStringLiteral("click"), QStringLiteral("5")}));
+    QVERIFY(xDoTool({QStringLiteral("click"), QStringLiteral("5")}));
     QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
     waitForEarlierEvents();
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F95000\r"});
@@ -120,9 +120,9 @@ void TestTuningX11::arrowKeyOverADigit()
     setState(14074000);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(MovePointer(f->w->vfoLine(), 494, 52));
+    QVERIFY(movePointer(f->w->vfoLine(), 494, 52));
     QTRY_VERIFY_WITH_TIMEOUT(f->w->vfoLine()->underMouse(), 10000);
-    QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Up")}));
+    QVERIFY(xDoTool({QStringLiteral("key"), QStringLiteral("Up")}));
     QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
     waitForEarlierEvents();
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});

@@ -13,7 +13,7 @@
 
 namespace {
 
-QFont AboutFont()
+QFont aboutFont()
 {
     QFont f(QStringLiteral("Sans"));
     f.setPixelSize(16);
@@ -33,7 +33,7 @@ AboutWindow::AboutWindow(UiSeams &seams, QWidget *parent) : QWidget(parent, Qt::
     m_text->setObjectName(QStringLiteral("aboutText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    m_text->setFont(AboutFont());
+    m_text->setFont(aboutFont());
     m_text->setText(QStringLiteral("Quelvan KV284 Encoder\nPC Control Program\nVersion ") +
                     QLatin1String(kProgramVersion) + QStringLiteral("\n\n\n\n\n\nFor details see:"));
 
@@ -41,7 +41,7 @@ AboutWindow::AboutWindow(UiSeams &seams, QWidget *parent) : QWidget(parent, Qt::
     m_licenceLink->setObjectName(QStringLiteral("licenceLink"));
     m_licenceLink->setTextFormat(Qt::PlainText);
     m_licenceLink->setAlignment(Qt::AlignCenter);
-    QFont link = AboutFont();
+    QFont link = aboutFont();
     link.setUnderline(true);
     m_licenceLink->setFont(link);
     QPalette p = m_licenceLink->palette();

@@ -14,7 +14,7 @@ namespace {
 
 // The width a piece of text needs when it is centred by its advance, as the painter centres it: twice the
 // larger of its half advance and the reach of its ink to either side of the centre.
-qreal CentredWidth(const QFontMetricsF &fm, const QString &text)
+qreal centredWidth(const QFontMetricsF &fm, const QString &text)
 {
     const qreal half = fm.horizontalAdvance(text) / 2;
     const QRectF ink = fm.boundingRect(text);
@@ -23,21 +23,21 @@ qreal CentredWidth(const QFontMetricsF &fm, const QString &text)
 
 // The width the text needs in the font: the widest character when each has a zone of its own, else the
 // widest line.
-qreal NeededWidth(const QFontMetricsF &fm, const QString &text, bool perCharacter)
+qreal neededWidth(const QFontMetricsF &fm, const QString &text, bool perCharacter)
 {
     qreal widest = 0;
     if (perCharacter) {
         for (const QChar c : text)
-            widest = std::max(widest, CentredWidth(fm, QString(c)));
+            widest = std::max(widest, centredWidth(fm, QString(c)));
     } else {
         for (const QString &line : text.split(QLatin1Char('\n')))
-            widest = std::max(widest, CentredWidth(fm, line));
+            widest = std::max(widest, centredWidth(fm, line));
     }
     return widest;
 }
 
 // The height the text needs down to its last baseline: below it only descenders may be cut.
-qreal NeededHeight(const QFontMetricsF &fm, const QString &text)
+qreal neededHeight(const QFontMetricsF &fm, const QString &text)
 {
     return text.count(QLatin1Char('\n')) * fm.lineSpacing() + fm.ascent();
 }
@@ -71,7 +71,7 @@ QFont DisplayLine::drawnFont() const
         return f;
     const auto scale = [&](const QFont &font) {
         const QFontMetricsF fm(font);
-        return std::min(room / NeededWidth(fm, t, perCharacter), height() / NeededHeight(fm, t));
+        return std::min(room / neededWidth(fm, t, perCharacter), height() / neededHeight(fm, t));
     };
     const qreal fits = scale(f);
     if (fits >= 1)

@@ -33,7 +33,7 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kGrey(0x80, 0x80, 0x80);
 const QColor kPurple(0x80, 0x00, 0x80);
 
-QFont DisplayFont()
+QFont displayFont()
 {
     // The operator installs "Digital dream Fat"; without it a bold fixed-pitch face keeps the LCD look.
     QFont f(QStringLiteral("Digital dream Fat"));
@@ -76,7 +76,7 @@ void MainWindow::createControls()
     setCentralWidget(m_client);
     m_client->setMinimumSize(1, 1);
 
-    const QFont lcd = DisplayFont();
+    const QFont lcd = displayFont();
     m_vfoLine = new DisplayLine(m_client);
     m_vfoLine->setObjectName(QStringLiteral("vfoLine"));
     m_vfoLine->setText(QStringLiteral(" FREQ:            "));
@@ -137,7 +137,7 @@ void MainWindow::connectLine(DisplayLine *line, void (EncoderSession::*click)(),
             [this, session, doubleClick](int) { guarded([&] { (session->*doubleClick)(); }); });
     connect(line, &DisplayLine::wheelNotch, this, [this, line, session, wheel](int x, bool up, bool *handled) {
         guarded([&] {
-            if ((session->*wheel)(TuningZone(x, line->width()), up))
+            if ((session->*wheel)(tuningZone(x, line->width()), up))
                 *handled = true;
         });
     });
@@ -145,9 +145,9 @@ void MainWindow::connectLine(DisplayLine *line, void (EncoderSession::*click)(),
 
 void MainWindow::pointerOverVfoLine(int x)
 {
-    if (m_session->radio().MemoryMode != 0)
+    if (m_session->radio().memoryMode != 0)
         return;
-    m_progStep->setVisible(InProgStepZone(x, m_vfoLine->width()));
+    m_progStep->setVisible(inProgStepZone(x, m_vfoLine->width()));
 }
 
 void MainWindow::createMenus()

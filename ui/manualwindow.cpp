@@ -10,7 +10,7 @@ namespace {
 
 // The manual, a resource made from manual.txt.in. Leading blanks, inner runs of blanks and the blank at the
 // end of the wheel line are part of the text; the file's last line end is not.
-QString ManualText()
+QString manualText()
 {
     QFile file(QStringLiteral(":/manual.txt"));
     if (!file.open(QIODevice::ReadOnly))
@@ -40,7 +40,7 @@ ManualWindow::ManualWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     mono.setFixedPitch(true);
     mono.setPixelSize(16);
     m_text->setFont(mono);
-    m_text->setPlainText(ManualText());
+    m_text->setPlainText(manualText());
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));

@@ -11,7 +11,7 @@
 namespace {
 
 // The serial devices present, by-id names first: an adapter that changed its ttyUSB number keeps its name.
-QStringList SerialDevices()
+QStringList serialDevices()
 {
     QStringList devices;
     const QDir byId(QStringLiteral("/dev/serial/by-id"));
@@ -77,7 +77,7 @@ void SerialPortDialog::fillIn()
 {
     m_portEdit->setText(m_portName.isEmpty() ? QStringLiteral("/dev/ttyUSB0") : QString::fromUtf8(m_portName));
     // Completion offers the devices present now; typing stays free.
-    auto *completer = new QCompleter(SerialDevices(), m_portEdit);
+    auto *completer = new QCompleter(serialDevices(), m_portEdit);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     delete m_portEdit->completer();
     m_portEdit->setCompleter(completer);

@@ -27,7 +27,7 @@ LabeledIntegerEdit::LabeledIntegerEdit(UiSeams &seams, QWidget *parent) : QWidge
 
 std::optional<int32_t> LabeledIntegerEdit::value() const
 {
-    return IntegerFromText(m_edit->text());
+    return integerFromText(m_edit->text());
 }
 
 void LabeledIntegerEdit::setValue(int32_t value)
@@ -135,7 +135,7 @@ void StepDialog::setStep(int32_t step)
 void StepDialog::acceptStep()
 {
     const std::optional<int32_t> entered = m_stepEdit->value();
-    const std::optional<int32_t> step = entered ? ProgrammableStepFrom(*entered) : std::nullopt;
+    const std::optional<int32_t> step = entered ? programmableStepFrom(*entered) : std::nullopt;
     if (!step) {
         m_stepEdit->setBackground(QColor(0xFF, 0x00, 0x00));
         return;

@@ -14,7 +14,7 @@ public:
     RigResult setFrequency(int32_t hz) override
     {
         frequencies << hz;
-        state.VfoFrequency = hz;
+        state.vfoFrequency = hz;
         return result;
     }
     void setStatusText(const QString &text) override { statusTexts << text; }

@@ -21,7 +21,7 @@
 
 // The test process's home: set before anything asks for the configuration path, which is kept for the
 // rest of the process.
-inline QString TestHome()
+inline QString testHome()
 {
     static QTemporaryDir dir;
     static const bool set = [] {
@@ -32,21 +32,21 @@ inline QString TestHome()
     return dir.path() + QLatin1Char('/');
 }
 
-inline QString TestConfigPath()
+inline QString testConfigPath()
 {
-    return TestHome() + QLatin1String(ConfigFileName);
+    return testHome() + QLatin1String(kConfigFileName);
 }
 
-inline void WriteTestConfig(const ConfigValues &values)
+inline void writeTestConfig(const ConfigValues &values)
 {
-    QFile f(TestConfigPath());
+    QFile f(testConfigPath());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(SerializeConfig(values));
+    f.write(serializeConfig(values));
 }
 
-inline QByteArray ReadTestConfig()
+inline QByteArray readTestConfig()
 {
-    QFile f(TestConfigPath());
+    QFile f(testConfigPath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -62,7 +62,7 @@ public:
 
     explicit SimWindow(EncoderSimulatorOptions options = FastOptions()) : sim(options)
     {
-        TestHome();
+        testHome();
         QString error;
         if (!sim.start(&error))
             qFatal("simulator: %s", qPrintable(error));
@@ -78,11 +78,11 @@ public:
     // A configuration naming the simulator's port, with the given options, then Encoder, Connect.
     bool connect(ConfigValues config = {})
     {
-        config.SerialPortName = sim.portPath();
-        WriteTestConfig(config);
+        config.serialPortName = sim.portPath();
+        writeTestConfig(config);
         sim.clearReceived();
         session().connectEncoder();
-        return session().radio().Connected && !w->menus().connectEncoder->isEnabled();
+        return session().radio().connected && !w->menus().connectEncoder->isEnabled();
     }
 
     QList<QByteArray> framesSinceClear() const { return sim.frames(); }

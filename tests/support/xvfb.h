@@ -56,16 +56,16 @@ private:
 };
 
 // Runs xdotool with the arguments; true when it succeeded.
-inline bool XDoTool(const QStringList &arguments)
+inline bool xDoTool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 // Moves the pointer to a point of the widget and returns once the X server has it there.
-inline bool MovePointer(const QWidget *over, int x, int y)
+inline bool movePointer(const QWidget *over, int x, int y)
 {
     const QPoint global = over->mapToGlobal(QPoint(x, y));
-    return XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+    return xDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
                     QString::number(global.y())});
 }
 
