@@ -37,6 +37,8 @@ struct RadioState {
     QByteArray encoderId;
     bool connected = false;
     int32_t clientCount = 0;
+    // The rig-control clients' lock mode: one value for all of them, 0 at start, not saved.
+    int32_t lockMode = 0;
 };
 
 // The option rule: the active number format, zero suppression and step are the encoder's when

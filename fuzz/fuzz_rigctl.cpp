@@ -29,6 +29,7 @@ public:
         return RigResult::Ok;
     }
     void setStatusText(const QString &text) override { m_status = text; }
+    void setLockMode(int32_t mode) override { m_state.lockMode = mode; }
 
     QString takeStatus() { return std::exchange(m_status, QString()); }
 
@@ -111,8 +112,7 @@ void checkAnswer(const QByteArray &message, const RigAnswer &answer, const QStri
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The lock mode is one value for the whole program; every input starts from the program's start.
-    sharedLockMode = 0;
+    // Every input starts from the program's start, lock mode 0 included.
     SimulatedEncoderRig rig;
     const QByteArrayView received(reinterpret_cast<const char *>(data), qsizetype(size));
     QByteArray answered;

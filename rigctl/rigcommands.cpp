@@ -51,8 +51,6 @@ const char *const kFuncNames[kFuncNameCount] = {
     "BC",   "MBC", "RIT",  "AFC", "SATMODE", "SCOPE", "RESUME", "TBURST", "TUNER", "XIT",
 };
 
-int32_t sharedLockMode = 0;
-
 const char kNotRecognizedText[] = QT_TRANSLATE_NOOP("RigCommands", "Remote command not recognized: %s");
 
 RigBackend::~RigBackend() = default;
@@ -124,17 +122,17 @@ RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer)
     return RigResult::NoStatus;
 }
 
-RigResult setLockMode(QByteArrayView argument, RigBackend &, RigAnswer &)
+RigResult setLockMode(QByteArrayView argument, RigBackend &rig, RigAnswer &)
 {
     if (argument.isEmpty() || argument.front() < '0' || argument.front() > '9')
         return RigResult::InvalidArgument;
-    sharedLockMode = argument.front() - '0';
+    rig.setLockMode(argument.front() - '0');
     return RigResult::Ok;
 }
 
-RigResult getLockMode(QByteArrayView, RigBackend &, RigAnswer &answer)
+RigResult getLockMode(QByteArrayView, RigBackend &rig, RigAnswer &answer)
 {
-    answer.lines << QByteArray::number(sharedLockMode);
+    answer.lines << QByteArray::number(rig.radio().lockMode);
     return RigResult::NoStatus;
 }
 

@@ -43,6 +43,8 @@ public:
     virtual RigResult setFrequency(int32_t hz) = 0;
     // Replaces the text of the window's status line.
     virtual void setStatusText(const QString &text) = 0;
+    // set_lock_mode: one value for the whole program, shared by all clients (radio().lockMode).
+    virtual void setLockMode(int32_t mode) = 0;
 };
 
 // What one message is answered. Each entry of lines is the text of one reply line, without its LF; the
@@ -89,8 +91,6 @@ inline constexpr int kFuncNameCount = 32;
 extern const char *const kLevelNames[kLevelNameCount];
 extern const char *const kFuncNames[kFuncNameCount];
 
-// One value for the whole program, shared by all clients; 0 at start, not saved.
-extern int32_t sharedLockMode;
 // The server never works in the protocol's VFO mode, so no command carries a VFO argument.
 inline constexpr int32_t kVfoOption = 0;
 

@@ -141,6 +141,7 @@ public:
     ListenStart listenAt(const QString &host, const QString &portText);
     // A client's set_freq: the "F" exchange and the VFO line.
     RigResult setFrequency(int32_t hz) override;
+    void setLockMode(int32_t mode) override { m_radio.lockMode = mode; }
 
     // The redraw of both lines, and of each.
     void redrawLines();

@@ -33,7 +33,6 @@ QString notRecognized(const QString &word)
 class TestRigctl : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void messages_data();
     void messages();
     void everyCommand_data();
@@ -49,11 +48,6 @@ private slots:
     void reportLine();
     void nameTables();
 };
-
-void TestRigctl::init()
-{
-    sharedLockMode = 0;
-}
 
 void TestRigctl::messages_data()
 {
@@ -288,7 +282,6 @@ void TestRigctl::everyCommand()
     if (!shortName.isEmpty())
         forms << shortName + tail;
     for (const QByteArray &message : forms) {
-        sharedLockMode = 0;
         RecordingRig rig;
         const RigAnswer answer = answerRigCommand(message, rig);
         QCOMPARE(answerBytes(answer), reply);
@@ -345,17 +338,16 @@ void TestRigctl::getFreq()
 
 void TestRigctl::lockModeIsKeptBetweenMessages()
 {
-    // The rig stands for a different client each time: the lock mode belongs to the program.
+    // The lock mode belongs to the program, which is the one rig behind every client's messages.
     const QList<std::pair<QByteArray, QByteArray>> exchanges{
         {"\\get_lock_mode", "0\n"},         {"\\set_lock_mode 7", "RPRT 0\n"}, {"\\get_lock_mode", "7\n"},
         {"\\set_lock_mode x", "RPRT -1\n"}, {"\\set_lock_mode", "RPRT -1\n"},  {"\\get_lock_mode", "7\n"},
         {"\\set_lock_mode 12", "RPRT 0\n"}, {"\\get_lock_mode", "1\n"},        {"\\set_lock_mode 0", "RPRT 0\n"},
         {"\\get_lock_mode", "0\n"},
     };
-    for (const auto &[message, reply] : exchanges) {
-        RecordingRig client;
-        QCOMPARE(answerBytes(answerRigCommand(message, client)), reply);
-    }
+    RecordingRig program;
+    for (const auto &[message, reply] : exchanges)
+        QCOMPARE(answerBytes(answerRigCommand(message, program)), reply);
 }
 
 void TestRigctl::replyLine_data()

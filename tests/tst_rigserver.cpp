@@ -213,7 +213,6 @@ const QByteArray InitialFrequency = "12345600\n";
 class TestRigServer : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void restartsOnAPortWithAnOldConnection();
     void listensOn_data();
     void listensOn();
@@ -234,11 +233,6 @@ private slots:
     void hostNameIsLookedUpInTheBackground();
     void hamlibRigctl();
 };
-
-void TestRigServer::init()
-{
-    sharedLockMode = 0;
-}
 
 void TestRigServer::restartsOnAPortWithAnOldConnection()
 {

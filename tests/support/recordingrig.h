@@ -18,6 +18,7 @@ public:
         return result;
     }
     void setStatusText(const QString &text) override { statusTexts << text; }
+    void setLockMode(int32_t mode) override { state.lockMode = mode; }
 
     RadioState state;
     RigResult result = RigResult::Ok;
