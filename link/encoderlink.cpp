@@ -4,9 +4,16 @@
 #include "encoderprotocol.h"
 #include "serialport.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +37,34 @@ int openPortAboveZero(const QByteArray &path)
 
 } // namespace
 
+struct EncoderLink::PendingReply {
+    PendingReply(std::chrono::milliseconds lineLimit, std::function<void(const QByteArray &)> done)
+        : collector(lineLimit, Clock::now()), done(std::move(done))
+    {
+    }
+    ~PendingReply()
+    {
+        // Either may be the sender of the signal that ends the reply: they go once it has returned.
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        if (deadline) {
+            deadline->stop();
+            deadline->deleteLater();
+        }
+    }
+    PendingReply(const PendingReply &) = delete;
+    PendingReply &operator=(const PendingReply &) = delete;
+
+    ReplyCollector collector;
+    std::function<void(const QByteArray &)> done;
+    QSocketNotifier *notifier = nullptr;
+    QTimer *deadline = nullptr;
+};
+
+EncoderLink::EncoderLink() = default;
+
 EncoderLink::~EncoderLink()
 {
     close();
@@ -38,6 +73,7 @@ EncoderLink::~EncoderLink()
 EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
 {
     close();
+    m_gone = false;
     m_fd = openPortAboveZero(path);
     if (m_fd > 0)
         return OpenResult::Opened;
@@ -48,6 +84,7 @@ EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
 
 void EncoderLink::close()
 {
+    m_pending.reset();
     if (m_fd > 0)
         closePort(m_fd);
     m_fd = 0;
@@ -65,10 +102,94 @@ void EncoderLink::flushInput()
 
 bool EncoderLink::send(const QByteArray &command, const QByteArray &argument)
 {
-    return writeFrame(m_fd, buildFrame(command, argument));
+    const bool written = writeFrame(m_fd, buildFrame(command, argument));
+    if (!written && m_fd > 0 && isPortGoneError(errno))
+        m_gone = true;
+    return written;
 }
 
 QByteArray EncoderLink::readReply(std::chrono::milliseconds lineLimit)
 {
-    return ::readReply(m_fd, lineLimit);
+    const ReplyRead read = readReplyFrom(m_fd, lineLimit);
+    if (read.portGone)
+        m_gone = true;
+    return read.reply;
+}
+
+void EncoderLink::startReply(std::function<void(const QByteArray &)> done, std::chrono::milliseconds lineLimit)
+{
+    m_pending = std::make_unique<PendingReply>(lineLimit, std::move(done));
+    m_pending->deadline = new QTimer;
+    m_pending->deadline->setSingleShot(true);
+    m_pending->deadline->setTimerType(Qt::PreciseTimer);
+    if (m_fd <= 0) {
+        // Nothing can come: the answer is empty, as the waiting reader's, but still from the event loop.
+        m_pending->collector.portGone();
+        QObject::connect(m_pending->deadline, &QTimer::timeout, [this] { complete(); });
+        m_pending->deadline->start(0);
+        return;
+    }
+    m_pending->notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_pending->notifier, &QSocketNotifier::activated, [this] { collect(); });
+    QObject::connect(m_pending->deadline, &QTimer::timeout, [this] { collect(); });
+    collect();
+}
+
+void EncoderLink::collect()
+{
+    if (!m_pending)
+        return;
+    ReplyCollector &collector = m_pending->collector;
+    if (!readAvailable(m_fd, collector))
+        m_gone = true;
+    collector.tick(Clock::now());
+    if (collector.done()) {
+        complete();
+        return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(collector.deadline() - Clock::now());
+    m_pending->deadline->start(int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+}
+
+void EncoderLink::finishReply()
+{
+    if (!m_pending)
+        return;
+    if (m_pending->notifier)
+        m_pending->notifier->setEnabled(false);
+    ReplyCollector &collector = m_pending->collector;
+    // The rest of the reply as the waiting reader would read it, from where the collecting stopped.
+    while (!collector.done()) {
+        if (!readAvailable(m_fd, collector)) {
+            m_gone = true;
+            break;
+        }
+        collector.tick(Clock::now());
+        if (collector.done())
+            break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(collector.deadline() - Clock::now()).count();
+        pollfd port{m_fd, POLLIN, 0};
+        const int ready = ::poll(&port, 1, int(std::clamp<decltype(left)>(left, 0, INT32_MAX)));
+        if (ready > 0 && (port.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            if (readAvailable(m_fd, collector) && !collector.done())
+                collector.portGone();
+            m_gone = m_gone || collector.gone();
+            break;
+        }
+        collector.tick(Clock::now());
+    }
+    complete();
+}
+
+void EncoderLink::complete()
+{
+    if (!m_pending)
+        return;
+    if (m_pending->collector.gone() && m_fd > 0)
+        m_gone = true;
+    // The callback may start the next exchange: the finished one is gone first.
+    const std::unique_ptr<PendingReply> finished = std::move(m_pending);
+    if (finished->notifier)
+        finished->notifier->setEnabled(false);
+    finished->done(finished->collector.reply());
 }

@@ -1,26 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "encoderprotocol.h"
+
 #include <QByteArray>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
 
 // The serial line to the encoder: owns the port's descriptor and nothing else touches it. One exchange at a
-// time: send a frame, then read the two reply lines.
+// time: send a frame, then read the two reply lines, either waiting for them or collecting them as they
+// arrive while the event loop runs.
 class EncoderLink {
 public:
-    EncoderLink() = default;
+    EncoderLink();
     ~EncoderLink();
     EncoderLink(const EncoderLink &) = delete;
     EncoderLink &operator=(const EncoderLink &) = delete;
 
     enum class OpenResult { Opened, Failed, InUse };
-    // Closes a port still open, then opens path for this program alone (see OpenPort).
+    // Closes a port still open, then opens path for this program alone (see openPort).
     OpenResult open(const QByteArray &path);
+    // Closes the port; a reply being collected is dropped without its callback.
     void close();
     bool isOpen() const { return m_fd > 0; }
     // The descriptor, for tests that look at the line itself; 0 when no port is open.
     int descriptor() const { return m_fd; }
+    // A read or write found the port's device gone (unplugged) since the port was opened.
+    bool gone() const { return m_gone; }
 
     // Raw 115200 8N1, both queues discarded.
     void setup();
@@ -33,6 +44,20 @@ public:
     // The first reply line when the second is "OK", else an empty text; up to lineLimit for each line.
     QByteArray readReply(std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
 
+    // Collects the reply as its bytes arrive, under the same limits, without waiting: done is called with it
+    // from the event loop once both lines are in, a line's time is up, or the port is gone.
+    void startReply(std::function<void(const QByteArray &reply)> done,
+                    std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
+    bool replyPending() const { return m_pending != nullptr; }
+    // Waits for the reply being collected, within its limits, and calls its done.
+    void finishReply();
+
 private:
+    struct PendingReply;
+    void collect();
+    void complete();
+
     int m_fd = 0;
+    bool m_gone = false;
+    std::unique_ptr<PendingReply> m_pending;
 };

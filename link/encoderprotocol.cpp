@@ -5,12 +5,11 @@
 #include "serialport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <poll.h>
 #include <thread>
-
-using Clock = std::chrono::steady_clock;
 
 QByteArray buildFrame(const QByteArray &command, const QByteArray &argument)
 {
@@ -24,16 +23,47 @@ bool writeFrame(int fd, const QByteArray &frame)
     return writePort(fd, frame.constData(), size_t(frame.size())) == frame.size();
 }
 
-namespace {
-
-// Sleeps in poll() until the port reports something or the deadline passes; true when it reported
-// anything (a byte, a hang-up, an error).
-bool waitForPort(int fd, Clock::time_point deadline)
+bool isPortGoneError(int error)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd port{fd, POLLIN, 0};
-    return ::poll(&port, 1, int(std::clamp<decltype(left)>(left, 0, INT32_MAX))) > 0;
+    return error == EIO || error == ENXIO || error == ENODEV || error == EBADF;
 }
+
+ReplyCollector::ReplyCollector(std::chrono::milliseconds lineLimit, Clock::time_point now)
+    : m_lineLimit(lineLimit), m_deadline(now + lineLimit)
+{
+}
+
+void ReplyCollector::take(char byte, Clock::time_point now)
+{
+    if (done())
+        return;
+    m_lines[m_line].append(byte);
+    if (byte == '\n')
+        endLine(now);
+    else if (now >= m_deadline)
+        // A line that keeps receiving bytes without a line feed still ends at its limit.
+        endLine(now);
+}
+
+void ReplyCollector::tick(Clock::time_point now)
+{
+    if (!done() && now >= m_deadline)
+        endLine(now);
+}
+
+void ReplyCollector::endLine(Clock::time_point now)
+{
+    ++m_line;
+    m_deadline = now + m_lineLimit;
+}
+
+void ReplyCollector::portGone()
+{
+    m_gone = true;
+    m_line = 2;
+}
+
+namespace {
 
 QByteArray trimLineEnds(const QByteArray &line)
 {
@@ -46,39 +76,63 @@ QByteArray trimLineEnds(const QByteArray &line)
     return line.mid(begin, end - begin);
 }
 
-QByteArray readLine(int fd, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    QByteArray line;
-    bool portSaidReady = false;
-    for (;;) {
-        char byte;
-        if (readPort(fd, &byte, 1) > 0) {
-            line.append(byte);
-            if (byte == '\n')
-                break;
-        } else if (portSaidReady) {
-            // poll() reported the port, yet no byte came: the other end hung up or the descriptor is bad,
-            // and every further read would fail at once. Sleep the rest of the limit instead of spinning.
-            std::this_thread::sleep_until(deadline);
-            break;
-        }
-        if (Clock::now() >= deadline)
-            break;
-        portSaidReady = waitForPort(fd, deadline);
-    }
-    return trimLineEnds(line);
-}
-
 } // namespace
 
-QByteArray readReply(int fd, std::chrono::milliseconds lineLimit)
+QByteArray ReplyCollector::reply() const
+{
+    if (m_gone || trimLineEnds(m_lines[1]) != "OK")
+        return {};
+    return trimLineEnds(m_lines[0]);
+}
+
+bool readAvailable(int fd, ReplyCollector &collector)
+{
+    while (!collector.done()) {
+        char byte;
+        const ssize_t got = readPort(fd, &byte, 1);
+        if (got > 0) {
+            collector.take(byte, Clock::now());
+            continue;
+        }
+        if (got < 0 && isPortGoneError(errno)) {
+            collector.portGone();
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+ReplyRead readReplyFrom(int fd, std::chrono::milliseconds lineLimit)
 {
     if (fd <= 0)
         return {};
-    const QByteArray first = readLine(fd, lineLimit);
-    const QByteArray second = readLine(fd, lineLimit);
-    return second == "OK" ? first : QByteArray();
+    ReplyCollector collector(lineLimit, Clock::now());
+    while (!collector.done()) {
+        if (!readAvailable(fd, collector))
+            break;
+        collector.tick(Clock::now());
+        if (collector.done())
+            break;
+        // Sleeps until a byte comes or the line's time is up; a port whose device is gone ends the exchange
+        // at once.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(collector.deadline() - Clock::now()).count();
+        pollfd port{fd, POLLIN, 0};
+        const int ready = ::poll(&port, 1, int(std::clamp<decltype(left)>(left, 0, INT32_MAX)));
+        if (ready > 0 && (port.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            // What the encoder sent before it went still counts; then nothing more can come.
+            if (readAvailable(fd, collector) && !collector.done())
+                collector.portGone();
+            break;
+        }
+        collector.tick(Clock::now());
+    }
+    return {collector.reply(), collector.gone()};
+}
+
+QByteArray readReply(int fd, std::chrono::milliseconds lineLimit)
+{
+    return readReplyFrom(fd, lineLimit).reply;
 }
 
 void pauseFor(std::chrono::milliseconds duration)

@@ -21,10 +21,52 @@ bool writeFrame(int fd, const QByteArray &frame);
 // Reads the encoder's two reply lines, one byte per read, each line ended by a line feed read into it and
 // limited to lineLimit from its own start. Returns the first line when the second is exactly "OK", else an
 // empty text; carriage returns and line feeds at both ends of a line are not part of it. Bytes after the
-// second line feed stay queued for the next exchange. While nothing is waiting it sleeps in poll(), and a
-// port whose other end hung up is waited out without spinning. A descriptor of 0 or below gives an empty
-// reply at once.
+// second line feed stay queued for the next exchange. While nothing is waiting it sleeps in poll(); a port
+// whose device is gone (a hang-up, EIO, ENXIO, ENODEV) ends the reply at once. A descriptor of 0 or below
+// gives an empty reply at once.
 QByteArray readReply(int fd, std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
+
+// A reply as readReply reads it, and whether the port's device was found gone.
+struct ReplyRead {
+    QByteArray reply;
+    bool portGone = false;
+};
+ReplyRead readReplyFrom(int fd, std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
+
+// The errors of a read or write on a port whose device has gone (unplugged).
+bool isPortGoneError(int error);
+
+using Clock = std::chrono::steady_clock;
+
+// The two reply lines as they come, a byte at a time, against each line's time limit; the same rules for
+// the reader that waits and for the one that collects between events.
+class ReplyCollector {
+public:
+    ReplyCollector(std::chrono::milliseconds lineLimit, Clock::time_point now);
+    void take(char byte, Clock::time_point now);
+    // The time has moved on: a line past its limit ends.
+    void tick(Clock::time_point now);
+    void portGone();
+    bool done() const { return m_line >= 2; }
+    bool gone() const { return m_gone; }
+    // When the line being read runs out of time.
+    Clock::time_point deadline() const { return m_deadline; }
+    // The first line when the second is "OK", else empty.
+    QByteArray reply() const;
+
+private:
+    void endLine(Clock::time_point now);
+
+    std::chrono::milliseconds m_lineLimit;
+    Clock::time_point m_deadline;
+    QByteArray m_lines[2];
+    int m_line = 0;
+    bool m_gone = false;
+};
+
+// Reads what the port holds now into the collector, a byte at a time, up to the end of the reply. False
+// when the port's device is gone.
+bool readAvailable(int fd, ReplyCollector &collector);
 
 // The fixed wait some commands need before their reply is read, on the steady clock.
 void pauseFor(std::chrono::milliseconds duration);

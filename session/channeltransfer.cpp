@@ -140,6 +140,7 @@ void EncoderSession::backupChannels()
     if (m_transferRunning)
         return;
     // Whatever the encoder sent unasked would be taken for the first channel's record.
+    finishPendingPoll();
     m_link.flushInput();
     const QString path =
         m_seams.getSaveFileName(nullptr, QStringLiteral("Enter backup filename:"),

@@ -22,6 +22,9 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent
     m_pollTimer.setInterval(kPollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { guarded([this] { pollStatus(); }); });
 
+    m_replugTimer.setObjectName(QStringLiteral("replugTimer"));
+    connect(&m_replugTimer, &QTimer::timeout, this, [this] { guarded([this] { tryReplug(); }); });
+
     m_server.setObjectName(QStringLiteral("rigServer"));
     connect(&m_server, &RigServer::clientAccepted, this,
             [this](QTcpSocket *c) { guarded([&] { clientAccepted(c); }); });
@@ -94,7 +97,17 @@ void EncoderSession::reportError(const QString &text)
 
 bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &argument)
 {
+    finishPendingPoll();
+    // While the port is away nothing can be sent, and the status line keeps saying why.
+    if (m_unplugged) {
+        setStatusText(unpluggedText());
+        return false;
+    }
     const bool written = m_link.send(command, argument);
+    if (m_link.gone()) {
+        portUnplugged();
+        return false;
+    }
     if (!written)
         setStatusText(QStringLiteral("Error sending command ") + QString::fromLatin1(buildFrame(command, argument)));
     return written;
@@ -102,7 +115,10 @@ bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &ar
 
 QByteArray EncoderSession::readReply()
 {
-    return m_link.readReply();
+    const QByteArray reply = m_link.readReply();
+    if (m_link.gone())
+        portUnplugged();
+    return reply;
 }
 
 StatusFields EncoderSession::applyStatus(const QByteArray &reply)
@@ -188,7 +204,7 @@ void EncoderSession::initialize()
         }
         m_link.setup();
         // The encoder restarts when its port is opened.
-        pauseFor(1500ms);
+        pauseFor(std::chrono::milliseconds(kRestartWaitMs));
         m_link.flushInput();
         for (int attempt = 0; attempt < 3 && !identified; ++attempt) {
             sendCommand("R", QByteArray());
@@ -233,6 +249,10 @@ void EncoderSession::initialize()
 
 void EncoderSession::connectEncoder()
 {
+    m_replugTimer.stop();
+    ++m_replugGeneration;
+    m_unplugged = false;
+    m_silentPolls = 0;
     initialize();
     if (m_radio.connected)
         emit controlsChanged(true);
@@ -240,6 +260,11 @@ void EncoderSession::connectEncoder()
 
 void EncoderSession::disconnectEncoder()
 {
+    // Also ends the wait for an unplugged encoder.
+    m_replugTimer.stop();
+    ++m_replugGeneration;
+    m_unplugged = false;
+    m_silentPolls = 0;
     m_pollTimer.stop();
     m_link.close();
     stopServer();
@@ -258,12 +283,137 @@ void EncoderSession::exitProgram()
 
 void EncoderSession::pollStatus()
 {
-    sendCommand("S", QByteArray());
-    applyStatus(readReply());
+    if (m_link.replyPending() || m_unplugged)
+        return;
+    if (!sendCommand("S", QByteArray()) && m_unplugged)
+        return;
+    // The window goes on while the reply comes.
+    m_link.startReply([this](const QByteArray &reply) { guarded([&] { pollReplied(reply); }); });
+}
+
+void EncoderSession::finishPendingPoll()
+{
+    if (m_link.replyPending())
+        m_link.finishReply();
+}
+
+void EncoderSession::pollReplied(const QByteArray &reply)
+{
+    if (m_link.gone()) {
+        portUnplugged();
+        return;
+    }
+    if (reply.isEmpty()) {
+        if (++m_silentPolls == kSilentPollsTold)
+            setStatusText(
+                QStringLiteral("Encoder on %1 is not answering").arg(QString::fromUtf8(m_radio.serialPortName)));
+    } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
+        setStatusText(connectedStatusText());
+    }
+    applyStatus(reply);
     showMode();
     redrawLines();
     if (m_radio.useEncoderConf)
         updateOptionMarks();
+}
+
+void EncoderSession::portUnplugged()
+{
+    if (m_unplugged)
+        return;
+    m_unplugged = true;
+    m_silentPolls = 0;
+    ++m_replugGeneration;
+    m_pollTimer.stop();
+    m_link.close();
+    // The clients keep their connections; the lines keep their last values, drawn as inactive.
+    emit encoderReachableChanged(false);
+    setStatusText(unpluggedText());
+    m_replugTimer.start(kReplugCheckMs);
+}
+
+QString EncoderSession::unpluggedText() const
+{
+    return QStringLiteral("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
+        .arg(QString::fromUtf8(m_radio.serialPortName));
+}
+
+void EncoderSession::tryReplug()
+{
+    if (!m_unplugged || m_link.isOpen())
+        return;
+    // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back.
+    if (m_link.open(m_radio.serialPortName) != EncoderLink::OpenResult::Opened)
+        return;
+    m_replugTimer.stop();
+    m_link.setup();
+    // The encoder restarts when its port is opened; the window goes on meanwhile.
+    const int generation = m_replugGeneration;
+    QTimer::singleShot(kRestartWaitMs, this, [this, generation] {
+        guarded([&] {
+            if (generation != m_replugGeneration)
+                return;
+            m_link.flushInput();
+            replugIdentify(0, generation);
+        });
+    });
+}
+
+void EncoderSession::replugIdentify(int attempt, int generation)
+{
+    if (!m_link.send("R", QByteArray())) {
+        replugFailed();
+        return;
+    }
+    m_link.startReply([this, attempt, generation](const QByteArray &reply) {
+        guarded([&] {
+            if (generation != m_replugGeneration)
+                return;
+            if (reply.startsWith("RRR") && reply.mid(4).contains("KV284")) {
+                m_radio.encoderId = "Found: " + reply.mid(4);
+                replugStatus(generation);
+            } else if (attempt + 1 < 3 && !m_link.gone()) {
+                replugIdentify(attempt + 1, generation);
+            } else {
+                replugFailed();
+            }
+        });
+    });
+}
+
+void EncoderSession::replugStatus(int generation)
+{
+    if (!m_link.send("S", QByteArray())) {
+        replugFailed();
+        return;
+    }
+    m_link.startReply([this, generation](const QByteArray &reply) {
+        guarded([&] {
+            if (generation != m_replugGeneration)
+                return;
+            if (m_link.gone()) {
+                replugFailed();
+                return;
+            }
+            m_unplugged = false;
+            applyStatus(reply);
+            ::applyOptionRule(m_radio);
+            if (m_radio.pollEncoder)
+                m_pollTimer.start();
+            updateOptionMarks();
+            emit encoderReachableChanged(true);
+            showMode();
+            redrawLines();
+            setStatusText(connectedStatusText());
+        });
+    });
+}
+
+void EncoderSession::replugFailed()
+{
+    // Back to waiting; the next try comes a little later.
+    m_link.close();
+    m_replugTimer.start(kReplugRetryMs);
 }
 
 void EncoderSession::applyOptionRule()
@@ -426,6 +576,9 @@ void EncoderSession::clientMessage(QTcpSocket *client, const QByteArray &message
 
 RigResult EncoderSession::setFrequency(int32_t hz)
 {
+    // An unplugged encoder cannot follow: the client hears so at once.
+    if (m_unplugged)
+        return RigResult::IoError;
     m_radio.vfoFrequency = hz;
     const bool written = sendCommand("F", QByteArray::number(hz));
     const QByteArray reply = readReply();

@@ -95,8 +95,21 @@ public:
     [[noreturn]] void endProgram();
     // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
     void choosePort();
-    // One tick of the poll.
+    // One tick of the poll: sends "S" and returns; the reply is applied when it has come (or its time is up).
+    // A tick while a reply is still awaited starts nothing.
     void pollStatus();
+    // Waits for the poll's reply if one is awaited and applies it. Every other exchange does this first, so
+    // that exchanges stay one at a time and in order.
+    void finishPendingPoll();
+    // The port's device went away and the session waits for it to come back.
+    bool waitingForEncoder() const { return m_unplugged; }
+    // Polls in a row that the encoder left unanswered after which it is named as not answering.
+    static constexpr int kSilentPollsTold = 3;
+    // How often a path that went away is looked for, and the wait after a failed identification.
+    static constexpr int kReplugCheckMs = 1000;
+    static constexpr int kReplugRetryMs = 3000;
+    // The board restarts when its port is opened and takes this long before it listens.
+    static constexpr int kRestartWaitMs = 1500;
 
     // Options menu. The number format and the zero suppression change the program's copy.
     void setNumberFormat(bool usa);
@@ -168,11 +181,21 @@ signals:
     void transferStarted(int total);
     void transferAdvanced(int done);
     void transferFinished();
+    // The encoder's port went away (false) or the encoder is back (true): the lines show it.
+    void encoderReachableChanged(bool reachable);
 
 private:
     friend class ChannelTransfer;
 
     void initialize();
+    void pollReplied(const QByteArray &reply);
+    // The port's device is gone: close it, stop polling, wait for it to come back.
+    void portUnplugged();
+    QString unpluggedText() const;
+    void tryReplug();
+    void replugIdentify(int attempt, int generation);
+    void replugStatus(int generation);
+    void replugFailed();
     QByteArray askForPortName();
     void readConfig();
     void saveConfig();
@@ -204,6 +227,12 @@ private:
     bool m_listenForAddress = false;
     // An error that ended a client's command, reported once the client has its answer.
     std::exception_ptr m_deferredError;
+
+    bool m_unplugged = false;
+    int m_silentPolls = 0;
+    QTimer m_replugTimer;
+    // A replug's steps run from the event loop; a Disconnect or a new unplug makes the older ones void.
+    int m_replugGeneration = 0;
 
     bool m_transferRunning = false;
     bool m_transferStopRequested = false;

@@ -743,7 +743,10 @@ void TestChannels::lostPortEndsTheBackup()
     // the box blames the port, not the file.
     QCOMPARE(f.seams.texts("message"), QStringList{"Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) +
                                                    "; channels file " + file + " not changed."});
-    QVERIFY2(f.session().statusText().startsWith("Error sending command M"), qPrintable(f.session().statusText()));
+    // The status line says what happened to the port, and the program waits for it to come back.
+    QCOMPARE(f.session().statusText(), "Encoder unplugged from " + QString::fromUtf8(f.sim.portPath()) +
+                                           "; waiting for it to come back (Encoder, Disconnect to stop)");
+    QVERIFY(f.session().waitingForEncoder());
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(Items(*f.w), kConnectedItems);
 }

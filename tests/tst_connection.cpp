@@ -346,7 +346,10 @@ void TestConnection::malformedPollOpensOneBox()
     f.seams.whileBoxOpen = [&] {
         f.seams.whileBoxOpen = nullptr;
         f.session().setStatusText(QString());
-        f.session().guarded([&] { f.session().pollStatus(); });
+        f.session().guarded([&] {
+            f.session().pollStatus();
+            f.session().finishPendingPoll();
+        });
         boxesWhileOpen = f.seams.texts("error").size();
     };
     QTRY_VERIFY_WITH_TIMEOUT(!f.seams.texts("error").isEmpty(), 10000);

@@ -247,6 +247,12 @@ QByteArray Garbage(std::mt19937 &random)
     return bytes;
 }
 
+QString unpluggedText(const QString &port = testHome() + QLatin1String("ttyKV284"))
+{
+    return QStringLiteral("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
+        .arg(port);
+}
+
 // The window against a simulator whose port also has a fixed name, so that a new board can take its place.
 struct FaultWindow : SimWindow {
     static EncoderSimulatorOptions Options()
@@ -261,6 +267,14 @@ struct FaultWindow : SimWindow {
         port = freePort();
         session().server().setPort(port);
     }
+    // Encoder, Connect with the port named by its fixed link, where a new board can appear.
+    bool connectByLink(ConfigValues config = {})
+    {
+        config.serialPortName = LinkPath().toUtf8();
+        writeTestConfig(config);
+        session().connectEncoder();
+        return session().radio().connected;
+    }
     quint16 port = 0;
 };
 
@@ -272,6 +286,9 @@ private slots:
     void initTestCase() { testHome(); }
     void unplugDuringPolling();
     void unplugDuringSetFreq();
+    void replugIsTakenBackByItself();
+    void silentEncoderIsNamed();
+    void clickWhilePollReplyIsPendingWaitsForIt();
     void garbageFromTheEncoder();
     void configHomeBecomesReadOnly_data();
     void configHomeBecomesReadOnly();
@@ -300,20 +317,24 @@ void TestFaults::unplugDuringPolling()
     f.sim.setFaults(faults);
     QTRY_VERIFY_WITH_TIMEOUT(f.sim.unplugged(), 10000);
 
-    // Every tick now fails to write and then waits out the reply's time-outs asleep.
-    const CpuMeter cpu;
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Error sending command S\r"), 10000);
-    const int ticks = 3;
-    for (int tick = 0; tick < ticks; ++tick) {
-        f.session().setStatusText(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Error sending command S\r"), 10000);
-    }
-    qInfo("%d polls of an unplugged encoder: CPU %s", ticks, qPrintable(cpu.text()));
-    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
+    // Noticed at once: the port is closed, the poll stops, the operator is told, the lines turn inactive.
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
+    QVERIFY(!f.session().link().isOpen());
+    QVERIFY(!f.session().pollTimer().isActive());
+    QVERIFY(f.session().waitingForEncoder());
     QVERIFY(f.session().radio().connected);
+    QCOMPARE(f.w->vfoLine()->fontColor(), QColor(0x80, 0x80, 0x80));
+    QCOMPARE(f.w->memoryLine()->fontColor(), QColor(0x80, 0x80, 0x80));
+    // Waiting for the board to come back costs next to nothing.
+    const CpuMeter cpu;
+    QTest::qWait(3 * EncoderSession::kReplugCheckMs);
+    qInfo("waiting for an unplugged encoder: CPU %s", qPrintable(cpu.text()));
+    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
+    QCOMPARE(f.session().statusText(), unpluggedText());
 
-    // The operator disconnects, plugs the board in again and connects: all is as before.
+    // Disconnect ends the wait; the operator plugs the board in again and connects: all is as before.
     f.session().disconnectEncoder();
+    QVERIFY(!f.session().waitingForEncoder());
     QCOMPARE(f.session().link().descriptor(), 0);
     EncoderSimulator replugged(FaultWindow::Options());
     QVERIFY(replugged.start());
@@ -324,11 +345,94 @@ void TestFaults::unplugDuringPolling()
     f.session().disconnectEncoder();
 }
 
+void TestFaults::replugIsTakenBackByItself()
+{
+    FaultWindow f;
+    QVERIFY(f.connectByLink());
+    Client c(f.port);
+    QVERIFY(c.ok);
+    QCOMPARE(c.ask("F 14074000\n"), QByteArray("RPRT 0\n"));
+    EncoderFaults faults;
+    faults.unplugAfter = f.sim.exchanges() + 1;
+    f.sim.setFaults(faults);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
+
+    // The clients stay: get_freq has the last known frequency, set_freq hears at once that nothing follows.
+    QCOMPARE(c.ask("f\n"), QByteArray("14074000\n"));
+    QCOMPARE(c.ask("F 7000000\n"), QByteArray("RPRT -6\n"));
+    QCOMPARE(f.session().radio().vfoFrequency, 14074000);
+
+    // A board at the same path, tuned elsewhere meanwhile: taken back without a box.
+    EncoderSimulatorOptions options = FaultWindow::Options();
+    options.memory.vfoFrequency = 7074000;
+    EncoderSimulator replugged(options);
+    QVERIFY(replugged.start());
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"), 20000);
+    QVERIFY(!f.session().waitingForEncoder());
+    QCOMPARE(f.session().radio().vfoFrequency, 7074000);
+    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
+    QCOMPARE(f.w->vfoLine()->fontColor(), QColor(0xFF, 0x00, 0x00));
+    QVERIFY(f.session().pollTimer().isActive());
+    QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
+    QCOMPARE(c.ask("F 7074100\n"), QByteArray("RPRT 0\n"));
+    QCOMPARE(replugged.memory().vfoFrequency, 7074100);
+    QVERIFY(f.seams.boxes.isEmpty());
+    f.session().disconnectEncoder();
+}
+
+void TestFaults::silentEncoderIsNamed()
+{
+    FaultWindow f;
+    QVERIFY(f.connectByLink());
+    Client c(f.port);
+    QVERIFY(c.ok);
+    EncoderFaults silent;
+    silent.silent = true;
+    f.sim.setFaults(silent);
+    const QString notAnswering = QStringLiteral("Encoder on %1 is not answering").arg(FaultWindow::LinkPath());
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), notAnswering, 30000);
+    // The poll waits without holding the window: a client is answered while the encoder says nothing.
+    QElapsedTimer answered;
+    answered.start();
+    QCOMPARE(c.ask("f\n"), QByteArray(QByteArray::number(f.session().radio().vfoFrequency) + '\n'));
+    QVERIFY2(answered.elapsed() < 1000, qPrintable(QString::number(answered.elapsed())));
+    // The first good reply clears it.
+    f.sim.setFaults(EncoderFaults());
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"), 20000);
+    f.session().disconnectEncoder();
+}
+
+void TestFaults::clickWhilePollReplyIsPendingWaitsForIt()
+{
+    FaultWindow f;
+    ConfigValues config;
+    config.pollEncoder = false;
+    QVERIFY(f.connect(config));
+    EncoderFaults slow;
+    slow.replyDelayMs = 300;
+    f.sim.setFaults(slow);
+    f.sim.clearReceived();
+    const QByteArray tune = "F" + QByteArray::number(f.session().radio().vfoFrequency) + "\r";
+    f.session().pollStatus();
+    QVERIFY(f.session().link().replyPending());
+    // A second tick while the reply is awaited starts nothing.
+    f.session().pollStatus();
+    // The click's exchange first lets the poll finish: one command at a time, each answered before the next.
+    f.w->vfoLine()->clicked(0);
+    QVERIFY(!f.session().link().replyPending());
+    QCOMPARE(f.sim.frames(), QList<QByteArray>({"S\r", tune}));
+    // Nothing is left queued: the next exchange reads its own answer.
+    f.session().sendCommand("R", QByteArray());
+    QCOMPARE(f.session().readReply(), QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
+    QCOMPARE(f.session().radio().memoryMode, 0);
+}
+
 void TestFaults::unplugDuringSetFreq()
 {
     FaultWindow f;
     QVERIFY(f.connect());
     f.session().pollTimer().stop();
+    const QString port = QString::fromUtf8(f.sim.portPath());
     Client c(f.port);
     QVERIFY(c.ok);
 
@@ -339,14 +443,14 @@ void TestFaults::unplugDuringSetFreq()
     const CpuMeter cpu;
     QCOMPARE(c.ask("F 14074000\n"), QByteArray("RPRT -5\n"));
     QVERIFY(f.sim.unplugged());
-    // Now the port itself is gone: the frame cannot be written.
+    // The hang-up was seen: the program waits for the board, and a set_freq hears at once that it cannot be.
+    QCOMPARE(f.session().statusText(), unpluggedText(port));
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -6\n"));
-    QCOMPARE(f.session().statusText(), QStringLiteral("Error sending command F7074000\r"));
     qInfo("two set_freq to an unplugged encoder: CPU %s", qPrintable(cpu.text()));
     QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
-    // The window goes on: the value asked for is shown, and whatever needs no encoder is answered.
-    QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
-    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
+    // The window goes on: the last value asked for is shown, and whatever needs no encoder is answered.
+    QCOMPARE(c.ask("f\n"), QByteArray("14074000\n"));
+    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
     Client other(f.port);
     QCOMPARE(other.ask("\\chk_vfo\n"), QByteArray("0\n"));
 }
@@ -509,8 +613,7 @@ void TestFaults::unplugDuringBackup()
     QCOMPARE(f.seams.texts(QStringLiteral("message")),
              QStringList{"Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) + "; channels file " + file +
                          " not changed."});
-    QVERIFY2(f.session().statusText().startsWith(QLatin1String("Error sending command M")),
-             qPrintable(f.session().statusText()));
+    QCOMPARE(f.session().statusText(), unpluggedText(QString::fromUtf8(f.sim.portPath())));
     QCOMPARE(FileBytes(file), olderBackup());
     QCOMPARE(directoryEntries(dir), entries);
 }

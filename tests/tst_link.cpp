@@ -176,7 +176,7 @@ private slots:
     void replyLines();
     void strayLineEndLeavesOkQueued();
     void silentEncoderCostsTwoSecondsAndNoCpu();
-    void hungUpPortIsWaitedOutWithoutSpinning();
+    void unpluggedPortEndsTheReplyAtOnce();
     void endlessLineEndsAtTheLimits();
     void statusReply_data();
     void statusReply();
@@ -494,20 +494,20 @@ void TestLink::silentEncoderCostsTwoSecondsAndNoCpu()
     QVERIFY2(cpu < 0.2, qPrintable(QString::number(cpu)));
 }
 
-void TestLink::hungUpPortIsWaitedOutWithoutSpinning()
+void TestLink::unpluggedPortEndsTheReplyAtOnce()
 {
     m_sim->unplug();
     QVERIFY(m_sim->waitUntilUnplugged(5s));
-    // Whether the write still succeeds does not matter: the reply must be waited out either way.
+    // Whether the write still succeeds does not matter: nothing can come back.
     writeFrame(m_fd, buildFrame("S", ""));
-    const double cpuBefore = threadCpuSeconds();
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(readReply(m_fd), QByteArray());
+    const ReplyRead read = readReplyFrom(m_fd);
     const qint64 elapsed = timer.elapsed();
-    const double cpu = threadCpuSeconds() - cpuBefore;
-    QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(cpu < 0.2, qPrintable(QString::number(cpu)));
+    QCOMPARE(read.reply, QByteArray());
+    QVERIFY(read.portGone);
+    // Well inside one line's second: the time-outs are not waited out for a device that is gone.
+    QVERIFY2(elapsed < 900, qPrintable(QString::number(elapsed)));
 }
 
 void TestLink::endlessLineEndsAtTheLimits()

@@ -340,6 +340,13 @@ void MainWindow::connectSession()
     connect(s, &EncoderSession::clientCountChanged, m_clientIndicator,
             [this](int count) { m_clientIndicator->setVisible(count > 0); });
     connect(s, &EncoderSession::serverErrorChanged, m_clientIndicator, &QWidget::setToolTip);
+    connect(s, &EncoderSession::encoderReachableChanged, this, [this](bool reachable) {
+        // Lines of an encoder that is away keep their last values, drawn as inactive.
+        if (!reachable) {
+            m_vfoLine->setFontColor(kGrey);
+            m_memoryLine->setFontColor(kGrey);
+        }
+    });
     connect(s, &EncoderSession::transferStarted, this, &MainWindow::transferStarted);
     connect(s, &EncoderSession::transferAdvanced, this, [this](int done) { m_transferProgress->setDone(done); });
     connect(s, &EncoderSession::transferFinished, this, [this] { m_transferProgress->finish(); });
