@@ -8,6 +8,7 @@
 #include "linkbench.h"
 #include "programbench.h"
 #include "rigctlbench.h"
+#include "unplugbench.h"
 
 #include <QFile>
 #include <QStringList>
@@ -24,10 +25,8 @@ struct Section {
 
 // The parts of the program, in the order they are measured.
 const Section Sections[] = {
-    {"link", benchLink},
-    {"rigctl", benchRigctl},
-    {"channels", benchChannels},
-    {"program", benchProgram},
+    {"link", benchLink},       {"rigctl", benchRigctl}, {"channels", benchChannels},
+    {"program", benchProgram}, {"unplug", benchUnplug},
 };
 
 QByteArray loadAverage()

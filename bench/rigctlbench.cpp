@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rigctlbench.h"
 
+#include "benchclient.h"
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "encoderfirmware.h"
@@ -39,117 +40,21 @@ const QString Section = QStringLiteral("rigctl");
 constexpr int kSlices = 6;
 constexpr auto kSliceTime = 250ms;
 constexpr int kMaxRequestsPerClient = 100000;
-// A server that stops answering ends the run instead of hanging it.
-constexpr int kReceiveTimeoutMs = 5000;
 
 double Milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// One rig-control client on a blocking loopback socket: a request, then its whole answer, then the next.
-class Client {
-public:
-    Client() = default;
-    ~Client()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
-
-    bool connect(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0)
-            return false;
-        // The clients send each request in one piece and must not hold it back themselves.
-        const int on = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        const timeval timeout{kReceiveTimeoutMs / 1000, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    }
-
-    // Sends the request and reads until the answer's lines have all come. False on an error or a time-out.
-    bool ask(const QByteArray &request, int answerLines)
-    {
-        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
-            return false;
-        int lines = 0;
-        while (lines < answerLines) {
-            const ssize_t got = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
-            if (got <= 0)
-                return false;
-            lines += int(std::count(m_buffer, m_buffer + got, '\n'));
-        }
-        return true;
-    }
-
-    // The whole answer to one request: what arrives until the server has been silent for 300 ms, at most 3 s.
-    QByteArray answer(const QByteArray &request)
-    {
-        QByteArray answer;
-        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
-            return answer;
-        const auto deadline = Clock::now() + 3s;
-        pollfd readable{m_fd, POLLIN, 0};
-        while (Clock::now() < deadline && ::poll(&readable, 1, 300) > 0) {
-            const ssize_t got = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
-            if (got <= 0)
-                break;
-            answer.append(m_buffer, got);
-        }
-        return answer;
-    }
-
-private:
-    int m_fd = -1;
-    char m_buffer[65536];
-};
-
-// Runs the clients on threads of their own while this thread serves its events (the program's server
-// lives on it), and returns when all of them have ended. Each client is bounded by its own time, count and
-// socket time-outs.
-void runClients(int count, const std::function<void(int)> &client)
-{
-    QEventLoop loop;
-    std::atomic<int> running = count;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i)
-        threads.emplace_back([&, i] {
-            client(i);
-            if (--running == 0)
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-    loop.exec();
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
 QByteArray answerTo(quint16 port, const QByteArray &request)
 {
     QByteArray answer;
     runClients(1, [&](int) {
-        Client client;
+        RigClient client;
         if (client.connect(port))
             answer = client.answer(request);
     });
     return answer;
-}
-
-double percentile(const std::vector<double> &sorted, double fraction)
-{
-    if (sorted.empty())
-        return 0;
-    const auto index = qsizetype(std::ceil(fraction * double(sorted.size()))) - 1;
-    return sorted[size_t(std::clamp<qsizetype>(index, 0, qsizetype(sorted.size()) - 1))];
 }
 
 // What clients saw in one or more slices of time.
@@ -198,7 +103,7 @@ Samples Load(quint16 port, const QByteArray &request, int answerLines, int clien
     std::latch ready(clients);
     runClients(clients, [&](int i) {
         PerClient &mine = results[size_t(i)];
-        Client client;
+        RigClient client;
         mine.failed = !client.connect(port) || !client.ask(request, answerLines);
         ready.arrive_and_wait();
         if (mine.failed)
@@ -269,7 +174,7 @@ public:
         // It listens a moment after it starts.
         const auto deadline = Clock::now() + 10s;
         while (Clock::now() < deadline && m_process.state() == QProcess::Running) {
-            Client client;
+            RigClient client;
             if (client.connect(m_port))
                 return true;
             m_process.waitForFinished(20);
@@ -339,7 +244,7 @@ void echoRoundTrips(std::vector<double> &times, Clock::duration slice)
         ::close(fd);
     });
     {
-        Client client;
+        RigClient client;
         if (client.connect(listener.serverPort())) {
             const auto deadline = Clock::now() + slice;
             for (int i = 0; i < kMaxRequestsPerClient && Clock::now() < deadline; ++i) {
