@@ -142,6 +142,12 @@ void EncoderLink::collect()
     ReplyCollector &collector = m_pending->collector;
     if (!readAvailable(m_fd, collector))
         m_gone = true;
+    if (!collector.done()) {
+        // A hung-up port reads as empty, not as an error, and keeps the notifier firing: ask the port itself.
+        pollfd port{m_fd, POLLIN, 0};
+        if (::poll(&port, 1, 0) > 0 && (port.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            collector.portGone();
+    }
     collector.tick(Clock::now());
     if (collector.done()) {
         complete();

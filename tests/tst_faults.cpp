@@ -289,6 +289,7 @@ private slots:
     void replugIsTakenBackByItself();
     void silentEncoderIsNamed();
     void clickWhilePollReplyIsPendingWaitsForIt();
+    void unplugWhilePollReplyIsAwaited();
     void garbageFromTheEncoder();
     void configHomeBecomesReadOnly_data();
     void configHomeBecomesReadOnly();
@@ -425,6 +426,29 @@ void TestFaults::clickWhilePollReplyIsPendingWaitsForIt()
     f.session().sendCommand("R", QByteArray());
     QCOMPARE(f.session().readReply(), QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
     QCOMPARE(f.session().radio().memoryMode, 0);
+}
+
+void TestFaults::unplugWhilePollReplyIsAwaited()
+{
+    FaultWindow f;
+    QVERIFY(f.connectByLink());
+    EncoderFaults silent;
+    silent.silent = true;
+    f.sim.setFaults(silent);
+    QTRY_VERIFY_WITH_TIMEOUT(f.session().link().replyPending(), 10000);
+    // A hung-up port reads as empty, not as an error: the wait must still end at once and not spin.
+    const CpuMeter cpu;
+    QElapsedTimer noticed;
+    noticed.start();
+    f.sim.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
+    const qint64 ms = noticed.elapsed();
+    qInfo("unplugged while a reply was awaited: noticed after %lld ms, CPU %s", ms, qPrintable(cpu.text()));
+    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
+    // Not after the reply's two one-second limits, as a reader that misses the hang-up would.
+    QVERIFY2(ms < 1500, qPrintable(QString::number(ms)));
+    QVERIFY(!f.session().link().replyPending());
+    f.session().disconnectEncoder();
 }
 
 void TestFaults::unplugDuringSetFreq()
