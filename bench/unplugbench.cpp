@@ -203,7 +203,7 @@ void benchUnplug(BenchTable &table)
         table.add(Section, "the program", "failed", error);
         return;
     }
-    // The moment the session said it is waiting: its path check runs once a second from then on.
+    // The moment the session said it is waiting: its path check runs every kReplugCheckMs from then on.
     Clock::time_point waitingSince;
     Clock::time_point statusShown;
     Clock::time_point namedSilent;
@@ -310,7 +310,7 @@ void benchUnplug(BenchTable &table)
               Ratio(sorted[sorted.size() / 2], goalMs, "limit", Want::Below));
     table.add(Section, "replug to the first \"S\" received, largest of " + count, Figure(sorted.back(), 0, "ms"), goal,
               Ratio(sorted.back(), goalMs, "limit", Want::Below));
-    table.add(Section, "  of which: to the port opened (the once-a-second check), min / median / max", spread(toOpen),
+    table.add(Section, "  of which: to the port opened (the path check), min / median / max", spread(toOpen),
               QStringLiteral("0 to %1 ms").arg(EncoderSession::kReplugCheckMs));
     table.add(Section, "  of which: port opened to \"R\" (the restart wait), min / median / max", spread(restartWait),
               QStringLiteral("%1 ms").arg(EncoderSession::kRestartWaitMs));

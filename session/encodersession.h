@@ -106,7 +106,7 @@ public:
     // Polls in a row that the encoder left unanswered after which it is named as not answering.
     static constexpr int kSilentPollsTold = 3;
     // How often a path that went away is looked for, and the wait after a failed identification.
-    static constexpr int kReplugCheckMs = 1000;
+    static constexpr int kReplugCheckMs = 500;
     static constexpr int kReplugRetryMs = 3000;
     // The board restarts when its port is opened and takes this long before it listens.
     static constexpr int kRestartWaitMs = 1500;
