@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +45,13 @@ void logTraffic(const char *direction, const QByteArray &line)
     std::fprintf(stderr, "kv284sim %s %s\n", direction, line.toPercentEncoding(" ,:[]-").constData());
 }
 
+bool failWith(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
 } // namespace
 
 struct EncoderSimulator::Private {
@@ -62,11 +69,14 @@ struct EncoderSimulator::Private {
     void opened();
     void closed();
     void pullPlug();
+    bool plugIn(QString *error);
     void saveEeprom();
     void wake() const;
     bool ready() const { return portOpen && Clock::now() >= restartEnds; }
 
     EncoderSimulatorOptions options;
+    // Held by start(), stop() and replug() throughout, as they start and join the thread; never by the thread.
+    std::mutex control;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     EncoderMemory memory;
@@ -104,51 +114,38 @@ EncoderSimulator::~EncoderSimulator()
 
 bool EncoderSimulator::start(QString *error)
 {
-    const auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    if (d->master >= 0 || d->isUnplugged)
-        return fail(QStringLiteral("the simulator has already been started"));
+    std::lock_guard control(d->control);
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->master >= 0 || d->isUnplugged)
+            return failWith(error, QStringLiteral("the simulator has already been started"));
+    }
     if (!d->options.eepromPath.isEmpty()) {
         QFile eeprom(d->options.eepromPath);
         if (eeprom.exists()) {
             if (!eeprom.open(QIODevice::ReadOnly))
-                return fail(QStringLiteral("cannot read %1: %2").arg(eeprom.fileName(), eeprom.errorString()));
-            loadEeprom(eeprom.readAll(), d->memory);
+                return failWith(error,
+                                QStringLiteral("cannot read %1: %2").arg(eeprom.fileName(), eeprom.errorString()));
+            const QByteArray text = eeprom.readAll();
+            std::lock_guard lock(d->mutex);
+            loadEeprom(text, d->memory);
         }
     }
-    int slave = -1;
-    char name[256] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B115200);
-    if (::openpty(&d->master, &slave, name, &raw, nullptr) != 0)
-        return fail(QStringLiteral("cannot open a pseudo-terminal: %1").arg(qt_error_string(errno)));
-    // The board's side is raw as well, and it must not hold the slave: only then does the master's
-    // hang-up tell when the program opens and closes the port.
-    tcsetattr(d->master, TCSANOW, &raw);
-    ::close(slave);
-    ::fcntl(d->master, F_SETFL, ::fcntl(d->master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(d->master, F_SETFD, FD_CLOEXEC);
-    d->portPath = name;
     int wake[2];
-    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-        ::close(d->master);
-        d->master = -1;
-        return fail(QStringLiteral("cannot make a pipe: %1").arg(qt_error_string(errno)));
+    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0)
+        return failWith(error, QStringLiteral("cannot make a pipe: %1").arg(qt_error_string(errno)));
+    {
+        std::lock_guard lock(d->mutex);
+        d->wakeRead = wake[0];
+        d->wakeWrite = wake[1];
     }
-    d->wakeRead = wake[0];
-    d->wakeWrite = wake[1];
-    if (!d->options.linkPath.isEmpty()) {
-        const QFileInfo existing(d->options.linkPath);
-        if (existing.isSymLink())
-            QFile::remove(d->options.linkPath);
-        if (!QFile::link(QString::fromLocal8Bit(d->portPath), d->options.linkPath)) {
-            stop();
-            return fail(QStringLiteral("cannot make the link %1").arg(d->options.linkPath));
+    if (!d->plugIn(error)) {
+        std::lock_guard lock(d->mutex);
+        for (int *fd : {&d->wakeRead, &d->wakeWrite}) {
+            ::close(*fd);
+            *fd = -1;
         }
+        return false;
     }
     d->thread = std::thread([this] { d->run(); });
     return true;
@@ -156,14 +153,14 @@ bool EncoderSimulator::start(QString *error)
 
 void EncoderSimulator::stop()
 {
+    std::lock_guard control(d->control);
     {
         std::lock_guard lock(d->mutex);
         d->stopping = true;
-    }
-    if (d->thread.joinable()) {
         d->wake();
-        d->thread.join();
     }
+    if (d->thread.joinable())
+        d->thread.join();
     std::lock_guard lock(d->mutex);
     if (d->master >= 0) {
         ::close(d->master);
@@ -176,6 +173,27 @@ void EncoderSimulator::stop()
     }
     if (!d->options.linkPath.isEmpty() && QFileInfo(d->options.linkPath).isSymLink())
         QFile::remove(d->options.linkPath);
+}
+
+bool EncoderSimulator::replug(QString *error)
+{
+    std::lock_guard control(d->control);
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->stopping)
+            return failWith(error, QStringLiteral("the simulator has been stopped"));
+        if (d->master < 0 && !d->isUnplugged)
+            return failWith(error, QStringLiteral("the simulator has not been started"));
+        if (!d->isUnplugged)
+            return failWith(error, QStringLiteral("the encoder is plugged in; unplug it first"));
+    }
+    // The thread ended when it pulled the plug.
+    if (d->thread.joinable())
+        d->thread.join();
+    if (!d->plugIn(error))
+        return false;
+    d->thread = std::thread([this] { d->run(); });
+    return true;
 }
 
 QByteArray EncoderSimulator::portPath() const
@@ -252,8 +270,8 @@ void EncoderSimulator::sendRaw(const QByteArray &bytes)
         const Clock::time_point due = d->outgoing.empty() ? Clock::now() : d->outgoing.back().due;
         d->outgoing.push_back({due, bytes});
         d->pendingBytes += bytes.size();
+        d->wake();
     }
-    d->wake();
 }
 
 bool EncoderSimulator::portOpen() const
@@ -296,10 +314,8 @@ int EncoderSimulator::exchanges() const
 
 void EncoderSimulator::unplug()
 {
-    {
-        std::lock_guard lock(d->mutex);
-        d->plugPulled = true;
-    }
+    std::lock_guard lock(d->mutex);
+    d->plugPulled = true;
     d->wake();
 }
 
@@ -315,6 +331,7 @@ bool EncoderSimulator::waitUntilUnplugged(milliseconds timeout) const
     return d->changed.wait_for(lock, timeout, [this] { return d->isUnplugged; });
 }
 
+// Called with the mutex held, so that start() or stop() cannot close the pipe under it.
 void EncoderSimulator::Private::wake() const
 {
     const char byte = 0;
@@ -495,6 +512,54 @@ void EncoderSimulator::Private::pullPlug()
     if (!options.linkPath.isEmpty() && QFileInfo(options.linkPath).isSymLink())
         QFile::remove(options.linkPath);
     changed.notify_all();
+}
+
+// A new pseudo-terminal, and the link pointed at its slave. The master is opened close-on-exec at once: a
+// copy inherited by a child started meanwhile would keep the port from hanging up.
+bool EncoderSimulator::Private::plugIn(QString *error)
+{
+    const int newMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    char name[256] = {};
+    if (newMaster < 0 || ::grantpt(newMaster) != 0 || ::unlockpt(newMaster) != 0 ||
+        ::ptsname_r(newMaster, name, sizeof name) != 0) {
+        const int reason = errno;
+        if (newMaster >= 0)
+            ::close(newMaster);
+        return failWith(error, QStringLiteral("cannot open a pseudo-terminal: %1").arg(qt_error_string(reason)));
+    }
+    termios raw{};
+    cfmakeraw(&raw);
+    cfsetspeed(&raw, B115200);
+    // Both sides raw. The slave is opened once and closed again, and the board must not hold it: only then
+    // does the master's hang-up tell when the program opens and closes the port.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        const int reason = errno;
+        ::close(newMaster);
+        return failWith(error, QStringLiteral("cannot open %1: %2").arg(name, qt_error_string(reason)));
+    }
+    tcsetattr(slave, TCSANOW, &raw);
+    ::close(slave);
+    tcsetattr(newMaster, TCSANOW, &raw);
+    if (!options.linkPath.isEmpty()) {
+        if (QFileInfo(options.linkPath).isSymLink())
+            QFile::remove(options.linkPath);
+        if (!QFile::link(QString::fromLocal8Bit(name), options.linkPath)) {
+            ::close(newMaster);
+            return failWith(error, QStringLiteral("cannot make the link %1").arg(options.linkPath));
+        }
+    }
+    std::lock_guard lock(mutex);
+    master = newMaster;
+    portPath = name;
+    isUnplugged = false;
+    // An unplug() asked for while already unplugged is not carried over to the new port.
+    plugPulled = false;
+    portOpen = false;
+    if (options.verbose)
+        std::fprintf(stderr, "kv284sim -- plugged in %s\n", portPath.constData());
+    changed.notify_all();
+    return true;
 }
 
 void EncoderSimulator::Private::saveEeprom()

@@ -32,7 +32,9 @@ struct EncoderFaults {
     // program must refuse.
     QByteArray answerLine = {};
     // After this many exchanges the next byte from the program finds the board unplugged: the master side
-    // of the pseudo-terminal is closed. 0: never.
+    // of the pseudo-terminal is closed. Counted as exchanges() counts, from the start and across a replug(),
+    // so before replugging raise it beyond exchanges() (or set 0), else the next byte pulls the plug again.
+    // 0: never.
     int unplugAfter = 0;
 };
 
@@ -41,7 +43,8 @@ struct EncoderSimulatorOptions {
     int restartMs = 1000;
     // The EEPROM file: channels and options are loaded from it at start and written on every change.
     QString eepromPath;
-    // A symbolic link to the port, made at start and removed when the simulator stops or is unplugged.
+    // A symbolic link to the port, made at start and removed when the simulator stops or is unplugged;
+    // replug() makes it again, pointing to the new port.
     QString linkPath;
     // What "R" answers after "RRR" and one blank.
     QByteArray identity = "Quelvan KV284 Encoder fw 1.2";
@@ -69,7 +72,7 @@ public:
     // Opens the pseudo-terminal, loads the EEPROM file, makes the link and starts serving.
     bool start(QString *error = nullptr);
     void stop();
-    // The slave side, the device the program opens.
+    // The slave side, the device the program opens; a new one after each replug().
     QByteArray portPath() const;
 
     EncoderMemory memory() const;
@@ -97,10 +100,16 @@ public:
     // Commands taken since the start, answered or not.
     int exchanges() const;
 
-    // Pulls the plug now: the master side is closed and the simulator stops serving.
+    // Pulls the plug now: the master side is closed and the simulator stops serving. A program holding
+    // the port sees a hang-up; the device and the link are gone.
     void unplug();
     bool unplugged() const;
     bool waitUntilUnplugged(std::chrono::milliseconds timeout) const;
+    // Plugs the board back in once unplugged() is true: a new pseudo-terminal, the link made again at the
+    // same path, serving as after start(). The memory stays as it was or as setMemory() left it (the
+    // EEPROM file is not read again), and openings() and exchanges() go on counting. Refused, with the
+    // reason in *error, while plugged in, before start() and after stop().
+    bool replug(QString *error = nullptr);
 
 private:
     struct Private;

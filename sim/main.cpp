@@ -5,9 +5,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -15,7 +18,9 @@ const char *const Description = R"(Simulated Quelvan KV284 Encoder on a pseudo-t
 
 Prints the device path of the port on its first line of output; point the program's
 serial port at it (or at the --link name). Runs until interrupted (Ctrl+C, SIGTERM)
-or until it is unplugged.
+or until it is unplugged (--unplug-after), unless --replug-after plugs it back in:
+then the --link name points to a new device and the board restarts as usual when
+the program opens it. Unplugging and plugging back in are told on standard error.
 
 Like the board it restarts when the port is opened (--restart-ms) and ignores input
 meanwhile. Commands end with CR; each answer is its line, CR LF, "OK", CR LF:
@@ -120,7 +125,13 @@ int main(int argc, char *argv[])
         {"ok-delay", "Fault: send the \"OK\" line <ms> after the answer line.", "ms"},
         {"reply-delay", "Fault: answer each command <ms> late.", "ms"},
         {"malformed-frequency", "Fault: the status reply's VFO field one digit short (F7100000M...)."},
-        {"unplug-after", "Fault: after <n> exchanges the next byte finds the board unplugged; then exit.", "n"},
+        {"unplug-after",
+         "Fault: after <n> exchanges the next byte finds the board unplugged (port and link gone); then exit, or "
+         "with --replug-after plug back in and count <n> exchanges afresh.",
+         "n"},
+        {"replug-after",
+         "With --unplug-after and --link: plug back in <ms> after each unplug, on a new device at the same link.",
+         "ms"},
     });
     parser.process(app);
 
@@ -142,6 +153,17 @@ int main(int argc, char *argv[])
     faults.replyDelayMs = number(parser, "reply-delay", 0);
     faults.malformedFrequency = parser.isSet("malformed-frequency");
     faults.unplugAfter = number(parser, "unplug-after", 0);
+    const int unplugAfter = faults.unplugAfter;
+    const int replugAfterMs = number(parser, "replug-after", -1);
+    if (replugAfterMs >= 0 && options.linkPath.isEmpty()) {
+        std::fprintf(stderr, "kv284sim: --replug-after needs --link: the device changes at every plugging in, the "
+                             "link is the name that stays\n");
+        return 2;
+    }
+    if (replugAfterMs >= 0 && unplugAfter == 0) {
+        std::fprintf(stderr, "kv284sim: --replug-after needs --unplug-after with at least 1 exchange\n");
+        return 2;
+    }
 
     // Signals are taken by this thread alone; the simulator's thread inherits the mask.
     sigset_t stopSignals;
@@ -166,8 +188,31 @@ int main(int argc, char *argv[])
     std::printf("%s\n", simulator.portPath().constData());
     std::fflush(stdout);
 
-    const timespec check{0, 250 * 1000 * 1000};
-    while (!simulator.unplugged() && sigtimedwait(&stopSignals, nullptr, &check) < 0) {
+    const QByteArray link = options.linkPath.toLocal8Bit();
+    const timespec noWait{0, 0};
+    const int pauseMs = std::max(replugAfterMs, 0);
+    const timespec replugPause{pauseMs / 1000, long(pauseMs % 1000) * 1000 * 1000};
+    // The unplug is waited for on the simulator, the signals looked for between the waits.
+    while (sigtimedwait(&stopSignals, nullptr, &noWait) < 0) {
+        if (!simulator.waitUntilUnplugged(100ms))
+            continue;
+        if (link.isEmpty())
+            std::fprintf(stderr, "kv284sim: unplugged\n");
+        else
+            std::fprintf(stderr, "kv284sim: unplugged, %s removed\n", link.constData());
+        if (replugAfterMs < 0 || sigtimedwait(&stopSignals, nullptr, &replugPause) >= 0)
+            break;
+        // No exchange happens while unplugged, so the next plugging in gets its full count.
+        EncoderFaults next = simulator.faults();
+        next.unplugAfter = simulator.exchanges() + unplugAfter;
+        simulator.setFaults(next);
+        if (!simulator.replug(&error)) {
+            std::fprintf(stderr, "kv284sim: cannot plug back in: %s\n", qPrintable(error));
+            simulator.stop();
+            return 1;
+        }
+        std::fprintf(stderr, "kv284sim: plugged back in, %s -> %s\n", link.constData(),
+                     simulator.portPath().constData());
     }
     simulator.stop();
     return 0;
