@@ -163,27 +163,8 @@ void EncoderLink::finishReply()
         return;
     if (m_pending->notifier)
         m_pending->notifier->setEnabled(false);
-    ReplyCollector &collector = m_pending->collector;
     // The rest of the reply as the waiting reader would read it, from where the collecting stopped.
-    while (!collector.done()) {
-        if (!readAvailable(m_fd, collector)) {
-            m_gone = true;
-            break;
-        }
-        collector.tick(Clock::now());
-        if (collector.done())
-            break;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(collector.deadline() - Clock::now()).count();
-        pollfd port{m_fd, POLLIN, 0};
-        const int ready = ::poll(&port, 1, int(std::clamp<decltype(left)>(left, 0, INT32_MAX)));
-        if (ready > 0 && (port.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            if (readAvailable(m_fd, collector) && !collector.done())
-                collector.portGone();
-            m_gone = m_gone || collector.gone();
-            break;
-        }
-        collector.tick(Clock::now());
-    }
+    waitForReply(m_fd, m_pending->collector);
     complete();
 }
 

@@ -103,11 +103,8 @@ bool readAvailable(int fd, ReplyCollector &collector)
     return true;
 }
 
-ReplyRead readReplyFrom(int fd, std::chrono::milliseconds lineLimit)
+void waitForReply(int fd, ReplyCollector &collector)
 {
-    if (fd <= 0)
-        return {};
-    ReplyCollector collector(lineLimit, Clock::now());
     while (!collector.done()) {
         if (!readAvailable(fd, collector))
             break;
@@ -127,6 +124,14 @@ ReplyRead readReplyFrom(int fd, std::chrono::milliseconds lineLimit)
         }
         collector.tick(Clock::now());
     }
+}
+
+ReplyRead readReplyFrom(int fd, std::chrono::milliseconds lineLimit)
+{
+    if (fd <= 0)
+        return {};
+    ReplyCollector collector(lineLimit, Clock::now());
+    waitForReply(fd, collector);
     return {collector.reply(), collector.gone()};
 }
 

@@ -67,6 +67,9 @@ private:
 // Reads what the port holds now into the collector, a byte at a time, up to the end of the reply. False
 // when the port's device is gone.
 bool readAvailable(int fd, ReplyCollector &collector);
+// Reads into the collector until the reply is complete, its time is up or the port is gone, sleeping in
+// poll() meanwhile.
+void waitForReply(int fd, ReplyCollector &collector);
 
 // The fixed wait some commands need before their reply is read, on the steady clock.
 void pauseFor(std::chrono::milliseconds duration);
