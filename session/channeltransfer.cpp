@@ -123,7 +123,9 @@ TransferOutcome restoreAll(EncoderSession &w, QFile &file, int lines, const QStr
         }
         w.setStatusText(writingChannelToEncoderText(label));
         transfer.processEvents();
-        w.sendCommand("W", line);
+        // A port that went away ends the restore: the rest would go nowhere, and its end would read as done.
+        if (!w.sendCommand("W", line) && w.waitingForEncoder())
+            return {TransferEnd::PortLost, written, transfer.exitRequested()};
         pauseFor(200ms);
         w.readReply();
         ++written;
@@ -186,6 +188,11 @@ void EncoderSession::restoreChannels()
     const TransferOutcome outcome = restoreAll(*this, file, check.lines, path);
     if (outcome.end == TransferEnd::Failed)
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorReadingChannelFileText(path));
+    if (outcome.end == TransferEnd::PortLost)
+        m_seams.showMessage(
+            nullptr, QString::fromLatin1(kProgramName),
+            QStringLiteral("Encoder not reachable on %1; ").arg(QString::fromUtf8(m_radio.serialPortName)) +
+                restoreStoppedText(outcome.done).replace(0, 1, QLatin1Char('r')));
     if (outcome.exitRequested)
         endProgram();
     if (outcome.end == TransferEnd::Stopped)

@@ -224,6 +224,7 @@ private slots:
     void stoppedRestoreSaysHowMany_data();
     void stoppedRestoreSaysHowMany();
     void lostPortEndsTheBackup();
+    void lostPortEndsTheRestore();
     void exitDuringTransfer_data();
     void exitDuringTransfer();
 
@@ -749,6 +750,39 @@ void TestChannels::lostPortEndsTheBackup()
     QVERIFY(f.session().waitingForEncoder());
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(Items(*f.w), kConnectedItems);
+}
+
+void TestChannels::lostPortEndsTheRestore()
+{
+    // A window of its own: the board is unplugged for good after the third channel.
+    SimWindow f;
+    ConfigValues config;
+    config.pollEncoder = false;
+    QVERIFY(f.connect(config));
+    QByteArray lines;
+    for (int channel = 0; channel < 20; ++channel)
+        lines += QByteArray::number(100 + channel) + ",07074000\n";
+    const QString file = path("restore.chn");
+    writeFile(file, lines);
+    f.seams.openFileNames << file;
+    {
+        EachEventPass unplug([&] {
+            if (f.session().statusText() == "Writing channel #103 to encoder" && !f.sim.unplugged())
+                f.sim.unplug();
+        });
+        f.session().restoreChannels();
+    }
+    // It ends at the first channel that cannot be sent, and does not tell a success. Channel 103's frame may
+    // still have gone out before the simulator's side closed.
+    const QString stopped =
+        "Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) + "; restore stopped after ";
+    const QStringList boxes = f.seams.texts("message");
+    QVERIFY2(boxes == QStringList{stopped + "3 channels"} || boxes == QStringList{stopped + "4 channels"},
+             qPrintable(boxes.join('|')));
+    QVERIFY(f.session().waitingForEncoder());
+    QCOMPARE(f.session().statusText(), "Encoder unplugged from " + QString::fromUtf8(f.sim.portPath()) +
+                                           "; waiting for it to come back (Encoder, Disconnect to stop)");
+    QVERIFY(!f.session().transferRunning());
 }
 
 void TestChannels::exitDuringTransfer_data()
