@@ -184,6 +184,18 @@ bool EncoderSession::tuneVfo(std::optional<int> zone, bool up)
     return true;
 }
 
+void EncoderSession::goToFrequency(int32_t hz)
+{
+    // The "F" itself takes the encoder to its VFO; the window follows at once, as a click on the line does.
+    if (m_radio.memoryMode != 0) {
+        m_radio.memoryMode = 0;
+        showMode();
+    }
+    m_radio.vfoFrequency = hz;
+    exchange("F", QByteArray::number(hz));
+    redrawLines();
+}
+
 void EncoderSession::selectMemory()
 {
     m_radio.memoryMode = 1;

@@ -135,6 +135,9 @@ public:
     void storeVfoInMemory();
     bool tuneMemory(std::optional<int> zone, bool up);
     bool stepVfo(bool up);
+    // Encoder, Go to Frequency: the VFO to a frequency the operator typed (already checked against the VFO's
+    // range), in one "F" exchange; the memory line gives way to the VFO line first.
+    void goToFrequency(int32_t hz);
 
     // File menu: the channel backup and restore.
     void backupChannels();
