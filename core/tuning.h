@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 // Each display line is cut into 16 zones of width w = labelWidth / 16 (integer division). Zone k is the
 // open interval k*w < x < (k+1)*w: a pointer exactly on a border, or at or right of 16*w, is in no zone.
 std::optional<int> tuningZone(int x, int labelWidth);
+
+// The zones of the digits a notch changes, left to right: the stops of the keyboard's digit cursor. The
+// VFO line's zone 5 moves by the step, which Page Up and Page Down give from the keyboard.
+constexpr std::array<int, 6> kVfoDigitZones{6, 7, 9, 10, 11, 13};
+constexpr std::array<int, 3> kMemoryDigitZones{1, 2, 3};
 
 // The VFO's range, 100 kHz to 29.9999 MHz: the wheel stops here and a client's set_freq is clamped to it.
 constexpr int32_t kVfoUpperLimit = 29999900;

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "spokentext.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+namespace {
+
+struct SpokenText {
+    Q_DECLARE_TR_FUNCTIONS(SpokenText)
+};
+
+} // namespace
+
+QString spokenFrequency(int32_t hz)
+{
+    const int64_t f = hz;
+    const int64_t magnitude = std::llabs(f);
+    const QString digits = SpokenText::tr("%1.%2 %3 megahertz")
+                               .arg(magnitude / 1000000)
+                               .arg(magnitude / 1000 % 1000, 3, 10, QLatin1Char('0'))
+                               .arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
+    return f < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString spokenVfoLine(int32_t hz, bool active)
+{
+    return (active ? SpokenText::tr("VFO %1, active") : SpokenText::tr("VFO %1, inactive")).arg(spokenFrequency(hz));
+}
+
+QString spokenMemoryLine(int32_t channel, int32_t hz, bool active)
+{
+    if (hz <= 0)
+        return (active ? SpokenText::tr("Memory %1: empty, active") : SpokenText::tr("Memory %1: empty, inactive"))
+            .arg(channel);
+    return (active ? SpokenText::tr("Memory %1: %2, active") : SpokenText::tr("Memory %1: %2, inactive"))
+        .arg(channel)
+        .arg(spokenFrequency(hz));
+}
+
+QString spokenClientCount(int count)
+{
+    return count == 1 ? SpokenText::tr("1 rig-control client connected")
+                      : SpokenText::tr("%1 rig-control clients connected").arg(count);
+}
+
+QString spokenVfoDigit(int zone)
+{
+    switch (zone) {
+    case 6:
+        return SpokenText::tr("10 megahertz digit");
+    case 7:
+        return SpokenText::tr("1 megahertz digit");
+    case 9:
+        return SpokenText::tr("100 kilohertz digit");
+    case 10:
+        return SpokenText::tr("10 kilohertz digit");
+    case 11:
+        return SpokenText::tr("1 kilohertz digit");
+    case 13:
+        return SpokenText::tr("100 hertz digit");
+    default:
+        return QString();
+    }
+}
+
+QString spokenMemoryDigit(int zone)
+{
+    switch (zone) {
+    case 1:
+        return SpokenText::tr("hundreds of channels digit");
+    case 2:
+        return SpokenText::tr("tens of channels digit");
+    case 3:
+        return SpokenText::tr("units of channels digit");
+    default:
+        return QString();
+    }
+}
