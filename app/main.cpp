@@ -1,25 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
+#include "commandline.h"
 #include "encodersession.h"
 #include "mainwindow.h"
-#include "programversion.h"
 #include "qtseams.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <variant>
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
-    Application::setApplicationName(QStringLiteral("KV284Control"));
-    Application::setApplicationVersion(QLatin1String(kProgramVersion));
+    // The command line first: --help, --version and a mistake need no display.
+    setProgramIdentity();
+    const CommandLineResult parsed = parseCommandLine(argumentsFrom(argc, argv));
+    if (const auto *exit = std::get_if<CommandLineExit>(&parsed)) {
+        std::fputs(exit->standardOutput.toLocal8Bit().constData(), stdout);
+        std::fputs(exit->standardError.toLocal8Bit().constData(), stderr);
+        return exit->exitCode;
+    }
+    const CommandLineOptions &options = std::get<CommandLineOptions>(parsed);
 
+    Application app(argc, argv);
     QtSeams seams;
     MainWindow window(seams);
     seams.setMainWindow(&window);
     app.setErrorReport([&window](const QString &text) { window.session().reportError(text); });
+    if (!options.port.isEmpty())
+        window.session().setPortForThisRun(options.port);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
+    if (options.connect) {
+        // From the event loop, as the menu item would run it.
+        EncoderSession &session = window.session();
+        QTimer::singleShot(0, &session, [&session] { session.guarded([&session] { session.connectEncoder(); }); });
+    }
     return app.exec();
 }

@@ -148,16 +148,35 @@ void EncoderSession::exchange(const QByteArray &command, const QByteArray &argum
     applyStatus(readReply());
 }
 
+void EncoderSession::setPortForThisRun(const QByteArray &path)
+{
+    m_portForThisRun = path;
+    if (!path.isEmpty())
+        m_radio.serialPortName = path;
+}
+
 void EncoderSession::readConfig()
 {
     const ConfigReadResult result = m_config.read(m_radio);
+    if (!m_portForThisRun.isEmpty()) {
+        m_storedPortName = result.status == ConfigReadResult::Ok ? result.values.serialPortName : QByteArray();
+        m_radio.serialPortName = m_portForThisRun;
+        // With the port given there is no dialog to announce.
+        if (result.status == ConfigReadResult::Missing)
+            return;
+    }
     if (result.status != ConfigReadResult::Ok)
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), result.message);
 }
 
 void EncoderSession::saveConfig()
 {
-    const QString note = m_config.save(m_radio);
+    RadioState saved = m_radio;
+    // The port given for this run is not kept: the file goes on naming its own. Before the file has been
+    // read, the store keeps the stored port anyway.
+    if (!m_portForThisRun.isEmpty())
+        saved.serialPortName = m_storedPortName;
+    const QString note = m_config.save(saved);
     if (!note.isEmpty())
         setStatusText(note);
 }
@@ -166,6 +185,7 @@ void EncoderSession::choosePort()
 {
     const PortChoice choice = m_askForPort ? m_askForPort(m_radio.serialPortName) : PortChoice{};
     if (choice.result == PortChoice::Ok) {
+        m_portForThisRun.clear();
         m_radio.serialPortName = choice.name;
         noteConfigSet(ConfigKey::SerialPortName);
         saveConfig();

@@ -62,6 +62,10 @@ public:
 
     // The serial port dialog, run by the window: the session knows only the answer.
     void setPortAsker(std::function<PortChoice(const QByteArray &current)> asker) { m_askForPort = std::move(asker); }
+    // A serial port for this run only (the command line's --port): Connect opens it in place of the
+    // configured one and the dialog shows it, while every save writes the port the configuration file had,
+    // until the operator chooses a port in the dialog.
+    void setPortForThisRun(const QByteArray &path);
 
     // The status line's text.
     QString statusText() const { return m_statusText; }
@@ -222,6 +226,10 @@ private:
     OptionMarks m_marks;
     QString m_statusText;
     std::function<PortChoice(const QByteArray &)> m_askForPort;
+    // The port given for this run; empty when none was, or once the operator has chosen one.
+    QByteArray m_portForThisRun;
+    // The port the configuration file named when it was last read: what saves write meanwhile.
+    QByteArray m_storedPortName;
     bool m_errorBoxOpen = false;
     // The reason of the last failed listen, until a listen succeeds.
     QString m_listenError;

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandline.h"
+
+#include "programversion.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The application's name as Qt knows it and as --version tells it, and the name the program is started by.
+constexpr char kApplicationName[] = "KV284Control";
+constexpr char kInvokedName[] = "kv284control";
+
+// The options that QGuiApplication and QApplication take from argv themselves. They are accepted here
+// unlisted, so that "-platform offscreen" or "-style fusion" work as they did before this parser.
+const char *const kQtValueOptions[] = {"platform",        "platformpluginpath", "platformtheme", "plugin",
+                                       "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+                                       "display",         "geometry",           "style",         "stylesheet",
+                                       "qmljsdebugger"};
+const char *const kQtFlagOptions[] = {"reverse", "widgetcount"};
+
+CommandLineExit usageError(const QString &text)
+{
+    CommandLineExit exit;
+    exit.standardError = QLatin1String(kInvokedName) + QLatin1String(": ") + text + QLatin1Char('\n') +
+                         QCoreApplication::translate("CommandLine", "Try 'kv284control --help' for more information.") +
+                         QLatin1Char('\n');
+    exit.exitCode = kUsageExitCode;
+    return exit;
+}
+
+} // namespace
+
+void setProgramIdentity()
+{
+    QCoreApplication::setApplicationName(QLatin1String(kApplicationName));
+    QCoreApplication::setApplicationVersion(QLatin1String(kProgramVersion));
+}
+
+CommandLineResult parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Qt's own options are words after a single dash.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QCoreApplication::translate("CommandLine", "Controls the Quelvan KV284 Encoder over its serial port and serves "
+                                                   "its frequency to rig-control clients."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QCoreApplication::translate("CommandLine", "Prints this help and exits."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("CommandLine", "Prints the program's name and version and exits."));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QCoreApplication::translate("CommandLine",
+                                    "Uses the serial port at <path> in this run instead of the configured "
+                                    "one, without saving it."),
+        QCoreApplication::translate("CommandLine", "path"));
+    const QCommandLineOption connect(
+        QStringLiteral("connect"),
+        QCoreApplication::translate("CommandLine",
+                                    "Connects to the encoder once the window is shown (Encoder, Connect)."));
+    parser.addOptions({help, version, port, connect});
+    for (const char *name : kQtValueOptions) {
+        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : kQtFlagOptions) {
+        QCommandLineOption option{QLatin1String(name)};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        // The parser's usage line names the program by the application object's arguments, and there is
+        // none yet: the line is made here, with the name the program was started by.
+        QString text = parser.helpText();
+        const QString invoked = QFileInfo(arguments.value(0)).fileName();
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QCoreApplication::translate("CommandLine", "Usage: %1 [options]")
+                         .arg(invoked.isEmpty() ? QLatin1String(kInvokedName) : invoked));
+        return CommandLineExit{text, QString(), 0};
+    }
+    if (parser.isSet(version)) {
+        return CommandLineExit{QLatin1String(kApplicationName) + QLatin1Char(' ') + QLatin1String(kProgramVersion) +
+                                   QLatin1Char('\n'),
+                               QString(), 0};
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.")
+                              .arg(parser.positionalArguments().constFirst()));
+
+    CommandLineOptions options;
+    if (parser.isSet(port)) {
+        options.port = QFile::encodeName(parser.value(port));
+        if (options.port.isEmpty())
+            return usageError(QCoreApplication::translate("CommandLine", "The path after '--port' is empty."));
+    }
+    options.connect = parser.isSet(connect);
+    return options;
+}
+
+QStringList argumentsFrom(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    return arguments;
+}
