@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse tuning against the simulated encoder: the wheel over each zone of the two lines and the Prog Step
 // annunciator, the limits and wraps, the mode tests, the clicks and double clicks, a silent encoder, the arrow
-// keys, and the drawing of the 16 characters into their zones.
+// keys, Go to Frequency, and the drawing of the 16 characters into their zones.
 #include "displayformat.h"
 #include "displayline.h"
+#include "gotofrequencydialog.h"
 #include "simwindow.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSet>
 #include <QWheelEvent>
@@ -95,6 +98,9 @@ private slots:
     void unreadableReplyEndsTheHandler();
     void arrowKeysAreWheelNotches_data();
     void arrowKeysAreWheelNotches();
+    void goToFrequency_data();
+    void goToFrequency();
+    void digitOnTheLineStartsGoToFrequency();
     void charactersStayInTheirZones_data();
     void charactersStayInTheirZones();
     // Last: it leaves the window disconnected.
@@ -575,7 +581,8 @@ void TestTuning::arrowKeysAreWheelNotches_data()
     QTest::newRow("down over the annunciator")
         << "annunciator" << 0 << 236 << int(Qt::Key_Down) << 100000 << QByteArray("F95000\r");
     QTest::newRow("VFO line in memory mode") << "vfo" << 1 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
-    QTest::newRow("pointer on the status line") << "status" << 0 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
+    QTest::newRow("pointer on the status line, no line focused")
+        << "status" << 0 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
     QTest::newRow("other keys do nothing") << "vfo" << 0 << 494 << int(Qt::Key_Right) << 14074000 << QByteArray();
 }
 
@@ -608,6 +615,11 @@ void TestTuning::arrowKeysAreWheelNotches()
         QTest::mouseMove(w->vfoLine(), QPoint(x, 20));
         QTRY_VERIFY(w->progStepAnnunciator()->underMouse());
     }
+    // Without the pointer over a line, Up and Down act on the focused line's cursor: here no line has it.
+    if (over == "status") {
+        if (QWidget *focused = w->focusWidget())
+            focused->clearFocus();
+    }
     // Through the window, as the window system delivers keys.
     QTest::keyClick(w->windowHandle(), Qt::Key(key));
 
@@ -618,6 +630,88 @@ void TestTuning::arrowKeysAreWheelNotches()
     }
     QTest::mouseMove(w->statusLine(), QPoint(x, 10));
     w->progStepAnnunciator()->hide();
+}
+
+void TestTuning::goToFrequency_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<QByteArray>>("frames");
+
+    QTest::newRow("VFO mode, with a unit") << 0 << "7.074 MHz" << QList<QByteArray>{"F7074000\r"};
+    QTest::newRow("memory mode gives way to the VFO in the same frame")
+        << 1 << "7074k" << QList<QByteArray>{"F7074000\r"};
+    QTest::newRow("as the line shows it") << 0 << "29.999,900" << QList<QByteArray>{"F29999900\r"};
+    QTest::newRow("refused: above the range") << 0 << "30 MHz" << QList<QByteArray>{};
+    QTest::newRow("refused: not a frequency") << 1 << "seven" << QList<QByteArray>{};
+}
+
+void TestTuning::goToFrequency()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, typed);
+    QFETCH(QList<QByteArray>, frames);
+
+    MainWindow *w = f->w.get();
+    setState(mode, 14074000, 123, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(w->menus().goToFrequency->isEnabled());
+    QCOMPARE(w->menus().goToFrequency->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    w->menus().goToFrequency->trigger();
+    GoToFrequencyDialog *dialog = w->goToFrequencyDialog();
+    QVERIFY(dialog->isVisible());
+    // The current frequency, selected: typing replaces it.
+    QCOMPARE(dialog->frequencyEdit()->selectedText(), dialog->frequencyEdit()->text());
+    QVERIFY(dialog->frequencyEdit()->text().contains(QLatin1String("074")));
+    QTest::keyClicks(dialog->frequencyEdit(), typed);
+    QCOMPARE(dialog->frequencyEdit()->text(), typed);
+    QTest::keyClick(dialog->frequencyEdit(), Qt::Key_Return);
+
+    if (frames.isEmpty()) {
+        // The reason is shown, the dialog stays, nothing reaches the encoder.
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->reasonLabel()->text().isEmpty());
+        dialog->reject();
+        verifyNothingSent();
+        QCOMPARE(f->session().radio().memoryMode, mode);
+        return;
+    }
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(f->sim.frames(), frames);
+    const RadioState &s = f->session().radio();
+    QCOMPARE(s.memoryMode, 0);
+    QCOMPARE(s.vfoFrequency, frames.first().mid(1).chopped(1).toInt());
+    QCOMPARE(w->vfoLine()->text(), vfoLine(s.vfoFrequency));
+    // The encoder followed: it is in VFO mode at the typed frequency.
+    QCOMPARE(f->sim.memory().memoryMode, false);
+    QCOMPARE(f->sim.memory().vfoFrequency, s.vfoFrequency);
+}
+
+void TestTuning::digitOnTheLineStartsGoToFrequency()
+{
+    MainWindow *w = f->w.get();
+    setState(0, 14074000, 123, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseMove(w->statusLine(), QPoint(100, 10));
+    w->vfoLine()->setFocus();
+    QTest::keyClick(w->vfoLine(), Qt::Key_3);
+    GoToFrequencyDialog *dialog = w->goToFrequencyDialog();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->frequencyEdit()->text(), QStringLiteral("3"));
+    QVERIFY(!dialog->frequencyEdit()->hasSelectedText());
+    // The operator goes on typing: "3.5" is 3.5 MHz.
+    QTest::keyClicks(dialog->frequencyEdit(), QStringLiteral(".5"));
+    QTest::keyClick(dialog->frequencyEdit(), Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(f->sim.frames(), QList<QByteArray>{"F3500000\r"});
+    // A digit on the memory line opens nothing.
+    f->sim.clearReceived();
+    w->memoryLine()->setFocus();
+    QTest::keyClick(w->memoryLine(), Qt::Key_3);
+    QVERIFY(!dialog->isVisible());
+    verifyNothingSent();
 }
 
 void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
@@ -642,6 +736,9 @@ void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
     QCOMPARE(w->session().radio().vfoFrequency, 14074000);
     QVERIFY(f->sim.received().isEmpty());
     w->progStepAnnunciator()->hide();
+    // Nor can a frequency be typed: the item is off and the lines take no keys.
+    QVERIFY(!w->menus().goToFrequency->isEnabled());
+    QVERIFY(!w->vfoLine()->isEnabled());
 }
 
 void TestTuning::charactersStayInTheirZones_data()

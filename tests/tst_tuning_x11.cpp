@@ -3,6 +3,7 @@
 // private Xvfb, and the frames are read on the simulated encoder's pty.
 #include "displayline.h"
 #include "simwindow.h"
+#include "tuning.h"
 #include "xvfb.h"
 
 class TestTuningX11 : public QObject {
@@ -17,6 +18,8 @@ private slots:
     void wheelOverTheDigits();
     void wheelOverTheAnnunciator();
     void arrowKeyOverADigit();
+    void keyboardAlone_data();
+    void keyboardAlone();
 
 private:
     void setState(int32_t vfo);
@@ -127,6 +130,69 @@ void TestTuningX11::arrowKeyOverADigit()
     QTRY_VERIFY_WITH_TIMEOUT(!f->sim.frames().isEmpty(), 10000);
     waitForEarlierEvents();
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
+}
+
+void TestTuningX11::keyboardAlone_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<QByteArray>>("frames");
+
+    // The frames are those of one wheel notch over the same digit (see wheelOverTheDigits).
+    QTest::newRow("the cursor starts on the kilohertz") << QStringList{"Up"} << QList<QByteArray>{"F14075000\r"};
+    QTest::newRow("Left twice: the hundreds of kilohertz")
+        << QStringList{"Left", "Left", "Down"} << QList<QByteArray>{"F13974000\r"};
+    QTest::newRow("Home, and Left stops there")
+        << QStringList{"Home", "Left", "Left", "Up"} << QList<QByteArray>{"F24074000\r"};
+    QTest::newRow("End, and Right stops there")
+        << QStringList{"End", "Right", "Right", "Down"} << QList<QByteArray>{"F14073900\r"};
+    QTest::newRow("Home then Right: the megahertz")
+        << QStringList{"Home", "Right", "Down"} << QList<QByteArray>{"F13074000\r"};
+    QTest::newRow("Page Up is the step's notch") << QStringList{"Prior"} << QList<QByteArray>{"F14079000\r"};
+    QTest::newRow("Page Down is the step's notch") << QStringList{"Next"} << QList<QByteArray>{"F14069000\r"};
+    QTest::newRow("keypad arrows") << QStringList{"KP_Home", "KP_Up"} << QList<QByteArray>{"F24074000\r"};
+    QTest::newRow("Space on the frequency line selects the VFO")
+        << QStringList{"space"} << QList<QByteArray>{"F14074000\r"};
+    QTest::newRow("Tab to the memory line, Space selects memory mode")
+        << QStringList{"Tab", "space"} << QList<QByteArray>{"M7\r"};
+    QTest::newRow("Tab, Shift+Tab back to the frequency line, Enter")
+        << QStringList{"Tab", "shift+Tab", "Return"} << QList<QByteArray>{"F14074000\r"};
+    QTest::newRow("on the memory line Up tunes the channel's units")
+        << QStringList{"Tab", "space", "Up"} << QList<QByteArray>{"M7\r", "M8\r"};
+}
+
+void TestTuningX11::keyboardAlone()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QList<QByteArray>, frames);
+
+    EncoderMemory m = f->sim.memory();
+    m.memoryNumber = 7;
+    f->sim.setMemory(m);
+    setState(14074000);
+    if (QTest::currentTestFailed())
+        return;
+    // The pointer over the status line, away from both lines: only the keyboard tunes.
+    QVERIFY(movePointer(f->w->statusLine(), 20, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(!f->w->vfoLine()->underMouse() && !f->w->memoryLine()->underMouse(), 10000);
+    // Each row starts where a new connection leaves the keyboard: on the frequency line, over the kilohertz.
+    f->w->vfoLine()->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), 11);
+    f->w->memoryLine()->setCursorZones(QList<int>(kMemoryDigitZones.begin(), kMemoryDigitZones.end()), 3);
+    f->w->activateWindow();
+    f->w->vfoLine()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(f->w->vfoLine()->hasFocus(), 10000);
+
+    QVERIFY(xDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys));
+    QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= frames.size(), 10000);
+    // X delivers keys in order: once Home and then End have moved the focused line's cursor, every key
+    // before them has been handled. Moving the cursor sends nothing.
+    auto *focused = qobject_cast<DisplayLine *>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QVERIFY(xDoTool({QStringLiteral("key"), QStringLiteral("Home")}));
+    QTRY_VERIFY_WITH_TIMEOUT(focused->cursorZone() == (focused == f->w->vfoLine() ? kVfoDigitZones.front() : 1), 10000);
+    QVERIFY(xDoTool({QStringLiteral("key"), QStringLiteral("End")}));
+    QTRY_VERIFY_WITH_TIMEOUT(focused->cursorZone() == (focused == f->w->vfoLine() ? kVfoDigitZones.back() : 3), 10000);
+    // Moving the cursor and the focus sends nothing; each notch or click sends its one frame.
+    QCOMPARE(f->sim.frames(), frames);
 }
 
 int main(int argc, char **argv)

@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
     libhamlib-utils
     xvfb xdotool xauth
+    qt6-base-private-dev
     clang-14 libclang-rt-14-dev llvm-14 clang-format
 )
 if [ "${KV284_EXTRA_PACKAGES:-}" ]; then

@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clientindicator.h"
 
+#include "spokentext.h"
+
 #include <QPainter>
 #include <QPolygon>
 
 ClientIndicator::ClientIndicator(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(spokenClientCount(0));
+    setAccessibleDescription(tr("Rig-control clients of the TCP server"));
+}
+
+void ClientIndicator::setClientCount(int count)
+{
+    setAccessibleName(spokenClientCount(count));
+    setVisible(count > 0);
 }
 
 void ClientIndicator::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -84,9 +85,31 @@ QFont DisplayLine::drawnFont() const
     return f;
 }
 
+void DisplayLine::setCursorZones(const QList<int> &zones, int startZone)
+{
+    m_cursorZones = zones;
+    m_cursor = std::max<qsizetype>(0, zones.indexOf(startZone));
+    setFocusPolicy(zones.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    update();
+}
+
+int DisplayLine::cursorZone() const
+{
+    return m_cursorZones.isEmpty() ? -1 : m_cursorZones[m_cursor];
+}
+
 void DisplayLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (hasFocus() && !m_cursorZones.isEmpty()) {
+        // The focus frame and the digit cursor, in the highlight colour so that they show on any theme.
+        const QColor mark = palette().color(QPalette::Highlight);
+        p.setPen(QPen(mark, 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const int zone = width() / kZones;
+        if (zone > 4)
+            p.fillRect(cursorZone() * zone + 2, height() - 7, zone - 4, 3, mark);
+    }
     p.setFont(drawnFont());
     p.setPen(isEnabled() ? m_color : palette().color(QPalette::Disabled, QPalette::WindowText));
     const QString t = text();
@@ -163,11 +186,80 @@ void DisplayLine::enterEvent(QEnterEvent *event)
 
 void DisplayLine::keyPressEvent(QKeyEvent *event)
 {
-    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    const int key = event->key();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (!arrow || !plain || !underMouse())
+    if (!plain)
         return QLabel::keyPressEvent(event);
     bool handled = false;
-    emit wheelNotch(m_pointerX, event->key() == Qt::Key_Up, &handled);
-    event->setAccepted(handled);
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // The pointer's digit first, as for a wheel; else the cursor's.
+        if (underMouse())
+            emit wheelNotch(m_pointerX, key == Qt::Key_Up, &handled);
+        else if (!m_cursorZones.isEmpty())
+            emit cursorNotch(cursorZone(), key == Qt::Key_Up, &handled);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        handled = moveCursor(key);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!m_cursorZones.isEmpty())
+            emit pageNotch(key == Qt::Key_PageUp, &handled);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_cursorZones.isEmpty()) {
+            emit activated();
+            handled = true;
+        }
+        break;
+    default:
+        if (key >= Qt::Key_0 && key <= Qt::Key_9 && !m_cursorZones.isEmpty() &&
+            isSignalConnected(QMetaMethod::fromSignal(&DisplayLine::digitTyped))) {
+            emit digitTyped(QString(QChar(u'0' + (key - Qt::Key_0))));
+            handled = true;
+        }
+        break;
+    }
+    if (!handled)
+        return QLabel::keyPressEvent(event);
+    event->accept();
+}
+
+bool DisplayLine::moveCursor(int key)
+{
+    if (m_cursorZones.isEmpty())
+        return false;
+    const qsizetype last = m_cursorZones.size() - 1;
+    const qsizetype before = m_cursor;
+    if (key == Qt::Key_Left)
+        m_cursor = std::max<qsizetype>(0, m_cursor - 1);
+    else if (key == Qt::Key_Right)
+        m_cursor = std::min(last, m_cursor + 1);
+    else
+        m_cursor = key == Qt::Key_Home ? 0 : last;
+    if (m_cursor != before) {
+        update();
+        emit cursorMoved(cursorZone());
+    }
+    // At either end the key is used all the same: it must not move the focus or reach the window.
+    return true;
+}
+
+void DisplayLine::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QLabel::focusInEvent(event);
+}
+
+void DisplayLine::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QLabel::focusOutEvent(event);
 }

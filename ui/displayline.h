@@ -13,6 +13,11 @@
 //
 // For operators without a wheel, the Up and Down arrow keys pressed while the pointer is over the label
 // are wheel notches at the pointer's position: the label takes the keyboard focus when the pointer enters.
+//
+// A line with cursor zones is tuned from the keyboard alone: it takes the focus by Tab, draws a focus frame
+// and a digit cursor under the chosen zone; Left/Right and Home/End move the cursor over those zones (no
+// wrap), Up/Down tune the cursor's zone (unless the pointer is over the line), Page Up/Down are the
+// step's notches, Space and Enter are a click, and a typed digit is passed on.
 class DisplayLine : public QLabel {
     Q_OBJECT
 public:
@@ -28,12 +33,27 @@ public:
     // text fits the height down to its last baseline.
     QFont drawnFont() const;
 
+    // The zones the keyboard cursor moves over, left to right, and the one it starts on. Gives the line the
+    // keyboard focus by Tab and by click.
+    void setCursorZones(const QList<int> &zones, int startZone);
+    // The zone under the digit cursor; -1 for a line without cursor zones.
+    int cursorZone() const;
+
 signals:
     void clicked(int x);
     void doubleClicked(int x);
     void pointerMoved(int x);
     // One signal per notch; a receiver sets *handled when it used the notch.
     void wheelNotch(int x, bool up, bool *handled);
+    // Up or Down on the focused line with the pointer elsewhere: a notch over the cursor's zone.
+    void cursorNotch(int zone, bool up, bool *handled);
+    // Page Up or Page Down on the focused line.
+    void pageNotch(bool up, bool *handled);
+    // Space or Enter on the focused line.
+    void activated();
+    void cursorMoved(int zone);
+    // A digit typed on the focused line (only when a receiver listens).
+    void digitTyped(const QString &digit);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,12 +64,18 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    bool moveCursor(int key);
+
     QColor m_color;
     bool m_pressed = false;
     bool m_doubleClickPending = false;
     int m_wheelRemainder = 0;
     // Where the pointer was last seen over the label, for the arrow keys.
     int m_pointerX = 0;
+    QList<int> m_cursorZones;
+    qsizetype m_cursor = 0;
 };

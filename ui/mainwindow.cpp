@@ -5,9 +5,11 @@
 #include "clientindicator.h"
 #include "displayline.h"
 #include "encodersession.h"
+#include "gotofrequencydialog.h"
 #include "manualwindow.h"
 #include "serialportdialog.h"
 #include "serveraddressdialog.h"
+#include "spokentext.h"
 #include "stepdialog.h"
 #include "transferprogress.h"
 #include "tuning.h"
@@ -91,6 +93,21 @@ void MainWindow::createControls()
     connectLine(m_vfoLine, &EncoderSession::selectVfo, &EncoderSession::copyMemoryToVfo, &EncoderSession::tuneVfo);
     connectLine(m_memoryLine, &EncoderSession::selectMemory, &EncoderSession::storeVfoInMemory,
                 &EncoderSession::tuneMemory);
+    // From the keyboard: the cursor goes over the digits a notch can change; the frequency line's cursor
+    // starts on the kilohertz, the memory line's on the channel's units.
+    m_vfoLine->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), 11);
+    m_memoryLine->setCursorZones(QList<int>(kMemoryDigitZones.begin(), kMemoryDigitZones.end()), 3);
+    setTabOrder(m_vfoLine, m_memoryLine);
+    // Page Up and Page Down are the Prog Step area's notches, which the VFO line offers in VFO mode only.
+    connect(m_vfoLine, &DisplayLine::pageNotch, this, [this](bool up, bool *handled) {
+        guarded([&] {
+            if (m_session->radio().memoryMode == 0 && m_session->stepVfo(up))
+                *handled = true;
+        });
+    });
+    connect(m_vfoLine, &DisplayLine::digitTyped, this, &MainWindow::showGoToFrequencyDialog);
+    for (DisplayLine *line : {m_vfoLine, m_memoryLine})
+        connect(line, &DisplayLine::cursorMoved, this, &MainWindow::describeLines);
     connect(m_vfoLine, &DisplayLine::pointerMoved, this, &MainWindow::pointerOverVfoLine);
     connect(m_memoryLine, &DisplayLine::pointerMoved, this, [this] { m_progStep->hide(); });
 
@@ -102,12 +119,15 @@ void MainWindow::createControls()
     QFont sans(QStringLiteral("Sans"));
     sans.setPixelSize(19);
     m_statusLine->setFont(sans);
+    m_statusLine->setAccessibleDescription(tr("Status line"));
 
     m_progStep = new DisplayLine(m_client);
     m_progStep->setObjectName(QStringLiteral("progStepAnnunciator"));
     m_progStep->setText(QStringLiteral("Prog\nStep"));
     m_progStep->setAlignment(Qt::AlignCenter);
     m_progStep->setFontColor(kPurple);
+    m_progStep->setAccessibleName(tr("Programmable step"));
+    m_progStep->setAccessibleDescription(tr("A wheel notch here moves the VFO by the programmable step."));
     m_progStep->setGeometry(215, 8, 46, 38);
     m_progStep->hide();
     connect(m_progStep, &DisplayLine::doubleClicked, this,
@@ -138,6 +158,13 @@ void MainWindow::connectLine(DisplayLine *line, void (EncoderSession::*click)(),
     connect(line, &DisplayLine::wheelNotch, this, [this, line, session, wheel](int x, bool up, bool *handled) {
         guarded([&] {
             if ((session->*wheel)(tuningZone(x, line->width()), up))
+                *handled = true;
+        });
+    });
+    connect(line, &DisplayLine::activated, this, [this, session, click] { guarded([&] { (session->*click)(); }); });
+    connect(line, &DisplayLine::cursorNotch, this, [this, session, wheel](int zone, bool up, bool *handled) {
+        guarded([&] {
+            if ((session->*wheel)(zone, up))
                 *handled = true;
         });
     });
@@ -177,74 +204,74 @@ void MainWindow::createMenus()
     EncoderSession &s = *m_session;
     Menus &m = m_menus;
 
-    m.file = menu(nullptr, bar, "fileMenu", QStringLiteral("&File"));
+    m.file = menu(nullptr, bar, "fileMenu", tr("&File"));
     m.file->addSeparator();
-    m.backupChannels = command(m.file, "backupChannels", QStringLiteral("&Backup encoder channels to file..."),
-                               [&s] { s.backupChannels(); });
-    m.restoreChannels = command(m.file, "restoreChannels", QStringLiteral("&Restore encoder channels from file..."),
-                                [&s] { s.restoreChannels(); });
+    m.backupChannels =
+        command(m.file, "backupChannels", tr("&Backup encoder channels to file..."), [&s] { s.backupChannels(); });
+    m.restoreChannels =
+        command(m.file, "restoreChannels", tr("&Restore encoder channels from file..."), [&s] { s.restoreChannels(); });
     m.file->addSeparator();
-    m.exit = command(m.file, "exit", QStringLiteral("Exit"), [&s] { s.exitProgram(); });
+    m.exit = command(m.file, "exit", tr("Exit"), [&s] { s.exitProgram(); });
 
-    m.encoder = menu(nullptr, bar, "encoderMenu", QStringLiteral("&Encoder"));
-    m.connectEncoder = command(m.encoder, "connectEncoder", QStringLiteral("&Connect"), [&s] { s.connectEncoder(); });
-    m.disconnectEncoder =
-        command(m.encoder, "disconnectEncoder", QStringLiteral("&Disconnect"), [&s] { s.disconnectEncoder(); });
+    m.encoder = menu(nullptr, bar, "encoderMenu", tr("&Encoder"));
+    m.connectEncoder = command(m.encoder, "connectEncoder", tr("&Connect"), [&s] { s.connectEncoder(); });
+    m.disconnectEncoder = command(m.encoder, "disconnectEncoder", tr("&Disconnect"), [&s] { s.disconnectEncoder(); });
+    m.encoder->addSeparator();
+    m.goToFrequency =
+        command(m.encoder, "goToFrequency", tr("Go to &Frequency..."), [this] { showGoToFrequencyDialog(QString()); });
+    m.goToFrequency->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
 
-    m.options = menu(nullptr, bar, "optionsMenu", QStringLiteral("&Options"));
-    m.serialPort = command(m.options, "serialPort", QStringLiteral("&Serial Port..."), [&s] { s.choosePort(); });
-    m.serverAddress = command(m.options, "serverAddress", QStringLiteral("TCP server address:port..."),
-                              [this] { showServerAddressDialog(); });
+    m.options = menu(nullptr, bar, "optionsMenu", tr("&Options"));
+    m.serialPort = command(m.options, "serialPort", tr("&Serial Port..."), [&s] { s.choosePort(); });
+    m.serverAddress =
+        command(m.options, "serverAddress", tr("TCP server address:port..."), [this] { showServerAddressDialog(); });
     m.options->addSeparator();
     // The two auto items have already moved their marks when their handlers run.
-    m.poll = command(m.options, "poll", QStringLiteral("&Poll Encoder"),
-                     [this, &s] { s.setPolling(m_menus.poll->isChecked()); });
+    m.poll = command(m.options, "poll", tr("&Poll Encoder"), [this, &s] { s.setPolling(m_menus.poll->isChecked()); });
     m.poll->setCheckable(true);
     m.poll->setChecked(true);
-    m.useEncoderConf = command(m.options, "useEncoderConf", QStringLiteral("&Use encoder configuration"),
+    m.useEncoderConf = command(m.options, "useEncoderConf", tr("&Use encoder configuration"),
                                [this, &s] { s.setUseEncoderConfiguration(m_menus.useEncoderConf->isChecked()); });
     m.useEncoderConf->setCheckable(true);
     m.useEncoderConf->setChecked(true);
     m.options->addSeparator();
-    m.programmableStep = command(m.options, "programmableStep", QStringLiteral("Set Programmable step value..."),
+    m.programmableStep = command(m.options, "programmableStep", tr("Set Programmable step value..."),
                                  [this] { showBesideWindow(m_stepDialog, this); });
 
-    m.numberFormat = menu(m.options, bar, "numberFormat", QStringLiteral("&Numeric format"));
-    m.usaFormat = command(m.numberFormat, "usaFormat", QStringLiteral("&USA"), [&s] { s.setNumberFormat(true); });
-    m.itaFormat = command(m.numberFormat, "itaFormat", QStringLiteral("&ITA"), [&s] { s.setNumberFormat(false); });
+    m.numberFormat = menu(m.options, bar, "numberFormat", tr("&Numeric format"));
+    m.usaFormat = command(m.numberFormat, "usaFormat", tr("&USA"), [&s] { s.setNumberFormat(true); });
+    m.itaFormat = command(m.numberFormat, "itaFormat", tr("&ITA"), [&s] { s.setNumberFormat(false); });
     radioPair(m.numberFormat, m.usaFormat, m.itaFormat);
     m.usaFormat->setChecked(true);
 
-    m.zeroSuppression = menu(m.options, bar, "zeroSuppression", QStringLiteral("&Zero suppression"));
+    m.zeroSuppression = menu(m.options, bar, "zeroSuppression", tr("&Zero suppression"));
     m.zeroSuppressionOn =
-        command(m.zeroSuppression, "zeroSuppressionOn", QStringLiteral("ON"), [&s] { s.setZeroSuppression(true); });
+        command(m.zeroSuppression, "zeroSuppressionOn", tr("ON"), [&s] { s.setZeroSuppression(true); });
     m.zeroSuppressionOff =
-        command(m.zeroSuppression, "zeroSuppressionOff", QStringLiteral("OFF"), [&s] { s.setZeroSuppression(false); });
+        command(m.zeroSuppression, "zeroSuppressionOff", tr("OFF"), [&s] { s.setZeroSuppression(false); });
     radioPair(m.zeroSuppression, m.zeroSuppressionOn, m.zeroSuppressionOff);
     m.zeroSuppressionOn->setChecked(true);
 
-    m.backlight = menu(m.options, bar, "backlight", QStringLiteral("LCD Backlight"));
-    m.backlightOff = command(m.backlight, "backlightOff", QStringLiteral("OFF"), [&s] { s.setBacklight(false); });
-    m.backlightOn = command(m.backlight, "backlightOn", QStringLiteral("ON"), [&s] { s.setBacklight(true); });
+    m.backlight = menu(m.options, bar, "backlight", tr("LCD Backlight"));
+    m.backlightOff = command(m.backlight, "backlightOff", tr("OFF"), [&s] { s.setBacklight(false); });
+    m.backlightOn = command(m.backlight, "backlightOn", tr("ON"), [&s] { s.setBacklight(true); });
     radioPair(m.backlight, m.backlightOff, m.backlightOn);
 
-    m.blinkingCursor = menu(m.options, bar, "blinkingCursor", QStringLiteral("Blinking cursor"));
-    m.blinkingCursorOn =
-        command(m.blinkingCursor, "blinkingCursorOn", QStringLiteral("ON"), [&s] { s.setBlinkingCursor(true); });
+    m.blinkingCursor = menu(m.options, bar, "blinkingCursor", tr("Blinking cursor"));
+    m.blinkingCursorOn = command(m.blinkingCursor, "blinkingCursorOn", tr("ON"), [&s] { s.setBlinkingCursor(true); });
     m.blinkingCursorOff =
-        command(m.blinkingCursor, "blinkingCursorOff", QStringLiteral("OFF"), [&s] { s.setBlinkingCursor(false); });
+        command(m.blinkingCursor, "blinkingCursorOff", tr("OFF"), [&s] { s.setBlinkingCursor(false); });
     radioPair(m.blinkingCursor, m.blinkingCursorOn, m.blinkingCursorOff);
 
-    m.saveOptionsToEeprom =
-        command(m.options, "saveOptionsToEeprom", QStringLiteral("Save current &options to encoder EEPROM"),
-                [&s] { s.saveOptionsToEeprom(); });
+    m.saveOptionsToEeprom = command(m.options, "saveOptionsToEeprom", tr("Save current &options to encoder EEPROM"),
+                                    [&s] { s.saveOptionsToEeprom(); });
     m.options->addSeparator();
-    m.initEeprom = command(m.options, "initEeprom", QStringLiteral("&Init EEPROM"), [&s] { s.eraseEeprom(); });
+    m.initEeprom = command(m.options, "initEeprom", tr("&Init EEPROM"), [&s] { s.eraseEeprom(); });
     m.options->addSeparator();
 
-    m.help = menu(nullptr, bar, "helpMenu", QStringLiteral("&Help"));
-    m.manual = command(m.help, "manual", QStringLiteral("&Manual"), [this] { showBesideWindow(m_manualWindow, this); });
-    m.about = command(m.help, "about", QStringLiteral("&About"), [this] { showBesideWindow(m_aboutWindow, nullptr); });
+    m.help = menu(nullptr, bar, "helpMenu", tr("&Help"));
+    m.manual = command(m.help, "manual", tr("&Manual"), [this] { showBesideWindow(m_manualWindow, this); });
+    m.about = command(m.help, "about", tr("&About"), [this] { showBesideWindow(m_aboutWindow, nullptr); });
 }
 
 void MainWindow::createWindows()
@@ -264,9 +291,8 @@ void MainWindow::createWindows()
     // Children of the main window: they live as long as it does and never keep the program running after it
     // has been closed.
     m_aboutWindow = new AboutWindow(m_seams, this);
-    connect(m_aboutWindow, &AboutWindow::browserFailed, this, [this] {
-        guarded([this] { m_session->showStatusFor(QStringLiteral("Failed to call default browser"), 1000); });
-    });
+    connect(m_aboutWindow, &AboutWindow::browserFailed, this,
+            [this] { guarded([this] { m_session->showStatusFor(tr("Failed to call default browser"), 1000); }); });
     m_manualWindow = new ManualWindow(this);
 
     m_serverAddressDialog = new ServerAddressDialog(this);
@@ -287,10 +313,50 @@ void MainWindow::createWindows()
             m_serverAddressDialog->markInvalid(true);
     });
 
+    m_goToFrequencyDialog = new GoToFrequencyDialog(this);
+    connect(m_goToFrequencyDialog, &GoToFrequencyDialog::frequencyChosen, this,
+            [this](int32_t hz) { guarded([&] { m_session->goToFrequency(hz); }); });
+
     m_stepDialog = new StepDialog(m_seams, this);
     connect(m_stepDialog, &StepDialog::shown, this,
             [this] { guarded([this] { m_stepDialog->setStep(m_session->stepForDialog()); }); });
     connect(m_stepDialog, &StepDialog::stepChosen, this, &MainWindow::stepChosen);
+}
+
+void MainWindow::showGoToFrequencyDialog(const QString &typed)
+{
+    // Only a connected encoder can follow: a digit typed on a disabled line never arrives, the menu item is off.
+    if (!m_menus.goToFrequency->isEnabled())
+        return;
+    const RadioState &radio = m_session->radio();
+    if (typed.isEmpty())
+        m_goToFrequencyDialog->setFrequency(radio.vfoFrequency, radio.activeUsaFormat);
+    else
+        m_goToFrequencyDialog->startWithText(typed);
+    m_goToFrequencyDialog->show();
+    m_goToFrequencyDialog->raise();
+    m_goToFrequencyDialog->activateWindow();
+}
+
+void MainWindow::describeLines()
+{
+    const RadioState &radio = m_session->radio();
+    const bool vfoActive = radio.memoryMode == 0;
+    if (radio.connected) {
+        m_vfoLine->setAccessibleName(spokenVfoLine(radio.vfoFrequency, vfoActive));
+        m_memoryLine->setAccessibleName(spokenMemoryLine(radio.memoryNumber, radio.memoryFrequency, !vfoActive));
+    } else {
+        m_vfoLine->setAccessibleName(tr("VFO, encoder not connected"));
+        m_memoryLine->setAccessibleName(tr("Memory, encoder not connected"));
+    }
+    m_vfoLine->setAccessibleDescription(
+        tr("Frequency line. Left and Right choose the digit (now the %1), Up and Down tune it, Page Up and Page Down "
+           "move by the step, a typed digit opens Go to Frequency, Space selects the VFO.")
+            .arg(spokenVfoDigit(m_vfoLine->cursorZone())));
+    m_memoryLine->setAccessibleDescription(
+        tr("Memory line. Left and Right choose the digit (now the %1), Up and Down change the channel, Space selects "
+           "memory mode.")
+            .arg(spokenMemoryDigit(m_memoryLine->cursorZone())));
 }
 
 void MainWindow::showServerAddressDialog()
@@ -334,11 +400,13 @@ void MainWindow::connectSession()
     connect(s, &EncoderSession::statusMustShow, m_statusLine, [this] { m_statusLine->repaint(); });
     connect(s, &EncoderSession::vfoLineChanged, m_vfoLine, &QLabel::setText);
     connect(s, &EncoderSession::memoryLineChanged, m_memoryLine, &QLabel::setText);
+    // A screen reader hears the lines as their values in words; a change of value is a change of name.
+    connect(s, &EncoderSession::vfoLineChanged, this, &MainWindow::describeLines);
+    connect(s, &EncoderSession::memoryLineChanged, this, &MainWindow::describeLines);
     connect(s, &EncoderSession::modeChanged, this, &MainWindow::showMode);
     connect(s, &EncoderSession::optionMarksChanged, this, &MainWindow::applyOptionMarks);
     connect(s, &EncoderSession::controlsChanged, this, &MainWindow::setConnectedControls);
-    connect(s, &EncoderSession::clientCountChanged, m_clientIndicator,
-            [this](int count) { m_clientIndicator->setVisible(count > 0); });
+    connect(s, &EncoderSession::clientCountChanged, m_clientIndicator, &ClientIndicator::setClientCount);
     connect(s, &EncoderSession::serverErrorChanged, m_clientIndicator, &QWidget::setToolTip);
     connect(s, &EncoderSession::encoderReachableChanged, this, [this](bool reachable) {
         // Lines of an encoder that is away keep their last values, drawn as inactive.
@@ -399,15 +467,21 @@ void MainWindow::setConnectedControls(bool connected)
                        m.backlight->menuAction(), m.blinkingCursor->menuAction(), m.saveOptionsToEeprom, m.initEeprom})
         a->setEnabled(connected);
     m.connectEncoder->setEnabled(!connected);
+    m.goToFrequency->setEnabled(connected);
     // A channel transfer keeps off what would disturb it until it ends.
     if (m_session->transferRunning()) {
-        for (QAction *a : {m.backupChannels, m.restoreChannels, m.connectEncoder, m.disconnectEncoder,
+        for (QAction *a : {m.backupChannels, m.restoreChannels, m.connectEncoder, m.disconnectEncoder, m.goToFrequency,
                            m.saveOptionsToEeprom, m.initEeprom})
             a->setEnabled(false);
     }
     // The annunciator is not disabled with the lines; it goes with them.
     if (!connected)
         m_progStep->hide();
+    // The keyboard starts on the frequency line when the encoder comes.
+    if (connected && m_goToFrequencyDialog && !m_goToFrequencyDialog->isVisible() &&
+        (!focusWidget() || !focusWidget()->isEnabled()))
+        m_vfoLine->setFocus(Qt::OtherFocusReason);
+    describeLines();
 }
 
 void MainWindow::applyOptionMarks(const OptionMarks &marks)
@@ -429,4 +503,5 @@ void MainWindow::showMode(int memoryMode)
 {
     m_vfoLine->setFontColor(memoryMode == 0 ? kRed : kGrey);
     m_memoryLine->setFontColor(memoryMode == 0 ? kGrey : kRed);
+    describeLines();
 }

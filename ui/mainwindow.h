@@ -12,6 +12,7 @@ class AboutWindow;
 class ClientIndicator;
 class DisplayLine;
 class EncoderSession;
+class GoToFrequencyDialog;
 class ManualWindow;
 class QAction;
 class QLabel;
@@ -41,6 +42,7 @@ public:
         QMenu *encoder = nullptr;
         QAction *connectEncoder = nullptr;
         QAction *disconnectEncoder = nullptr;
+        QAction *goToFrequency = nullptr;
         QMenu *options = nullptr;
         QAction *serialPort = nullptr;
         QAction *serverAddress = nullptr;
@@ -78,6 +80,7 @@ public:
     SerialPortDialog *serialPortDialog() const { return m_serialPortDialog; }
     ServerAddressDialog *serverAddressDialog() const { return m_serverAddressDialog; }
     StepDialog *stepDialog() const { return m_stepDialog; }
+    GoToFrequencyDialog *goToFrequencyDialog() const { return m_goToFrequencyDialog; }
     ManualWindow *manualWindow() const { return m_manualWindow; }
     AboutWindow *aboutWindow() const { return m_aboutWindow; }
 
@@ -103,6 +106,10 @@ private:
     void showMode(int memoryMode);
     void pointerOverVfoLine(int x);
     void showServerAddressDialog();
+    // Encoder, Go to Frequency: the current frequency to type over, or a digit already typed on the line.
+    void showGoToFrequencyDialog(const QString &typed);
+    // The lines' accessible names and descriptions: their values, their state and the cursor's digit.
+    void describeLines();
     void serverAddressChosen(const QString &host, const QString &port);
     void stepChosen(int32_t step);
     void transferStarted(int total);
@@ -122,6 +129,7 @@ private:
     ManualWindow *m_manualWindow = nullptr;
     ServerAddressDialog *m_serverAddressDialog = nullptr;
     StepDialog *m_stepDialog = nullptr;
+    GoToFrequencyDialog *m_goToFrequencyDialog = nullptr;
     // The address dialog's listen waits for its host name's lookup.
     bool m_awaitingAddress = false;
 };
