@@ -4,6 +4,8 @@
 #include "radiostate.h"
 #include "serialport.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -145,11 +147,24 @@ void pauseFor(std::chrono::milliseconds duration)
     std::this_thread::sleep_until(Clock::now() + duration);
 }
 
-// The message travels as a C string: a NUL byte from the line is shown as "\0" instead of ending it.
-ConversionError::ConversionError(const QByteArray &text)
-    : std::runtime_error(('"' + QByteArray(text).replace('\0', "\\0") + "\" is an invalid integer").toStdString())
+namespace {
+
+// The operator's text for a field that is not a number. The field's bytes go in as they came, also those
+// that are not UTF-8: only the sentence around them is translated. The message travels as a C string: a NUL
+// byte from the line is shown as "\0" instead of ending it.
+std::string invalidIntegerMessage(const QByteArray &text)
 {
+    const QByteArray sentence = QCoreApplication::translate("ConversionError", "\"%1\" is an invalid integer").toUtf8();
+    const qsizetype at = sentence.indexOf("%1");
+    const QByteArray field = QByteArray(text).replace('\0', "\\0");
+    if (at < 0)
+        return (sentence + ' ' + field).toStdString();
+    return (sentence.left(at) + field + sentence.mid(at + 2)).toStdString();
 }
+
+} // namespace
+
+ConversionError::ConversionError(const QByteArray &text) : std::runtime_error(invalidIntegerMessage(text)) {}
 
 namespace {
 

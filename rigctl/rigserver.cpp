@@ -88,9 +88,8 @@ void RigServer::hostLookedUp(const QHostInfo &info)
         return candidate.protocol() == QAbstractSocket::IPv4Protocol;
     });
     if (ipv4 == addresses.end()) {
-        const QString reason =
-            info.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address") : info.errorString();
-        failListen(QStringLiteral("Resolve host name %1: %2").arg(m_host, reason));
+        const QString reason = info.error() == QHostInfo::NoError ? tr("no IPv4 address") : info.errorString();
+        failListen(tr("Resolve host name %1: %2").arg(m_host, reason));
         return;
     }
     listenOn(*ipv4);
@@ -104,7 +103,7 @@ bool RigServer::listenOn(const QHostAddress &address)
     const QString where = address.toString() + QLatin1Char(':') + QString::number(port);
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return fail(QStringLiteral("Create socket for ") + where, errno);
+        return fail(tr("Create socket for %1").arg(where), errno);
     const auto failed = [&](const QString &operation) {
         const int error = errno;
         ::close(fd);
@@ -113,18 +112,18 @@ bool RigServer::listenOn(const QHostAddress &address)
     // A restarted server must not wait for the connections of the previous one to leave TIME_WAIT.
     const int on = 1;
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0)
-        return failed(QStringLiteral("Set address reuse on ") + where);
+        return failed(tr("Set address reuse on %1").arg(where));
     sockaddr_in name{};
     name.sin_family = AF_INET;
     name.sin_port = htons(port);
     name.sin_addr.s_addr = htonl(address.toIPv4Address());
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&name), sizeof name) < 0)
-        return failed(QStringLiteral("Bind to ") + where);
+        return failed(tr("Bind to %1").arg(where));
     if (::listen(fd, SOMAXCONN) < 0)
-        return failed(QStringLiteral("Listen on ") + where);
+        return failed(tr("Listen on %1").arg(where));
     if (!m_server.setSocketDescriptor(fd)) {
         ::close(fd);
-        return failListen(QStringLiteral("Accept on %1: %2").arg(where, m_server.errorString()));
+        return failListen(tr("Accept on %1: %2").arg(where, m_server.errorString()));
     }
     m_lastError.clear();
     m_acceptFailing = false;
@@ -162,10 +161,9 @@ void RigServer::acceptFailed()
     m_acceptRetry.start();
     if (std::exchange(m_acceptFailing, true))
         return;
-    emit errorOccurred(QStringLiteral("Accept on %1:%2: %3")
-                           .arg(m_server.serverAddress().toString())
-                           .arg(m_server.serverPort())
-                           .arg(m_server.errorString()));
+    emit errorOccurred(
+        tr("Accept on %1:%2: %3")
+            .arg(m_server.serverAddress().toString(), QString::number(m_server.serverPort()), m_server.errorString()));
 }
 
 void RigServer::acceptClients()
@@ -268,7 +266,7 @@ void RigServer::reportSocketError(QTcpSocket *client)
         return;
     const auto found = m_connections.find(client);
     const QString peer = found == m_connections.end() ? QString() : found->second->peer;
-    emit errorOccurred(QStringLiteral("Connection with %1: %2").arg(peer, client->errorString()));
+    emit errorOccurred(tr("Connection with %1: %2").arg(peer, client->errorString()));
 }
 
 void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
@@ -280,11 +278,11 @@ void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
     const qint64 waiting = client->bytesToWrite();
     if (waiting + bytes.size() > kMaxUnsentBytes) {
         emit errorOccurred(
-            QStringLiteral("Send to %1: %2 bytes of replies wait unsent, reply dropped").arg(peer).arg(waiting));
+            tr("Send to %1: %2 bytes of replies wait unsent, reply dropped").arg(peer, QString::number(waiting)));
         return;
     }
     if (client->write(bytes) < 0) {
-        emit errorOccurred(QStringLiteral("Send to %1: %2").arg(peer, client->errorString()));
+        emit errorOccurred(tr("Send to %1: %2").arg(peer, client->errorString()));
         return;
     }
     // Now, not when the event loop next finds the socket writable: a redraw queued by the same message

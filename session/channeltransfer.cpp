@@ -61,14 +61,23 @@ struct TransferOutcome {
 
 QString backupStoppedText(const QString &path)
 {
-    return QStringLiteral("Backup stopped, channels file ") + path + QStringLiteral(" not changed.");
+    return EncoderSession::tr("Backup stopped, channels file %1 not changed.").arg(path);
 }
 
 QString restoreStoppedText(int written)
 {
     if (written == 1)
-        return QStringLiteral("Restore stopped after 1 channel");
-    return QStringLiteral("Restore stopped after %1 channels").arg(written);
+        return EncoderSession::tr("Restore stopped after 1 channel");
+    return EncoderSession::tr("Restore stopped after %1 channels").arg(written);
+}
+
+// The box of a restore whose port went away: the encoder's port and what was sent before.
+QString restorePortLostText(const QString &port, int written)
+{
+    if (written == 1)
+        return EncoderSession::tr("Encoder not reachable on %1; restore stopped after 1 channel").arg(port);
+    return EncoderSession::tr("Encoder not reachable on %1; restore stopped after %2 channels")
+        .arg(port, QString::number(written));
 }
 
 // Writes the lines to a file beside the target that replaces it only once all of them are on the disk, so
@@ -144,9 +153,8 @@ void EncoderSession::backupChannels()
     // Whatever the encoder sent unasked would be taken for the first channel's record.
     finishPendingPoll();
     m_link.flushInput();
-    const QString path =
-        m_seams.getSaveFileName(nullptr, QStringLiteral("Enter backup filename:"),
-                                QString::fromLatin1(kDefaultChannelFileName), QString::fromLatin1(kChannelFileFilter));
+    const QString path = m_seams.getSaveFileName(nullptr, tr("Enter backup filename:"),
+                                                 QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());
     if (path.isEmpty())
         return;
     const TransferOutcome outcome = backupAll(*this, path);
@@ -169,8 +177,7 @@ void EncoderSession::restoreChannels()
 {
     if (m_transferRunning)
         return;
-    const QString path = m_seams.getOpenFileName(nullptr, QStringLiteral("Enter filename to restore:"),
-                                                 QString::fromLatin1(kChannelFileFilter));
+    const QString path = m_seams.getOpenFileName(nullptr, tr("Enter filename to restore:"), channelFileFilterText());
     if (path.isEmpty())
         return;
     // The whole file is checked before the first channel goes out, so that a refused file sends nothing.
@@ -189,10 +196,8 @@ void EncoderSession::restoreChannels()
     if (outcome.end == TransferEnd::Failed)
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorReadingChannelFileText(path));
     if (outcome.end == TransferEnd::PortLost)
-        m_seams.showMessage(
-            nullptr, QString::fromLatin1(kProgramName),
-            QStringLiteral("Encoder not reachable on %1; ").arg(QString::fromUtf8(m_radio.serialPortName)) +
-                restoreStoppedText(outcome.done).replace(0, 1, QLatin1Char('r')));
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
+                            restorePortLostText(QString::fromUtf8(m_radio.serialPortName), outcome.done));
     if (outcome.exitRequested)
         endProgram();
     if (outcome.end == TransferEnd::Stopped)

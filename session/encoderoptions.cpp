@@ -121,18 +121,17 @@ void EncoderSession::saveOptionsToEeprom()
     // The lines are drawn from the state as it was; the status shows at the next redraw.
     redrawLines();
     applyStatus(status);
-    showStatusFor(QStringLiteral("Options saved to EEPROM"), 1000);
+    showStatusFor(tr("Options saved to EEPROM"), 1000);
 }
 
 void EncoderSession::eraseEeprom()
 {
-    if (!m_seams.askYesNoStop(nullptr, QStringLiteral("ARE YOU SURE?"),
-                              QStringLiteral("THIS WILL ERASE EEPROM CONTENT!!!")))
+    if (!m_seams.askYesNoStop(nullptr, tr("ARE YOU SURE?"), tr("THIS WILL ERASE EEPROM CONTENT!!!")))
         return;
     sendCommand("EEE", QByteArray());
     pauseFor(500ms);
     readReply();
-    showStatusFor(QStringLiteral("EEPROM initialized"), 1000);
+    showStatusFor(tr("EEPROM initialized"), 1000);
     m_radio.memoryNumber = 0;
     sendCommand("M", "0");
     pauseFor(500ms);

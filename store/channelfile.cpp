@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "channelfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -50,7 +51,7 @@ bool ChannelLineReader::fill()
         m_buffer.clear();
         m_error = m_device.errorString();
         if (m_error.isEmpty())
-            m_error = QStringLiteral("read error");
+            m_error = QCoreApplication::translate("ChannelFile", "read error");
         return false;
     }
     m_buffer.resize(count);
@@ -80,7 +81,7 @@ bool ChannelLineReader::readLine(QByteArray &line)
         if (line.size() > m_maxLineLength) {
             line.clear();
             m_lineTooLong = true;
-            m_error = QStringLiteral("line longer than %1 bytes").arg(m_maxLineLength);
+            m_error = QCoreApplication::translate("ChannelFile", "line longer than %1 bytes").arg(m_maxLineLength);
             return false;
         }
         if (stop != end) {
@@ -141,66 +142,77 @@ ChannelFileCheck checkChannelFile(QIODevice &device)
     return {ChannelFileFault::None, 0, number};
 }
 
+QString channelFileFilterText()
+{
+    return QCoreApplication::translate("ChannelFile", kChannelFileFilter);
+}
+
 QString readingChannelFromEncoderText(int channel)
 {
-    return QStringLiteral("Reading channel #%1 from encoder.").arg(channel);
+    return QCoreApplication::translate("ChannelFile", "Reading channel #%1 from encoder.").arg(channel);
 }
 
 QString writingChannelToFileText(int channel, const QString &path)
 {
-    return QStringLiteral("Writing channel #%1 to file ").arg(channel) + path;
+    return QCoreApplication::translate("ChannelFile", "Writing channel #%1 to file %2")
+        .arg(QString::number(channel), path);
 }
 
 QString readingChannelFromFileText(const QByteArray &label, const QString &path)
 {
-    return QStringLiteral("Reading channel #") + QString::fromLatin1(label) + QStringLiteral(" from file ") + path;
+    return QCoreApplication::translate("ChannelFile", "Reading channel #%1 from file %2")
+        .arg(QString::fromLatin1(label), path);
 }
 
 QString skippingEmptyChannelText(const QByteArray &label)
 {
-    return QStringLiteral("Skipping empty channel #") + QString::fromLatin1(label);
+    return QCoreApplication::translate("ChannelFile", "Skipping empty channel #%1").arg(QString::fromLatin1(label));
 }
 
 QString writingChannelToEncoderText(const QByteArray &label)
 {
-    return QStringLiteral("Writing channel #") + QString::fromLatin1(label) + QStringLiteral(" to encoder");
+    return QCoreApplication::translate("ChannelFile", "Writing channel #%1 to encoder").arg(QString::fromLatin1(label));
 }
 
 QString channelsFileWrittenText(const QString &path)
 {
-    return QStringLiteral("Channels file ") + path + QStringLiteral(" written.");
+    return QCoreApplication::translate("ChannelFile", "Channels file %1 written.").arg(path);
 }
 
 QString errorWritingChannelFileText(const QString &path)
 {
-    return QStringLiteral("Error writing channel file ") + path;
+    return QCoreApplication::translate("ChannelFile", "Error writing channel file %1").arg(path);
 }
 
 QString errorReadingChannelFileText(const QString &path)
 {
-    return QStringLiteral("Error reading channel file ") + path;
+    return QCoreApplication::translate("ChannelFile", "Error reading channel file %1").arg(path);
 }
 
 QString encoderNotReachableText(const QString &port, const QString &path)
 {
-    return QStringLiteral("Encoder not reachable on ") + port + QStringLiteral("; channels file ") + path +
-           QStringLiteral(" not changed.");
+    return QCoreApplication::translate("ChannelFile", "Encoder not reachable on %1; channels file %2 not changed.")
+        .arg(port, path);
 }
 
 QString channelFileFaultText(const QString &path, const ChannelFileCheck &check)
 {
-    const QString refused = QStringLiteral("Channels file ") + path + QStringLiteral(" not restored: ");
     switch (check.fault) {
     case ChannelFileFault::None:
         return QString();
     case ChannelFileFault::NotRegularFile:
-        return refused + QStringLiteral("it is not a regular file");
+        return QCoreApplication::translate("ChannelFile", "Channels file %1 not restored: it is not a regular file")
+            .arg(path);
     case ChannelFileFault::TooLarge:
-        return refused + QStringLiteral("it is larger than %1 MiB").arg(kMaxChannelFileSize / (1024 * 1024));
+        return QCoreApplication::translate("ChannelFile", "Channels file %1 not restored: it is larger than %2 MiB")
+            .arg(path, QString::number(kMaxChannelFileSize / (1024 * 1024)));
     case ChannelFileFault::LineTooLong:
-        return refused + QStringLiteral("line %1 is longer than %2 bytes").arg(check.line).arg(kMaxChannelLineLength);
+        return QCoreApplication::translate("ChannelFile",
+                                           "Channels file %1 not restored: line %2 is longer than %3 bytes")
+            .arg(path, QString::number(check.line), QString::number(kMaxChannelLineLength));
     case ChannelFileFault::ControlByte:
-        return refused + QStringLiteral("line %1 holds a control byte").arg(check.line);
+        return QCoreApplication::translate("ChannelFile", "Channels file %1 not restored: line %2 holds a control byte")
+            .arg(path, QString::number(check.line));
     case ChannelFileFault::Unreadable:
         break;
     }

@@ -10,8 +10,9 @@ class QIODevice;
 // The encoder's memory channels, 0 to 999; a complete backup holds one line per channel in that order.
 inline constexpr int kChannelCount = 1000;
 inline constexpr char kDefaultChannelFileName[] = "KV284Channels.chn";
-// The filter of both channel file dialogs, in QFileDialog's notation.
-inline constexpr char kChannelFileFilter[] = "Channel files (*.chn);;All files (*.*)";
+// The filter of both channel file dialogs, in QFileDialog's notation; channelFileFilterText() gives it in
+// the operator's language.
+inline constexpr char kChannelFileFilter[] = QT_TRANSLATE_NOOP("ChannelFile", "Channel files (*.chn);;All files (*.*)");
 
 // The argument of the read-channel command "M": the channel number and a hyphen.
 QByteArray channelReadArgument(int channel);
@@ -84,6 +85,9 @@ ChannelFileFault openRegularChannelFile(const QString &path, QFile &file);
 // 32, or 127). The line terminators are not part of a line. The device must allow random access.
 ChannelFileCheck checkChannelFile(QIODevice &device);
 
+// The texts below are in the operator's language (the catalogue's "ChannelFile" context); the English ones
+// are the source texts.
+QString channelFileFilterText();
 // The transfer's status-line texts. A label is shown byte for byte, whatever the file holds.
 QString readingChannelFromEncoderText(int channel);
 QString writingChannelToFileText(int channel, const QString &path);

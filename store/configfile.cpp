@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "configfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -14,16 +15,11 @@
 
 namespace {
 
-const QString NoFileMessage = QStringLiteral("No configuration file found.\nPlese select the encoder serial port\n\n"
-                                             "Serial port configuration dialog will be automatically invoked.");
-const QString BadVersionMessage = QStringLiteral("Unknown configuration version ");
-const QString UnreadableMessage = QStringLiteral("Error reading config file");
-
 ConfigReadResult unreadable(const QString &detail)
 {
     ConfigReadResult result;
     result.status = ConfigReadResult::Unreadable;
-    result.message = UnreadableMessage;
+    result.message = QCoreApplication::translate("ConfigFile", "Error reading config file");
     result.detail = detail;
     return result;
 }
@@ -63,7 +59,7 @@ FileBytes readFileBytes(const QString &path)
     if (!info.exists())
         return {FileBytesStatus::Missing, {}, {}};
     if (!info.isFile())
-        return {FileBytesStatus::Failed, {}, QStringLiteral("not a regular file")};
+        return {FileBytesStatus::Failed, {}, QCoreApplication::translate("ConfigFile", "not a regular file")};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {FileBytesStatus::Failed, {}, file.errorString()};
@@ -71,7 +67,9 @@ FileBytes readFileBytes(const QString &path)
     if (file.error() != QFileDevice::NoError)
         return {FileBytesStatus::Failed, {}, file.errorString()};
     if (bytes.size() > kMaxConfigFileSize)
-        return {FileBytesStatus::TooLarge, {}, QStringLiteral("larger than %1 bytes").arg(kMaxConfigFileSize)};
+        return {FileBytesStatus::TooLarge,
+                {},
+                QCoreApplication::translate("ConfigFile", "larger than %1 bytes").arg(kMaxConfigFileSize)};
     return {FileBytesStatus::Ok, bytes, {}};
 }
 
@@ -80,7 +78,7 @@ FileBytes readFileBytes(const QString &path)
 // are not UTF-8 would make the file unreadable.
 void appendAttributeValue(QByteArray &out, const QByteArray &text)
 {
-    const QString illegal = QStringLiteral("Illegal character");
+    const QString illegal = QCoreApplication::translate("ConfigFile", "Illegal character");
     if (!QByteArrayView(text).isValidUtf8() || text.contains("\xEF\xBF\xBE") || text.contains("\xEF\xBF\xBF"))
         throw ConfigError(illegal);
     for (const char c : text) {
@@ -196,15 +194,14 @@ ConfigReadResult parseConfig(const QByteArray &bytes)
         }
     }
     if (xml.hasError())
-        return unreadable(QStringLiteral("%1 (line %2, column %3)")
-                              .arg(xml.errorString())
-                              .arg(xml.lineNumber())
-                              .arg(xml.columnNumber()));
+        return unreadable(
+            QCoreApplication::translate("ConfigFile", "%1 (line %2, column %3)")
+                .arg(xml.errorString(), QString::number(xml.lineNumber()), QString::number(xml.columnNumber())));
 
     ConfigReadResult result;
     if (version != QLatin1String("1")) {
         result.status = ConfigReadResult::BadVersion;
-        result.message = BadVersionMessage + version;
+        result.message = QCoreApplication::translate("ConfigFile", "Unknown configuration version %1").arg(version);
         return result;
     }
     const ConfigValues defaults;
@@ -230,7 +227,10 @@ ConfigReadResult readConfigFile(const QString &path)
     case FileBytesStatus::Missing: {
         ConfigReadResult result;
         result.status = ConfigReadResult::Missing;
-        result.message = NoFileMessage;
+        result.message = QCoreApplication::translate("ConfigFile", "No configuration file found.\n"
+                                                                   "Plese select the encoder serial port\n\n"
+                                                                   "Serial port configuration dialog will be "
+                                                                   "automatically invoked.");
         return result;
     }
     case FileBytesStatus::Failed:
@@ -271,7 +271,8 @@ void saveConfigFile(const QString &path, const ConfigValues &values, QString *no
     QString badPath;
     const FileBytes old = readFileBytes(target);
     if (old.status == FileBytesStatus::Failed)
-        throw ConfigError(QStringLiteral("Cannot read the configuration file %1: %2").arg(path, old.error));
+        throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot read the configuration file %1: %2")
+                              .arg(path, old.error));
     if (old.status == FileBytesStatus::TooLarge ||
         (old.status == FileBytesStatus::Ok && parseConfig(old.bytes).status == ConfigReadResult::Unreadable))
         badPath = target + QLatin1String(".bad");
@@ -280,22 +281,28 @@ void saveConfigFile(const QString &path, const ConfigValues &values, QString *no
     // flush() before commit(): commit() in Qt 6.4 does not notice a buffered write that fails (QTBUG-75077)
     // and would put a truncated file in place.
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
-        throw ConfigError(QStringLiteral("Cannot write the configuration file %1: %2").arg(path, file.errorString()));
+        throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2")
+                              .arg(path, file.errorString()));
     if (!badPath.isEmpty()) {
         const QString error = renameFile(target, badPath);
         if (!error.isEmpty())
             throw ConfigError(
-                QStringLiteral("Cannot move the unreadable configuration file %1 to %2: %3").arg(path, badPath, error));
+                QCoreApplication::translate("ConfigFile", "Cannot move the unreadable configuration file %1 to %2: %3")
+                    .arg(path, badPath, error));
     }
     if (!file.commit()) {
         const QString error = file.errorString();
         // The unreadable file goes back to its place: a failed save changes nothing.
         if (!badPath.isEmpty())
             renameFile(badPath, target);
-        throw ConfigError(QStringLiteral("Cannot write the configuration file %1: %2").arg(path, error));
+        throw ConfigError(
+            QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2").arg(path, error));
     }
     if (note)
-        *note = badPath.isEmpty() ? QString() : QStringLiteral("Unreadable configuration file kept as ") + badPath;
+        *note =
+            badPath.isEmpty()
+                ? QString()
+                : QCoreApplication::translate("ConfigFile", "Unreadable configuration file kept as %1").arg(badPath);
 }
 
 ConfigValues mergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun)

@@ -26,7 +26,7 @@ QFont aboutFont()
 AboutWindow::AboutWindow(UiSeams &seams, QWidget *parent) : QWidget(parent, Qt::Window), m_seams(seams)
 {
     setObjectName(QStringLiteral("aboutWindow"));
-    setWindowTitle(QStringLiteral("Info"));
+    setWindowTitle(tr("Info"));
     resize(359, 247);
 
     m_text = new QLabel(this);
@@ -34,8 +34,8 @@ AboutWindow::AboutWindow(UiSeams &seams, QWidget *parent) : QWidget(parent, Qt::
     m_text->setTextFormat(Qt::PlainText);
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_text->setFont(aboutFont());
-    m_text->setText(QStringLiteral("Quelvan KV284 Encoder\nPC Control Program\nVersion ") +
-                    QLatin1String(kProgramVersion) + QStringLiteral("\n\n\n\n\n\nFor details see:"));
+    m_text->setText(tr("Quelvan KV284 Encoder\nPC Control Program\nVersion %1\n\n\n\n\n\nFor details see:")
+                        .arg(QLatin1String(kProgramVersion)));
 
     m_licenceLink = new QLabel(this);
     m_licenceLink->setObjectName(QStringLiteral("licenceLink"));
@@ -52,7 +52,7 @@ AboutWindow::AboutWindow(UiSeams &seams, QWidget *parent) : QWidget(parent, Qt::
     m_licenceLink->setCursor(Qt::PointingHandCursor);
     m_licenceLink->installEventFilter(this);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setFixedHeight(33);
     connect(m_okButton, &QPushButton::clicked, this, &QWidget::hide);

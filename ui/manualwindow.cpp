@@ -8,17 +8,24 @@
 
 namespace {
 
-// The manual, a resource made from manual.txt.in. Leading blanks, inner runs of blanks and the blank at the
-// end of the wheel line are part of the text; the file's last line end is not.
+// The manual, a resource made from manual.txt.in, or from manual_<language>.txt.in in the operator's
+// language: the catalogue names the file, so the manual follows the language the window is in. Leading
+// blanks, inner runs of blanks and the blank at the end of the wheel line are part of the text; the file's
+// last line end is not. The files are UTF-8.
 QString manualText()
 {
-    QFile file(QStringLiteral(":/manual.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    //: The manual's file among the program's resources: the one written in this language, made from
+    //: ui/manual_<language>.txt.in (":/manual_it.txt" for Italian).
+    QFile file(ManualWindow::tr(":/manual.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        file.setFileName(QStringLiteral(":/manual.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+    }
     QByteArray text = file.readAll();
     if (text.endsWith('\n'))
         text.chop(1);
-    return QString::fromLatin1(text);
+    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -26,7 +33,7 @@ QString manualText()
 ManualWindow::ManualWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("manualWindow"));
-    setWindowTitle(QStringLiteral("Short usage summary"));
+    setWindowTitle(tr("Short usage summary"));
     resize(959, 348);
 
     m_text = new QPlainTextEdit(this);
@@ -42,7 +49,7 @@ ManualWindow::ManualWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_text->setFont(mono);
     m_text->setPlainText(manualText());
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setFixedHeight(32);
     connect(m_okButton, &QPushButton::clicked, this, &QWidget::hide);

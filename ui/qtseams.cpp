@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qtseams.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
@@ -61,9 +62,10 @@ QString QtSeams::getOpenFileName(QWidget *parent, const QString &caption, const 
 
 bool QtSeams::reportError(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton, owner(parent));
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("QtSeams", "Error"), text, QMessageBox::NoButton,
+                    owner(parent));
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QStringLiteral("Press OK to go on, or Abort to end the program."));
+    box.setInformativeText(QCoreApplication::translate("QtSeams", "Press OK to go on, or Abort to end the program."));
     box.addButton(QMessageBox::Ok);
     box.addButton(QMessageBox::Abort);
     box.setEscapeButton(QMessageBox::Ok);

@@ -30,7 +30,7 @@ QStringList serialDevices()
 SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("serialPortDialog"));
-    setWindowTitle(QStringLiteral("Serial port"));
+    setWindowTitle(tr("Serial port"));
     setFixedSize(286, 72);
 
     m_portEdit = new QLineEdit(this);
@@ -40,13 +40,13 @@ SerialPortDialog::SerialPortDialog(QWidget *parent) : QDialog(parent)
     m_portEdit->setFont(f);
     m_portEdit->setGeometry(0, 0, 286, 42);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setGeometry(0, 42, 96, 30);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setGeometry(95, 42, 96, 30);
-    m_abortButton = new QPushButton(QStringLiteral("&Abort"), this);
+    m_abortButton = new QPushButton(tr("&Abort"), this);
     m_abortButton->setObjectName(QStringLiteral("abortButton"));
     m_abortButton->setGeometry(190, 42, 96, 30);
     for (QPushButton *b : {m_okButton, m_cancelButton, m_abortButton})

@@ -10,7 +10,7 @@ ServerAddressDialog::ServerAddressDialog(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("serverAddressDialog"));
-    setWindowTitle(QStringLiteral("Enter address:port"));
+    setWindowTitle(tr("Enter address:port"));
     setFixedSize(312, 68);
 
     m_addressEdit = new QLineEdit(this);
@@ -22,10 +22,10 @@ ServerAddressDialog::ServerAddressDialog(QWidget *parent)
 
     QFont sans(QStringLiteral("Sans"));
     sans.setPixelSize(13);
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setGeometry(0, 36, 156, 32);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setGeometry(156, 36, 156, 32);
     for (QPushButton *b : {m_okButton, m_cancelButton})

@@ -82,7 +82,7 @@ void LabeledIntegerEdit::checkLeftText()
     if (!isVisible() || value())
         return;
     m_seams.showMessage(this, QGuiApplication::applicationDisplayName(),
-                        m_edit->text() + QStringLiteral(" is not a valid number"));
+                        tr("%1 is not a valid number").arg(m_edit->text()));
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -96,7 +96,7 @@ StepDialog::StepDialog(UiSeams &seams, QWidget *parent) : QDialog(parent)
     m_stepEdit = new LabeledIntegerEdit(seams, this);
     m_stepEdit->setObjectName(QStringLiteral("stepEdit"));
     m_stepEdit->setGeometry(0, 0, 195, 50);
-    m_stepEdit->label()->setText(QStringLiteral("Enter step value in hertz"));
+    m_stepEdit->label()->setText(tr("Enter step value in hertz"));
     m_stepEdit->label()->setGeometry(0, 0, 195, 19);
     m_stepEdit->edit()->setGeometry(0, 18, 195, 32);
     QFont f = m_stepEdit->edit()->font();
@@ -104,11 +104,11 @@ StepDialog::StepDialog(UiSeams &seams, QWidget *parent) : QDialog(parent)
     m_stepEdit->edit()->setFont(f);
     m_stepEdit->setValue(5000);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setGeometry(0, 56, 96, 33);
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setGeometry(99, 56, 96, 33);
     setTabOrder(m_stepEdit, m_okButton);

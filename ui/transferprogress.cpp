@@ -17,8 +17,7 @@ constexpr int kGap = 4;
 
 TransferProgress::TransferProgress(QLabel *statusLine, QWidget *keepClear)
     : QWidget(statusLine), m_statusLine(statusLine), m_keepClear(keepClear), m_bar(new QProgressBar(this)),
-      m_cancel(new QPushButton(QStringLiteral("Cancel"), this)),
-      m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this))
+      m_cancel(new QPushButton(tr("Cancel"), this)), m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this))
 {
     setObjectName(QStringLiteral("transferProgress"));
     m_bar->setObjectName(QStringLiteral("transferBar"));

@@ -1,0 +1,774 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it" sourcelanguage="en">
+<context>
+    <name>AboutWindow</name>
+    <message>
+        <location filename="../ui/aboutwindow.cpp" line="+29"/>
+        <source>Info</source>
+        <translation>Informazioni</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Quelvan KV284 Encoder
+PC Control Program
+Version %1
+
+
+
+
+
+For details see:</source>
+        <translation>Quelvan KV284 Encoder
+Programma di controllo da PC
+Versione %1
+
+
+
+
+
+Per i dettagli vedere:</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelFile</name>
+    <message>
+        <location filename="../store/channelfile.cpp" line="+54"/>
+        <source>read error</source>
+        <translation>errore di lettura</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>line longer than %1 bytes</source>
+        <translation>riga più lunga di %1 byte</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Reading channel #%1 from encoder.</source>
+        <translation>Lettura del canale #%1 dall&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Writing channel #%1 to file %2</source>
+        <translation>Scrittura del canale #%1 nel file %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Reading channel #%1 from file %2</source>
+        <translation>Lettura del canale #%1 dal file %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Skipping empty channel #%1</source>
+        <translation>Canale #%1 vuoto, saltato</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Writing channel #%1 to encoder</source>
+        <translation>Scrittura del canale #%1 nell&apos;encoder</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Channels file %1 written.</source>
+        <translation>File dei canali %1 scritto.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Error writing channel file %1</source>
+        <translation>Errore di scrittura del file dei canali %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Error reading channel file %1</source>
+        <translation>Errore di lettura del file dei canali %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Encoder not reachable on %1; channels file %2 not changed.</source>
+        <translation>Encoder non raggiungibile su %1; file dei canali %2 non modificato.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Channels file %1 not restored: it is not a regular file</source>
+        <translation>File dei canali %1 non ripristinato: non è un file regolare</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Channels file %1 not restored: it is larger than %2 MiB</source>
+        <translation>File dei canali %1 non ripristinato: è più grande di %2 MiB</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Channels file %1 not restored: line %2 is longer than %3 bytes</source>
+        <translation>File dei canali %1 non ripristinato: la riga %2 è più lunga di %3 byte</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Channels file %1 not restored: line %2 holds a control byte</source>
+        <translation>File dei canali %1 non ripristinato: la riga %2 contiene un byte di controllo</translation>
+    </message>
+    <message>
+        <location filename="../store/channelfile.h" line="+15"/>
+        <source>Channel files (*.chn);;All files (*.*)</source>
+        <translation>File dei canali (*.chn);;Tutti i file (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>ClientIndicator</name>
+    <message>
+        <location filename="../ui/clientindicator.cpp" line="+13"/>
+        <source>Rig-control clients of the TCP server</source>
+        <translation>Client di controllo radio del server TCP</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../app/commandline.cpp" line="+30"/>
+        <source>Try &apos;kv284control --help&apos; for more information.</source>
+        <translation>Usare &apos;kv284control --help&apos; per maggiori informazioni.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Controls the Quelvan KV284 Encoder over its serial port and serves its frequency to rig-control clients.</source>
+        <translation>Controlla il Quelvan KV284 Encoder attraverso la sua porta seriale e ne fornisce la frequenza ai client di controllo radio.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Prints this help and exits.</source>
+        <translation>Mostra questo aiuto ed esce.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Prints the program&apos;s name and version and exits.</source>
+        <translation>Mostra il nome e la versione del programma ed esce.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Uses the serial port at &lt;path&gt; in this run instead of the configured one, without saving it.</source>
+        <translation>Usa per questa esecuzione la porta seriale &lt;percorso&gt; invece di quella configurata, senza salvarla.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>path</source>
+        <translation>percorso</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Connects to the encoder once the window is shown (Encoder, Connect).</source>
+        <translation>Si collega all&apos;encoder appena la finestra viene mostrata (Encoder, Collega).</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Usage: %1 [options]</source>
+        <translation>Uso: %1 [opzioni]</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Argomento inatteso &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The path after &apos;--port&apos; is empty.</source>
+        <translation>Il percorso dopo &apos;--port&apos; è vuoto.</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigFile</name>
+    <message>
+        <location filename="../store/configfile.cpp" line="+22"/>
+        <source>Error reading config file</source>
+        <translation>Errore di lettura del file di configurazione</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>not a regular file</source>
+        <translation>non è un file regolare</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>larger than %1 bytes</source>
+        <translation>più grande di %1 byte</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Illegal character</source>
+        <translation>Carattere non ammesso</translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>%1 (line %2, column %3)</source>
+        <translation>%1 (riga %2, colonna %3)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Unknown configuration version %1</source>
+        <translation>Versione della configurazione sconosciuta: %1</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>No configuration file found.
+Plese select the encoder serial port
+
+Serial port configuration dialog will be automatically invoked.</source>
+        <translation>Nessun file di configurazione trovato.
+Selezionare la porta seriale dell&apos;encoder
+
+La finestra di configurazione della porta seriale verrà aperta automaticamente.</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Cannot read the configuration file %1: %2</source>
+        <translation>Impossibile leggere il file di configurazione %1: %2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+15"/>
+        <source>Cannot write the configuration file %1: %2</source>
+        <translation>Impossibile scrivere il file di configurazione %1: %2</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>Cannot move the unreadable configuration file %1 to %2: %3</source>
+        <translation>Impossibile spostare il file di configurazione illeggibile %1 in %2: %3</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Unreadable configuration file kept as %1</source>
+        <translation>File di configurazione illeggibile conservato come %1</translation>
+    </message>
+</context>
+<context>
+    <name>ConversionError</name>
+    <message>
+        <location filename="../link/encoderprotocol.cpp" line="+157"/>
+        <source>&quot;%1&quot; is an invalid integer</source>
+        <translation>&quot;%1&quot; non è un numero intero valido</translation>
+    </message>
+</context>
+<context>
+    <name>EncoderSession</name>
+    <message>
+        <location filename="../session/channeltransfer.cpp" line="+64"/>
+        <source>Backup stopped, channels file %1 not changed.</source>
+        <translation>Salvataggio interrotto, file dei canali %1 non modificato.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Restore stopped after 1 channel</source>
+        <translation>Ripristino interrotto dopo 1 canale</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Restore stopped after %1 channels</source>
+        <translation>Ripristino interrotto dopo %1 canali</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Encoder not reachable on %1; restore stopped after 1 channel</source>
+        <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo 1 canale</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Encoder not reachable on %1; restore stopped after %2 channels</source>
+        <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo %2 canali</translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>Enter backup filename:</source>
+        <translation>Nome del file di salvataggio:</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Enter filename to restore:</source>
+        <translation>Nome del file da ripristinare:</translation>
+    </message>
+    <message>
+        <location filename="../session/encoderoptions.cpp" line="+124"/>
+        <source>Options saved to EEPROM</source>
+        <translation>Opzioni salvate nella EEPROM</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>ARE YOU SURE?</source>
+        <translation>SEI SICURO?</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>THIS WILL ERASE EEPROM CONTENT!!!</source>
+        <translation>IL CONTENUTO DELLA EEPROM VERRÀ CANCELLATO!!!</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>EEPROM initialized</source>
+        <translation>EEPROM inizializzata</translation>
+    </message>
+</context>
+<context>
+    <name>GoToFrequencyDialog</name>
+    <message>
+        <location filename="../ui/gotofrequencydialog.cpp" line="+16"/>
+        <source>Go to Frequency</source>
+        <translation>Vai alla frequenza</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Frequency:</source>
+        <translation>&amp;Frequenza:</translation>
+    </message>
+</context>
+<context>
+    <name>LabeledIntegerEdit</name>
+    <message>
+        <location filename="../ui/stepdialog.cpp" line="+85"/>
+        <source>%1 is not a valid number</source>
+        <translation>%1 non è un numero valido</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <location filename="../ui/mainwindow.cpp" line="+122"/>
+        <source>Status line</source>
+        <translation>Riga di stato</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Programmable step</source>
+        <translation>Passo programmabile</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>A wheel notch here moves the VFO by the programmable step.</source>
+        <translation>Uno scatto della rotellina qui sposta il VFO del passo programmabile.</translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Backup encoder channels to file...</source>
+        <translation>&amp;Salva i canali dell&apos;encoder su file...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Restore encoder channels from file...</source>
+        <translation>&amp;Ripristina i canali dell&apos;encoder da file...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Exit</source>
+        <translation>Esci</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Encoder</source>
+        <translation>&amp;Encoder</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Connect</source>
+        <translation>&amp;Collega</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Disconnect</source>
+        <translation>&amp;Scollega</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Go to &amp;Frequency...</source>
+        <translation>Vai alla &amp;frequenza...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Options</source>
+        <translation>&amp;Opzioni</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Serial Port...</source>
+        <translation>Porta &amp;seriale...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>TCP server address:port...</source>
+        <translation>Indirizzo:porta del server TCP...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Poll Encoder</source>
+        <translation>&amp;Interroga l&apos;encoder</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Use encoder configuration</source>
+        <translation>&amp;Usa la configurazione dell&apos;encoder</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Set Programmable step value...</source>
+        <translation>Imposta il passo programmabile...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Numeric format</source>
+        <translation>Formato &amp;numerico</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;USA</source>
+        <translation>&amp;USA</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;ITA</source>
+        <translation>&amp;ITA</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Zero suppression</source>
+        <translation>Soppressione degli &amp;zeri</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+8"/>
+        <location line="+4"/>
+        <source>ON</source>
+        <translation>ON</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <location line="+5"/>
+        <location line="+7"/>
+        <source>OFF</source>
+        <translation>OFF</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>LCD Backlight</source>
+        <translation>Retroilluminazione LCD</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Blinking cursor</source>
+        <translation>Cursore lampeggiante</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Save current &amp;options to encoder EEPROM</source>
+        <translation>Salva le &amp;opzioni correnti nella EEPROM dell&apos;encoder</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Init EEPROM</source>
+        <translation>Inizializza la &amp;EEPROM</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Help</source>
+        <translation>&amp;Aiuto</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Manual</source>
+        <translation>&amp;Manuale</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;About</source>
+        <translation>&amp;Informazioni</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Failed to call default browser</source>
+        <translation>Impossibile avviare il browser predefinito</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>VFO, encoder not connected</source>
+        <translation>VFO, encoder non collegato</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Memory, encoder not connected</source>
+        <translation>Memoria, encoder non collegato</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Frequency line. Left and Right choose the digit (now the %1), Up and Down tune it, Page Up and Page Down move by the step, a typed digit opens Go to Frequency, Space selects the VFO.</source>
+        <translation>Riga della frequenza. Sinistra e Destra scelgono la cifra (ora la %1), Su e Giù la sintonizzano, Pagina su e Pagina giù spostano del passo, una cifra digitata apre Vai alla frequenza, Spazio seleziona il VFO.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Memory line. Left and Right choose the digit (now the %1), Up and Down change the channel, Space selects memory mode.</source>
+        <translation>Riga della memoria. Sinistra e Destra scelgono la cifra (ora la %1), Su e Giù cambiano il canale, Spazio seleziona il modo memoria.</translation>
+    </message>
+</context>
+<context>
+    <name>ManualWindow</name>
+    <message>
+        <location filename="../ui/manualwindow.cpp" line="+19"/>
+        <source>:/manual.txt</source>
+        <extracomment>The manual&apos;s file among the program&apos;s resources: the one written in this language, made from ui/manual_&lt;language&gt;.txt.in (&quot;:/manual_it.txt&quot; for Italian).</extracomment>
+        <translation>:/manual_it.txt</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Short usage summary</source>
+        <translation>Breve riassunto d&apos;uso</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>QtSeams</name>
+    <message>
+        <location filename="../ui/qtseams.cpp" line="+65"/>
+        <source>Error</source>
+        <translation>Errore</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Press OK to go on, or Abort to end the program.</source>
+        <translation>Premere OK per continuare o Interrompi per chiudere il programma.</translation>
+    </message>
+</context>
+<context>
+    <name>RigCommands</name>
+    <message>
+        <location filename="../rigctl/rigcommands.cpp" line="+54"/>
+        <source>Remote command not recognized: %s</source>
+        <translation>Comando remoto non riconosciuto: %s</translation>
+    </message>
+</context>
+<context>
+    <name>RigServer</name>
+    <message>
+        <location filename="../rigctl/rigserver.cpp" line="+91"/>
+        <source>no IPv4 address</source>
+        <translation>nessun indirizzo IPv4</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Resolve host name %1: %2</source>
+        <translation>Risoluzione del nome host %1: %2</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Create socket for %1</source>
+        <translation>Creazione del socket per %1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Set address reuse on %1</source>
+        <translation>Riuso dell&apos;indirizzo su %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Bind to %1</source>
+        <translation>Associazione all&apos;indirizzo %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Listen on %1</source>
+        <translation>Ascolto su %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Accept on %1: %2</source>
+        <translation>Accettazione su %1: %2</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>Accept on %1:%2: %3</source>
+        <translation>Accettazione su %1:%2: %3</translation>
+    </message>
+    <message>
+        <location line="+104"/>
+        <source>Connection with %1: %2</source>
+        <translation>Connessione con %1: %2</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Send to %1: %2 bytes of replies wait unsent, reply dropped</source>
+        <translation>Invio a %1: %2 byte di risposte in attesa di invio, risposta scartata</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Send to %1: %2</source>
+        <translation>Invio a %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortDialog</name>
+    <message>
+        <location filename="../ui/serialportdialog.cpp" line="+33"/>
+        <source>Serial port</source>
+        <translation>Porta seriale</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Abort</source>
+        <translation>&amp;Interrompi</translation>
+    </message>
+</context>
+<context>
+    <name>ServerAddressDialog</name>
+    <message>
+        <location filename="../ui/serveraddressdialog.cpp" line="+13"/>
+        <source>Enter address:port</source>
+        <translation>Inserire indirizzo:porta</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
+<context>
+    <name>SpokenText</name>
+    <message>
+        <location filename="../core/spokentext.cpp" line="+20"/>
+        <source>%1.%2 %3 megahertz</source>
+        <translation>%1,%2 %3 megahertz</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>VFO %1, active</source>
+        <translation>VFO %1, attivo</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>VFO %1, inactive</source>
+        <translation>VFO %1, non attivo</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Memory %1: empty, active</source>
+        <translation>Memoria %1: vuota, attiva</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Memory %1: empty, inactive</source>
+        <translation>Memoria %1: vuota, non attiva</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Memory %1: %2, active</source>
+        <translation>Memoria %1: %2, attiva</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Memory %1: %2, inactive</source>
+        <translation>Memoria %1: %2, non attiva</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>1 rig-control client connected</source>
+        <translation>1 client di controllo radio collegato</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 rig-control clients connected</source>
+        <translation>%1 client di controllo radio collegati</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>10 megahertz digit</source>
+        <translation>cifra dei 10 megahertz</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>1 megahertz digit</source>
+        <translation>cifra di 1 megahertz</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>100 kilohertz digit</source>
+        <translation>cifra dei 100 kilohertz</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>10 kilohertz digit</source>
+        <translation>cifra dei 10 kilohertz</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>1 kilohertz digit</source>
+        <translation>cifra di 1 kilohertz</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>100 hertz digit</source>
+        <translation>cifra dei 100 hertz</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>hundreds of channels digit</source>
+        <translation>cifra delle centinaia di canali</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>tens of channels digit</source>
+        <translation>cifra delle decine di canali</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>units of channels digit</source>
+        <translation>cifra delle unità di canali</translation>
+    </message>
+</context>
+<context>
+    <name>StepDialog</name>
+    <message>
+        <location filename="../ui/stepdialog.cpp" line="+14"/>
+        <source>Enter step value in hertz</source>
+        <translation>Inserire il passo in hertz</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
+<context>
+    <name>TransferProgress</name>
+    <message>
+        <location filename="../ui/transferprogress.cpp" line="+20"/>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+</context>
+</TS>
