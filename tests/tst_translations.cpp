@@ -8,6 +8,7 @@
 #include "manualwindow.h"
 #include "scriptedseams.h"
 #include "serialportdialog.h"
+#include "serveraddressdialog.h"
 #include "stepdialog.h"
 #include "translation.h"
 
@@ -157,6 +158,17 @@ int printTexts(int argc, char **argv)
     print(QStringLiteral("status text"), readingChannelFromEncoderText(5));
     print(QStringLiteral("file filter"), channelFileFilterText());
     print(QStringLiteral("conversion error"), QString::fromUtf8(ConversionError("7x").what()));
+    // The small dialogs place their controls at fixed sizes: a caption must fit its control.
+    ServerAddressDialog serverAddress;
+    QStringList cutShort;
+    const QList<QWidget *> fixed{
+        serialPort.okButton(), serialPort.cancelButton(), serialPort.abortButton(), step.stepEdit()->label(),
+        step.okButton(),       step.cancelButton(),       serverAddress.okButton(), serverAddress.cancelButton()};
+    for (QWidget *control : fixed) {
+        if (control->sizeHint().width() > control->width())
+            cutShort << control->window()->objectName() + QLatin1Char('/') + control->objectName();
+    }
+    print(QStringLiteral("cut short"), cutShort.join(QLatin1Char(' ')));
     ManualWindow manual;
     print(QStringLiteral("manual title"), manual.windowTitle());
     print(QStringLiteral("manual heading"),
@@ -377,6 +389,8 @@ void TestTranslations::programShowsTheLanguage()
           };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(shown.value(it.key()), it.value());
+    QVERIFY(shown.contains(QStringLiteral("cut short")));
+    QCOMPARE(shown.value(QStringLiteral("cut short")), QString());
 
     // Within each menu, and on the menu bar, no access key serves two captions.
     QVERIFY(menus.size() > 1);
