@@ -6,6 +6,8 @@
 #include "tuning.h"
 #include "xvfb.h"
 
+#include <QCursor>
+
 class TestTuningX11 : public QObject {
     Q_OBJECT
 public:
@@ -172,7 +174,9 @@ void TestTuningX11::keyboardAlone()
     if (QTest::currentTestFailed())
         return;
     // The pointer over the status line, away from both lines: only the keyboard tunes.
-    QVERIFY(movePointer(f->w->statusLine(), 20, 10));
+    // (xdotool's --sync waits for a move, so the pointer goes to a point where it is not yet.)
+    const int x = QCursor::pos() == f->w->statusLine()->mapToGlobal(QPoint(20, 10)) ? 30 : 20;
+    QVERIFY(movePointer(f->w->statusLine(), x, 10));
     QTRY_VERIFY_WITH_TIMEOUT(!f->w->vfoLine()->underMouse() && !f->w->memoryLine()->underMouse(), 10000);
     // Each row starts where a new connection leaves the keyboard: on the frequency line, over the kilohertz.
     f->w->vfoLine()->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), 11);
