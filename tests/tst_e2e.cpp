@@ -227,6 +227,11 @@ void TestEndToEnd::screenshotOfTheConnectedWindow()
     QVERIFY(movePointer(&w, w.width() + 50, w.height() + 50));
     QTRY_VERIFY_WITH_TIMEOUT(w.progStepAnnunciator()->isHidden(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
+    // With the keyboard on the frequency line: its focus frame and digit cursor are in the picture.
+    w.activateWindow();
+    w.vfoLine()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(w.vfoLine()->hasFocus(), 10000);
+    QTest::qWait(0);
     const QImage shot = screenImage(&w);
     QCOMPARE(shot.size(), w.size() * w.devicePixelRatio());
     QVERIFY(QDir().mkpath(QStringLiteral(KV284_SCREENSHOT_DIR)));
