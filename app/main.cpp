@@ -4,6 +4,7 @@
 #include "encodersession.h"
 #include "mainwindow.h"
 #include "qtseams.h"
+#include "translation.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
     const CommandLineOptions &options = std::get<CommandLineOptions>(parsed);
 
     Application app(argc, argv);
+    // The operator's language (LANGUAGE, LC_MESSAGES, LANG), before any window is built.
+    installTranslations(app);
     QtSeams seams;
     MainWindow window(seams);
     seams.setMainWindow(&window);

@@ -34,6 +34,7 @@ struct RadioState {
     int32_t activeStep = 0;
 
     QByteArray serialPortName;
+    // The encoder's own words after "RRR " in its identification.
     QByteArray encoderId;
     bool connected = false;
     int32_t clientCount = 0;

@@ -64,12 +64,27 @@ void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds)
     setStatusText(previous);
 }
 
+QString EncoderSession::identityText() const
+{
+    return tr("Found: %1").arg(QString::fromUtf8(m_radio.encoderId));
+}
+
+QString EncoderSession::invalidAddressText()
+{
+    return tr("Invalid syntax, use address:port");
+}
+
+QString EncoderSession::netErrorText(const QString &error)
+{
+    return tr("NET Error: %1").arg(error);
+}
+
 QString EncoderSession::connectedStatusText() const
 {
-    const QString identity = QString::fromUtf8(m_radio.encoderId);
+    const QString identity = identityText();
     if (m_listenError.isEmpty())
         return identity;
-    return identity + QStringLiteral("; NET Error: ") + m_listenError;
+    return tr("%1; NET Error: %2").arg(identity, m_listenError);
 }
 
 void EncoderSession::guarded(const std::function<void()> &handler)
@@ -109,7 +124,7 @@ bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &ar
         return false;
     }
     if (!written)
-        setStatusText(QStringLiteral("Error sending command ") + QString::fromLatin1(buildFrame(command, argument)));
+        setStatusText(tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(command, argument))));
     return written;
 }
 
@@ -216,9 +231,10 @@ void EncoderSession::initialize()
             const EncoderLink::OpenResult opened = m_link.open(m_radio.serialPortName);
             if (opened == EncoderLink::OpenResult::Opened)
                 break;
-            QString text = QStringLiteral("Can't open serial port ") + QString::fromUtf8(m_radio.serialPortName);
-            if (opened == EncoderLink::OpenResult::InUse)
-                text += QStringLiteral(": it is in use by another program");
+            const QString text = (opened == EncoderLink::OpenResult::InUse
+                                      ? tr("Can't open serial port %1: it is in use by another program")
+                                      : tr("Can't open serial port %1"))
+                                     .arg(QString::fromUtf8(m_radio.serialPortName));
             m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), text);
             choosePort();
         }
@@ -233,10 +249,10 @@ void EncoderSession::initialize()
         }
         if (identified)
             break;
-        const UiSeams::Answer answer = m_seams.askYesNoRetry(
-            nullptr, QStringLiteral("Encoder not found..."),
-            QStringLiteral("No reply received from encoder.\nCheck serial port and connections.\n\n"
-                           "Do you want to reconfigure the serial port?"));
+        const UiSeams::Answer answer =
+            m_seams.askYesNoRetry(nullptr, tr("Encoder not found..."),
+                                  tr("No reply received from encoder.\nCheck serial port and connections.\n\n"
+                                     "Do you want to reconfigure the serial port?"));
         if (answer == UiSeams::Answer::No)
             endProgram();
         if (answer == UiSeams::Answer::Yes)
@@ -245,10 +261,10 @@ void EncoderSession::initialize()
 
     const QByteArray identity = reply.mid(4);
     if (!identity.contains("KV284")) {
-        showStatusFor(QStringLiteral("This is not a KV284 encoder. It says: ") + QString::fromUtf8(identity), 3000);
+        showStatusFor(tr("This is not a KV284 encoder. It says: %1").arg(QString::fromUtf8(identity)), 3000);
         endProgram();
     }
-    m_radio.encoderId = "Found: " + identity;
+    m_radio.encoderId = identity;
     m_radio.connected = true;
 
     sendCommand("S", QByteArray());
@@ -325,8 +341,7 @@ void EncoderSession::pollReplied(const QByteArray &reply)
     }
     if (reply.isEmpty()) {
         if (++m_silentPolls == kSilentPollsTold)
-            setStatusText(
-                QStringLiteral("Encoder on %1 is not answering").arg(QString::fromUtf8(m_radio.serialPortName)));
+            setStatusText(tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_radio.serialPortName)));
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
         setStatusText(connectedStatusText());
     }
@@ -354,7 +369,7 @@ void EncoderSession::portUnplugged()
 
 QString EncoderSession::unpluggedText() const
 {
-    return QStringLiteral("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
+    return tr("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
         .arg(QString::fromUtf8(m_radio.serialPortName));
 }
 
@@ -390,7 +405,7 @@ void EncoderSession::replugIdentify(int attempt, int generation)
             if (generation != m_replugGeneration)
                 return;
             if (reply.startsWith("RRR") && reply.mid(4).contains("KV284")) {
-                m_radio.encoderId = "Found: " + reply.mid(4);
+                m_radio.encoderId = reply.mid(4);
                 replugStatus(generation);
             } else if (attempt + 1 < 3 && !m_link.gone()) {
                 replugIdentify(attempt + 1, generation);
@@ -509,7 +524,7 @@ EncoderSession::ListenStart EncoderSession::listenAt(const QString &host, const 
     bool ok = false;
     const int32_t value = portText.toInt(&ok);
     if (!ok) {
-        setStatusText(QString::fromLatin1(kInvalidAddressText));
+        setStatusText(invalidAddressText());
         return ListenStart::InvalidPort;
     }
     // The low 16 bits: "70000" gives 4464, "-1" gives 65535.
@@ -525,7 +540,7 @@ EncoderSession::ListenStart EncoderSession::listenAt(const QString &host, const 
 void EncoderSession::addressAccepted()
 {
     // A working address clears the complaint about an earlier attempt.
-    if (m_statusText == QLatin1String(kInvalidAddressText) || m_statusText.startsWith(QLatin1String("NET Error: ")))
+    if (m_statusText == invalidAddressText() || m_statusText.startsWith(netErrorText(QString())))
         setStatusText(QString());
     saveConfig();
 }
@@ -537,12 +552,12 @@ void EncoderSession::serverListenFinished(bool listening)
     if (listening) {
         // The combined text of a connection whose server had failed gives way to the identity alone.
         if (!m_listenError.isEmpty() && m_statusText == connectedStatusText())
-            setStatusText(QString::fromUtf8(m_radio.encoderId));
+            setStatusText(identityText());
         m_listenError.clear();
         emit serverErrorChanged(QString());
     } else {
         m_listenError = m_server.lastError();
-        emit serverErrorChanged(QStringLiteral("NET Error: ") + m_listenError);
+        emit serverErrorChanged(netErrorText(m_listenError));
         // A lookup that failed after Connect had shown the identity keeps both in view.
         if (forConnect && m_radio.connected)
             setStatusText(connectedStatusText());
@@ -573,7 +588,7 @@ void EncoderSession::clientDisconnected(QTcpSocket *)
 
 void EncoderSession::serverError(const QString &text)
 {
-    setStatusText(QStringLiteral("NET Error: ") + text);
+    setStatusText(netErrorText(text));
 }
 
 void EncoderSession::clientMessage(QTcpSocket *client, const QByteArray &message)

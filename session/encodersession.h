@@ -75,6 +75,12 @@ public:
     void showStatusFor(const QString &message, int32_t milliseconds);
     // The identity after a connection, and why the server is not listening when it is not.
     QString connectedStatusText() const;
+    // "Found: " and the encoder's own words.
+    QString identityText() const;
+    // The address dialog's complaint about a text that is not address:port.
+    static QString invalidAddressText();
+    // A rig-control server's failure as the status line tells it.
+    static QString netErrorText(const QString &error);
 
     // Runs a handler body; an error escaping it ends the handler and goes to the error report.
     void guarded(const std::function<void()> &handler);
@@ -252,5 +258,3 @@ private:
 
 // The program's name: the caption of its boxes.
 inline constexpr char kProgramName[] = "KV284Control";
-// The address dialog's complaint about a text that is not address:port.
-inline constexpr char kInvalidAddressText[] = "Invalid syntax, use address:port";

@@ -343,7 +343,7 @@ void TestChannels::backupMatchesTheBoard()
         expected << QStringLiteral("Writing channel #%1 to file ").arg(channel) + file;
     expected << "Channels file " + file + " written.";
     QCOMPARE(trail.texts, expected);
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
+    QCOMPARE(session().statusText(), session().identityText());
 }
 
 void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
@@ -360,7 +360,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
         session().backupChannels();
     }
     QCOMPARE(FileBytes(file), expectedBackup(Board(), 7));
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
+    QCOMPARE(session().statusText(), session().identityText());
 
     // The file back into an erased board, which then restarts from its EEPROM file.
     const QString eeprom = m_eepromDir.filePath("eeprom.txt");
@@ -410,7 +410,7 @@ void TestChannels::restoreLineEnds()
     for (const QByteArray &frame : frames)
         QCOMPARE(board.channels[frame.mid(1, 3).toInt()], frame.mid(5, 8).toInt());
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
+    QCOMPARE(session().statusText(), session().identityText());
 }
 
 void TestChannels::restoreStatusTexts()
@@ -431,7 +431,7 @@ void TestChannels::restoreStatusTexts()
                               "Writing channel #ab to encoder",
                               "Channels file " + file + " written.",
                           }));
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
+    QCOMPARE(session().statusText(), session().identityText());
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("open"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter filename to restore:"));
@@ -451,7 +451,7 @@ void TestChannels::restoreSendsOddBytesUnchanged()
     QCOMPARE(frames[1], "W" + longest + "\r");
     QCOMPARE(frames[2], QByteArray("W7\r"));
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
+    QCOMPARE(session().statusText(), session().identityText());
 }
 
 void TestChannels::cancelledDialogTouchesNothing_data()
@@ -643,7 +643,7 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QCOMPARE(barText, QStringLiteral("%1 / %2").arg(done).arg(count));
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QVERIFY(session().radio().connected);
-    QCOMPARE(session().statusText(), QString::fromUtf8(session().radio().encoderId));
+    QCOMPARE(session().statusText(), session().identityText());
 
     QCOMPARE(Items(w()), kConnectedItems);
     QVERIFY(!Progress(w())->isVisible());

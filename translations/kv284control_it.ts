@@ -309,6 +309,72 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <source>EEPROM initialized</source>
         <translation>EEPROM inizializzata</translation>
     </message>
+    <message>
+        <location filename="../session/encodersession.cpp" line="+69"/>
+        <source>Found: %1</source>
+        <translation>Trovato: %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Invalid syntax, use address:port</source>
+        <translation>Sintassi non valida, usare indirizzo:porta</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>NET Error: %1</source>
+        <translation>Errore di rete: %1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1; NET Error: %2</source>
+        <translation>%1; Errore di rete: %2</translation>
+    </message>
+    <message>
+        <location line="+40"/>
+        <source>Error sending command %1</source>
+        <translation>Errore nell&apos;invio del comando %1</translation>
+    </message>
+    <message>
+        <location line="+108"/>
+        <source>Can&apos;t open serial port %1: it is in use by another program</source>
+        <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Can&apos;t open serial port %1</source>
+        <translation>Impossibile aprire la porta seriale %1</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Encoder not found...</source>
+        <translation>Encoder non trovato...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No reply received from encoder.
+Check serial port and connections.
+
+Do you want to reconfigure the serial port?</source>
+        <translation>Nessuna risposta dall&apos;encoder.
+Controllare la porta seriale e i collegamenti.
+
+Riconfigurare la porta seriale?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>This is not a KV284 encoder. It says: %1</source>
+        <translation>Questo non è un encoder KV284. Risponde: %1</translation>
+    </message>
+    <message>
+        <location line="+80"/>
+        <source>Encoder on %1 is not answering</source>
+        <translation>L&apos;encoder su %1 non risponde</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
+        <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
+    </message>
 </context>
 <context>
     <name>GoToFrequencyDialog</name>

@@ -301,7 +301,7 @@ void MainWindow::createWindows()
         m_serverAddressDialog->setAddressText(server.host() + QLatin1Char(':') + QString::number(server.port()));
     });
     connect(m_serverAddressDialog, &ServerAddressDialog::syntaxInvalid, this,
-            [this] { m_session->setStatusText(QString::fromLatin1(kInvalidAddressText)); });
+            [this] { m_session->setStatusText(EncoderSession::invalidAddressText()); });
     connect(m_serverAddressDialog, &ServerAddressDialog::addressChosen, this, &MainWindow::serverAddressChosen);
     // A host name is looked up in the background; the dialog closes or complains when the listen ends.
     connect(m_session.get(), &EncoderSession::addressListenFinished, this, [this](bool listening) {
