@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core
     libhamlib-utils
     xvfb xdotool xauth
+    dbus-daemon at-spi2-core python3-pyatspi
     qt6-base-private-dev
     clang-14 libclang-rt-14-dev llvm-14 clang-format
 )
