@@ -2,6 +2,7 @@
 // What a screen reader gets from the main window through Qt's accessibility interfaces: the names and
 // descriptions of the controls, and the change events that make it speak a new frequency, mode or status.
 #include "clientindicator.h"
+#include "freeport.h"
 #include "simwindow.h"
 #include "spokentext.h"
 #include "tuning.h"
@@ -17,13 +18,6 @@
 #include <QtGui/qpa/qplatformintegration.h>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QString accessibleText(QObject *object, QAccessible::Text which)
 {
@@ -168,6 +162,12 @@ void TestAccessibility::changesRaiseEvents()
     QVERIFY(log.has(f.w->vfoLine(), QAccessible::NameChanged));
     QCOMPARE(accessibleText(f.w->vfoLine(), QAccessible::Name), QStringLiteral("VFO 7.074 000 megahertz, active"));
 
+    // A poll that finds nothing new says nothing: a screen reader would repeat the line three times a second.
+    log.events.clear();
+    f.session().pollStatus();
+    f.session().finishPendingPoll();
+    QCOMPARE(log.events, (QList<std::pair<QObject *, QAccessible::Event>>{}));
+
     // A tuning notch from the keyboard.
     log.events.clear();
     f.w->vfoLine()->setFocus();
@@ -209,6 +209,8 @@ void TestAccessibility::indicatorCountsClients()
     QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 2, 10000);
     QCOMPARE(accessibleText(f.w->clientIndicator(), QAccessible::Name),
              QStringLiteral("2 rig-control clients connected"));
+    // Read as a label, not passed over as a filler.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.w->clientIndicator())->role(), QAccessible::StaticText);
     QVERIFY(log.has(f.w->clientIndicator(), QAccessible::NameChanged));
     a.disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 1, 10000);

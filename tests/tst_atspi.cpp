@@ -3,6 +3,7 @@
 // its own with accessibility on, a D-Bus session bus of its own carries the AT-SPI bus, and a pyatspi
 // probe (tests/atspi_probe.py, a child process) reads the controls' names and hears their changes there,
 // through the same calls and events a screen reader such as Orca uses.
+#include "freeport.h"
 #include "simwindow.h"
 #include "xvfb.h"
 
@@ -29,13 +30,6 @@ constexpr int kEventMs = 60000;
 // The probe's own limit, should the test hang; a test that dies closes the probe's standard input, which
 // ends it at once.
 constexpr int kProbeLifeS = 600;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A D-Bus session bus of the test's own, so that the accessibility bus it starts on demand
 // (at-spi-bus-launcher, with its own dbus-daemon and at-spi2-registryd) belongs to this test alone: their

@@ -8,6 +8,7 @@
 // KV284_GARBAGE_SECONDS sets how long the garbage lasts (default 10) for a longer run by hand.
 #include "displayline.h"
 #include "encodersim.h"
+#include "freeport.h"
 #include "rigserver.h"
 #include "serialportdialog.h"
 #include "simwindow.h"
@@ -37,13 +38,6 @@ namespace {
 
 // A loop that spins takes a whole core; everything here should take a small part of one.
 constexpr double kMaxCpuShare = 0.5;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // The CPU time of the whole process, every thread, against the time on the wall since the start.
 class CpuMeter {

@@ -6,6 +6,7 @@
 //
 // KV284_LOAD_REQUESTS sets the requests per client (default 1000) for a longer run by hand.
 #include "dumpstate.h"
+#include "freeport.h"
 #include "rigserver.h"
 #include "simwindow.h"
 
@@ -53,13 +54,6 @@ int requestsPerClient()
 {
     const int requests = qEnvironmentVariableIntValue("KV284_LOAD_REQUESTS");
     return requests > 0 ? requests : 1000;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // The program's memory. Resident pages after the allocator has returned its free pages to the system; under

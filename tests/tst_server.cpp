@@ -2,6 +2,7 @@
 // The rig-control server as the window runs it, against the simulated encoder and real TCP clients:
 // who is served, the indicator, set_freq on the wire, the address dialog and Hamlib's own client.
 #include "clientindicator.h"
+#include "freeport.h"
 #include "rigserver.h"
 #include "serveraddressdialog.h"
 #include "simwindow.h"
@@ -19,13 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A client that reads whole lines, waiting in the event loop so that the window can answer.
 class Client {

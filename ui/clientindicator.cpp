@@ -3,11 +3,29 @@
 
 #include "spokentext.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPolygon>
 
+namespace {
+
+// A plain widget reads as a "filler", which screen readers pass over; the indicator is read as a label.
+QAccessibleInterface *indicatorAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ClientIndicator") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
+    return nullptr;
+}
+
+} // namespace
+
 ClientIndicator::ClientIndicator(QWidget *parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(indicatorAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(spokenClientCount(0));
     setAccessibleDescription(tr("Rig-control clients of the TCP server"));
@@ -15,7 +33,9 @@ ClientIndicator::ClientIndicator(QWidget *parent) : QWidget(parent)
 
 void ClientIndicator::setClientCount(int count)
 {
-    setAccessibleName(spokenClientCount(count));
+    const QString name = spokenClientCount(count);
+    if (accessibleName() != name)
+        setAccessibleName(name);
     setVisible(count > 0);
 }
 

@@ -340,23 +340,27 @@ void MainWindow::showGoToFrequencyDialog(const QString &typed)
 
 void MainWindow::describeLines()
 {
+    // Qt raises a change event on every set, and a screen reader may speak each: only a change is set. The
+    // poll redraws the lines three times a second.
+    const auto describe = [](QWidget *line, const QString &name, const QString &description) {
+        if (line->accessibleName() != name)
+            line->setAccessibleName(name);
+        if (line->accessibleDescription() != description)
+            line->setAccessibleDescription(description);
+    };
     const RadioState &radio = m_session->radio();
     const bool vfoActive = radio.memoryMode == 0;
-    if (radio.connected) {
-        m_vfoLine->setAccessibleName(spokenVfoLine(radio.vfoFrequency, vfoActive));
-        m_memoryLine->setAccessibleName(spokenMemoryLine(radio.memoryNumber, radio.memoryFrequency, !vfoActive));
-    } else {
-        m_vfoLine->setAccessibleName(tr("VFO, encoder not connected"));
-        m_memoryLine->setAccessibleName(tr("Memory, encoder not connected"));
-    }
-    m_vfoLine->setAccessibleDescription(
-        tr("Frequency line. Left and Right choose the digit (now the %1), Up and Down tune it, Page Up and Page Down "
-           "move by the step, a typed digit opens Go to Frequency, Space selects the VFO.")
-            .arg(spokenVfoDigit(m_vfoLine->cursorZone())));
-    m_memoryLine->setAccessibleDescription(
-        tr("Memory line. Left and Right choose the digit (now the %1), Up and Down change the channel, Space selects "
-           "memory mode.")
-            .arg(spokenMemoryDigit(m_memoryLine->cursorZone())));
+    describe(m_vfoLine,
+             radio.connected ? spokenVfoLine(radio.vfoFrequency, vfoActive) : tr("VFO, encoder not connected"),
+             tr("Frequency line. Left and Right choose the digit (now the %1), Up and Down tune it, Page Up and Page "
+                "Down move by the step, a typed digit opens Go to Frequency, Space selects the VFO.")
+                 .arg(spokenVfoDigit(m_vfoLine->cursorZone())));
+    describe(m_memoryLine,
+             radio.connected ? spokenMemoryLine(radio.memoryNumber, radio.memoryFrequency, !vfoActive)
+                             : tr("Memory, encoder not connected"),
+             tr("Memory line. Left and Right choose the digit (now the %1), Up and Down change the channel, Space "
+                "selects memory mode.")
+                 .arg(spokenMemoryDigit(m_memoryLine->cursorZone())));
 }
 
 void MainWindow::showServerAddressDialog()
