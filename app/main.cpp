@@ -6,6 +6,7 @@
 #include "qtseams.h"
 #include "translation.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -17,7 +18,14 @@ int main(int argc, char **argv)
 {
     // The command line first: --help, --version and a mistake need no display.
     setProgramIdentity();
-    const CommandLineResult parsed = parseCommandLine(argumentsFrom(argc, argv));
+    CommandLineResult parsed;
+    {
+        // In the operator's language too: a core application, which needs no display, holds the catalogues
+        // for the parse and goes before the real one is made.
+        QCoreApplication commandLine(argc, argv);
+        installTranslations(commandLine);
+        parsed = parseCommandLine(argumentsFrom(argc, argv));
+    }
     if (const auto *exit = std::get_if<CommandLineExit>(&parsed)) {
         std::fputs(exit->standardOutput.toLocal8Bit().constData(), stdout);
         std::fputs(exit->standardError.toLocal8Bit().constData(), stderr);

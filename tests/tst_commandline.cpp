@@ -238,18 +238,31 @@ void TestCommandLine::programWithoutDisplay_data()
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArrayList>("outputHolds");
     QTest::addColumn<QByteArray>("error");
+    // LANGUAGE for the run; empty: the C locale.
+    QTest::addColumn<QString>("language");
 
     const QByteArray hint = "Try 'kv284control --help' for more information.\n";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("KV284Control 1.2\n") << QByteArrayList{}
-                               << QByteArray("");
+                               << QByteArray("") << QString();
     QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray()
                             << QByteArrayList{"Usage: kv284control [options]", "-h, --help", "-v, --version",
                                               "--port <path>", "--connect"}
-                            << QByteArray("");
+                            << QByteArray("") << QString();
     QTest::newRow("unknown option") << QStringList{"--connect", "--bogus"} << 2 << QByteArray("") << QByteArrayList{}
-                                    << "kv284control: Unknown option 'bogus'.\n" + hint;
+                                    << "kv284control: Unknown option 'bogus'.\n" + hint << QString();
     QTest::newRow("--port without a value") << QStringList{"--port"} << 2 << QByteArray("") << QByteArrayList{}
-                                            << "kv284control: Missing value after '--port'.\n" + hint;
+                                            << "kv284control: Missing value after '--port'.\n" + hint << QString();
+    // The command line speaks the operator's language as the window does.
+    QTest::newRow("--help in Italian") << QStringList{"--help"} << 0 << QByteArray()
+                                       << QByteArrayList{"Uso: kv284control [opzioni]", "--port <percorso>",
+                                                         "--connect"}
+                                       << QByteArray("") << QStringLiteral("it");
+    QTest::newRow("unknown option in Italian") << QStringList{"--bogus"} << 2 << QByteArray("") << QByteArrayList{}
+                                               << QByteArray("kv284control: Opzione sconosciuta 'bogus'.\n"
+                                                             "Usare 'kv284control --help' per maggiori informazioni.\n")
+                                               << QStringLiteral("it");
+    QTest::newRow("--version in Italian") << QStringList{"--version"} << 0 << QByteArray("KV284Control 1.2\n")
+                                          << QByteArrayList{} << QByteArray("") << QStringLiteral("it");
 }
 
 void TestCommandLine::programWithoutDisplay()
@@ -259,9 +272,19 @@ void TestCommandLine::programWithoutDisplay()
     QFETCH(QByteArray, output);
     QFETCH(QByteArrayList, outputHolds);
     QFETCH(QByteArray, error);
+    QFETCH(QString, language);
 
+    QProcessEnvironment environment = withoutDisplay();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        environment.remove(QLatin1String(name));
+    if (language.isEmpty()) {
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    } else {
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("LANGUAGE"), language);
+    }
     QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
+    program.setProcessEnvironment(environment);
     program.start(programPath(), arguments);
     QVERIFY2(program.waitForFinished(kProcessDeadlineMs), qPrintable(program.errorString()));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
