@@ -228,8 +228,7 @@ void TestServer::addressDialog()
     QCOMPARE(f.addressDialog()->isVisible(), !accepted);
     QCOMPARE(f.session().server().isListening(), listening);
     // "<id>": the status line keeps the encoder's identity.
-    QCOMPARE(f.session().statusText(),
-             status == QLatin1String("<id>") ? QString::fromUtf8(f.session().radio().encoderId) : status);
+    QCOMPARE(f.session().statusText(), status == QLatin1String("<id>") ? f.session().identityText() : status);
     QCOMPARE(f.session().server().host(), hostAfter);
     QCOMPARE(f.session().server().port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
     QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text),
@@ -319,7 +318,7 @@ void TestServer::connectKeepsAServerFailureInView()
                               .arg(EADDRINUSE)
                               .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
     // Both the encoder found and the server not listening.
-    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().encoderId) + QStringLiteral("; ") + error);
+    QCOMPARE(f.session().statusText(), f.session().identityText() + QStringLiteral("; ") + error);
     QCOMPARE(f.w->clientIndicator()->toolTip(), error);
     QVERIFY(!f.session().server().isListening());
 
@@ -328,7 +327,7 @@ void TestServer::connectKeepsAServerFailureInView()
     f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(freePort()));
     f.addressDialog()->okButton()->click();
     QVERIFY(f.session().server().isListening());
-    QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().encoderId));
+    QCOMPARE(f.session().statusText(), f.session().identityText());
     QCOMPARE(f.w->clientIndicator()->toolTip(), QString());
 }
 
@@ -389,7 +388,7 @@ void TestServer::addressDialogLooksUpNames()
     QCOMPARE(f.addressDialog()->isVisible(), !accepted);
     QCOMPARE(f.session().server().isListening(), accepted);
     if (accepted) {
-        QCOMPARE(f.session().statusText(), QString::fromUtf8(f.session().radio().encoderId));
+        QCOMPARE(f.session().statusText(), f.session().identityText());
         Client c(newPort);
         QVERIFY(c.ok);
         QCOMPARE(c.ask("\\chk_vfo\n"), QByteArray("0\n"));
