@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "benchwindow.h"
 
+#include "childprocess.h"
 #include "configfile.h"
 #include "encodersession.h"
 #include "rigserver.h"
@@ -20,13 +21,7 @@ void endWithParent(QProcess &process)
 
 SimProcess::~SimProcess()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    endChildProcess(m_process, 5000);
 }
 
 bool SimProcess::start(const QStringList &arguments, QString *error)

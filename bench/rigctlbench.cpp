@@ -4,9 +4,11 @@
 #include "benchclient.h"
 #include "benchtable.h"
 #include "benchwindow.h"
+#include "childprocess.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
 #include "encodersession.h"
+#include "freeport.h"
 #include "rigserver.h"
 
 #include <QEventLoop>
@@ -141,26 +143,15 @@ Samples Load(quint16 port, const QByteArray &request, int answerLines, int clien
 // Hamlib's rigctld with its dummy rig on a free loopback port.
 class Rigctld {
 public:
-    ~Rigctld()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    ~Rigctld() { endChildProcess(m_process, 5000); }
 
     bool start(QString *error)
     {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        m_port = freePort();
+        if (m_port == 0) {
             *error = QStringLiteral("no free loopback port");
             return false;
         }
-        m_port = probe.serverPort();
-        probe.close();
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         endWithParent(m_process);
         m_process.start(QStringLiteral("rigctld"),

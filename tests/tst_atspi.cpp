@@ -81,15 +81,7 @@ public:
         m_address = address.readLine().trimmed();
         return true;
     }
-    ~PrivateSessionBus()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
+    ~PrivateSessionBus() { endChildProcess(m_process); }
     QByteArray address() const { return m_address; }
     QString error() const { return m_error; }
 

@@ -2,6 +2,7 @@
 // The command line: the parser's answers, the real program's help, version and mistakes without a display,
 // --port with --connect in the real program against the simulated encoder, and the port for this run in
 // the session: used for the connection, shown in the port dialog, never saved.
+#include "childprocess.h"
 #include "commandline.h"
 #include "programversion.h"
 #include "serialportdialog.h"
@@ -91,11 +92,7 @@ QByteArray askServer(quint16 port, const QByteArray &command)
 void endProgram(QProcess &program, const QByteArray &portPath)
 {
     const qint64 pid = program.processId();
-    program.terminate();
-    if (!program.waitForFinished(kProcessDeadlineMs)) {
-        program.kill();
-        program.waitForFinished(kProcessDeadlineMs);
-    }
+    endChildProcess(program, kProcessDeadlineMs);
     char *device = ::realpath(portPath.constData(), nullptr);
     if (!device)
         return;

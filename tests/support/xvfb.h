@@ -3,6 +3,8 @@
 
 // Real X input for window tests: an Xvfb of the test's own and xdotool to move the pointer, turn the wheel,
 // click and type, so that events reach the program through the X server as the operator's do.
+#include "childprocess.h"
+
 #include <QApplication>
 #include <QPoint>
 #include <QProcess>
@@ -37,15 +39,7 @@ public:
         m_display = ':' + number.trimmed();
         return true;
     }
-    ~PrivateXServer()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
+    ~PrivateXServer() { endChildProcess(m_process); }
     QByteArray display() const { return m_display; }
     QString error() const { return m_error; }
 
