@@ -92,7 +92,9 @@ void exchanges(BenchTable &table)
               Figure(100 * wall / double(count) / wirePerExchange, 2, "%"));
 }
 
-// CPU seconds per wall second of one ReadReply on a port that never answers.
+// One ReadReply on a port that never answers. A silent encoder holds it for its two one-second limits, so the
+// CPU it takes is shown per wall second; a hung-up port ends it at once, where a share of a wait of a few
+// microseconds means nothing, so the CPU time it took is shown instead.
 void silentWait(BenchTable &table, const QString &name, bool unplugged)
 {
     EncoderSimulatorOptions options = zeroDelay();
@@ -113,13 +115,19 @@ void silentWait(BenchTable &table, const QString &name, bool unplugged)
     timer.start();
     readReply(port.fd);
     const double wall = double(timer.nsecsElapsed()) / 1e9;
+    const double reader = threadCpuSeconds() - threadBefore;
+    const double process = processCpuSeconds() - processBefore;
+    if (unplugged) {
+        table.add(Section, name + ": wait", Figure(wall * 1e3, 2, "ms"), "at once");
+        table.add(Section, name + ": reader CPU time", Figure(reader * 1e3, 2, "ms"));
+        table.add(Section, name + ": process CPU time", Figure(process * 1e3, 2, "ms"));
+        return;
+    }
     table.add(Section, name + ": wait", Figure(wall, 2, "s"), "about 2 s");
-    const double reader = (threadCpuSeconds() - threadBefore) / wall;
-    const double process = (processCpuSeconds() - processBefore) / wall;
-    table.add(Section, name + ": reader CPU s per wall s", Figure(100 * reader, 3, "%"), "< 1 %",
-              Ratio(reader, 0.01, "limit", Want::Below));
-    table.add(Section, name + ": process CPU s per wall s", Figure(100 * process, 3, "%"), "< 1 %",
-              Ratio(process, 0.01, "limit", Want::Below));
+    table.add(Section, name + ": reader CPU s per wall s", Figure(100 * reader / wall, 3, "%"), "< 1 %",
+              Ratio(reader / wall, 0.01, "limit", Want::Below));
+    table.add(Section, name + ": process CPU s per wall s", Figure(100 * process / wall, 3, "%"), "< 1 %",
+              Ratio(process / wall, 0.01, "limit", Want::Below));
 }
 
 } // namespace

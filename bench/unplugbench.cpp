@@ -141,20 +141,21 @@ private:
 };
 
 // The smallest, the middle and the largest of the values, in milliseconds.
-QString spread(std::vector<double> values)
+QString spread(std::vector<double> values, int decimals = 0)
 {
     std::sort(values.begin(), values.end());
     if (values.empty())
         return QStringLiteral("none");
-    return Figure(values.front(), 0) + QStringLiteral(" / ") + Figure(values[values.size() / 2], 0) +
-           QStringLiteral(" / ") + Figure(values.back(), 0, QStringLiteral("ms"));
+    return Figure(values.front(), decimals) + QStringLiteral(" / ") + Figure(values[values.size() / 2], decimals) +
+           QStringLiteral(" / ") + Figure(values.back(), decimals, QStringLiteral("ms"));
 }
 
-// How long the session took to notice a pulled plug, and what the GUI thread spent meanwhile.
+// How long the session took to notice a pulled plug, and the GUI thread's CPU time meanwhile: the notice often
+// comes within a millisecond, where a share of the wall time would mean nothing.
 struct Notice {
     bool noticed = false;
     double ms = 0;
-    double guiCpuShare = 0;
+    double guiCpuMs = 0;
 };
 
 Notice unplugAndNotice(EncoderSimulator &sim, EncoderSession &session, const Clock::time_point &waitingSince)
@@ -169,23 +170,20 @@ Notice unplugAndNotice(EncoderSimulator &sim, EncoderSession &session, const Clo
                    session.statusText().startsWith(QLatin1String("Encoder unplugged from"));
         },
         5s);
-    const double wallMs = millisecondsBetween(pulled, Clock::now());
     notice.ms = millisecondsBetween(pulled, waitingSince);
-    notice.guiCpuShare = wallMs > 0 ? (threadCpuSeconds() - cpuBefore) * 1e3 / wallMs : 0;
+    notice.guiCpuMs = (threadCpuSeconds() - cpuBefore) * 1e3;
     return notice;
 }
 
 void addNotices(BenchTable &table, const QString &when, const std::vector<Notice> &notices)
 {
-    std::vector<double> times, shares;
+    std::vector<double> times, cpu;
     for (const Notice &notice : notices) {
         times.push_back(notice.ms);
-        shares.push_back(100 * notice.guiCpuShare);
+        cpu.push_back(notice.guiCpuMs);
     }
-    std::sort(shares.begin(), shares.end());
     table.add(Section, "unplug() to the status line saying so, " + when + ", min / median / max", spread(times));
-    table.add(Section, "  GUI thread CPU s per wall s meanwhile, largest",
-              shares.empty() ? QStringLiteral("none") : Figure(shares.back(), 1, "%"));
+    table.add(Section, "  GUI thread CPU time meanwhile, min / median / max", spread(cpu, 2));
 }
 
 } // namespace

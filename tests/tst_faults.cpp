@@ -6,6 +6,7 @@
 // as the program tells it, and the operator's files left as they were.
 //
 // KV284_GARBAGE_SECONDS sets how long the garbage lasts (default 10) for a longer run by hand.
+#include "cputime.h"
 #include "displayline.h"
 #include "encodersim.h"
 #include "freeport.h"
@@ -29,42 +30,11 @@
 #include <random>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// A loop that spins takes a whole core; everything here should take a small part of one.
-constexpr double kMaxCpuShare = 0.5;
-
-// The CPU time of the whole process, every thread, against the time on the wall since the start.
-class CpuMeter {
-public:
-    CpuMeter()
-    {
-        m_wall.start();
-        m_cpu = cpuTime();
-    }
-    double share() const
-    {
-        const double wall = double(m_wall.nsecsElapsed()) / 1e9;
-        return wall > 0 ? std::chrono::duration<double>(cpuTime() - m_cpu).count() / wall : 0;
-    }
-    QString text() const { return QString::number(share() * 100, 'f', 1) + QLatin1Char('%'); }
-
-private:
-    static std::chrono::microseconds cpuTime()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    }
-    QElapsedTimer m_wall;
-    std::chrono::microseconds m_cpu;
-};
 
 QByteArray FileBytes(const QString &path)
 {
@@ -285,8 +255,8 @@ private slots:
     void clickWhilePollReplyIsPendingWaitsForIt();
     void unplugWhilePollReplyIsAwaited();
     void garbageFromTheEncoder();
-    void configHomeBecomesReadOnly_data();
     void configHomeBecomesReadOnly();
+    void readOnlyHomeWithWritableConfiguration();
     void diskFullDuringConfigSave_data();
     void diskFullDuringConfigSave();
     void unplugDuringBackup();
@@ -321,10 +291,9 @@ void TestFaults::unplugDuringPolling()
     QCOMPARE(f.w->vfoLine()->fontColor(), QColor(0x80, 0x80, 0x80));
     QCOMPARE(f.w->memoryLine()->fontColor(), QColor(0x80, 0x80, 0x80));
     // Waiting for the board to come back costs next to nothing.
-    const CpuMeter cpu;
-    QTest::qWait(3 * EncoderSession::kReplugCheckMs);
-    qInfo("waiting for an unplugged encoder: CPU %s", qPrintable(cpu.text()));
-    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
+    const qint64 cpuMs = cpuMsWhileWaiting();
+    qInfo("waiting for an unplugged encoder: %lld ms of CPU in %lld ms", cpuMs, qlonglong(kIdleWindow.count()));
+    QVERIFY2(cpuMs < kMaxIdleCpu.count(), qPrintable(QString::number(cpuMs)));
     QCOMPARE(f.session().statusText(), unpluggedText());
 
     // Disconnect ends the wait; the operator plugs the board in again and connects: all is as before.
@@ -431,17 +400,20 @@ void TestFaults::unplugWhilePollReplyIsAwaited()
     f.sim.setFaults(silent);
     QTRY_VERIFY_WITH_TIMEOUT(f.session().link().replyPending(), 10000);
     // A hung-up port reads as empty, not as an error: the wait must still end at once and not spin.
-    const CpuMeter cpu;
     QElapsedTimer noticed;
     noticed.start();
     f.sim.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
     const qint64 ms = noticed.elapsed();
-    qInfo("unplugged while a reply was awaited: noticed after %lld ms, CPU %s", ms, qPrintable(cpu.text()));
-    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
-    // Not after the reply's two one-second limits, as a reader that misses the hang-up would.
-    QVERIFY2(ms < 1500, qPrintable(QString::number(ms)));
+    // Before the reply's first one-second line limit would have ended the wait, as it does for a reader that
+    // misses the hang-up.
+    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     QVERIFY(!f.session().link().replyPending());
+    // A port that keeps reporting its hang-up must not keep the program busy afterwards.
+    const qint64 cpuMs = cpuMsWhileWaiting();
+    qInfo("unplugged while a reply was awaited: noticed after %lld ms, then %lld ms of CPU in %lld ms", ms, cpuMs,
+          qlonglong(kIdleWindow.count()));
+    QVERIFY2(cpuMs < kMaxIdleCpu.count(), qPrintable(QString::number(cpuMs)));
     f.session().disconnectEncoder();
 }
 
@@ -458,14 +430,15 @@ void TestFaults::unplugDuringSetFreq()
     EncoderFaults faults;
     faults.unplugAfter = f.sim.exchanges();
     f.sim.setFaults(faults);
-    const CpuMeter cpu;
     QCOMPARE(c.ask("F 14074000\n"), QByteArray("RPRT -5\n"));
     QVERIFY(f.sim.unplugged());
     // The hang-up was seen: the program waits for the board, and a set_freq hears at once that it cannot be.
     QCOMPARE(f.session().statusText(), unpluggedText(port));
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -6\n"));
-    qInfo("two set_freq to an unplugged encoder: CPU %s", qPrintable(cpu.text()));
-    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
+    const qint64 cpuMs = cpuMsWhileWaiting();
+    qInfo("after two set_freq to an unplugged encoder: %lld ms of CPU in %lld ms", cpuMs,
+          qlonglong(kIdleWindow.count()));
+    QVERIFY2(cpuMs < kMaxIdleCpu.count(), qPrintable(QString::number(cpuMs)));
     // The window goes on: the last value asked for is shown, and whatever needs no encoder is answered.
     QCOMPARE(c.ask("f\n"), QByteArray("14074000\n"));
     QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
@@ -498,16 +471,19 @@ void TestFaults::garbageFromTheEncoder()
         }
     });
     babble.start(5);
-    const CpuMeter cpu;
+    const auto cpuBefore = processCpuTime();
     QElapsedTimer timer;
     timer.start();
     // The length of the fault, not a wait for something: the poll meets the garbage all along.
     QTest::qWait(period);
     babble.stop();
-    qInfo("%d commands answered by %lld bytes of garbage in %lld ms: CPU %s, %lld error reports",
-          commands - commandsBefore, garbageBytes, timer.elapsed(), qPrintable(cpu.text()),
+    const qint64 wallMs = timer.elapsed();
+    const qint64 cpuMs = std::chrono::duration_cast<std::chrono::milliseconds>(processCpuTime() - cpuBefore).count();
+    qInfo("%d commands answered by %lld bytes of garbage in %lld ms: %lld ms of CPU, %lld error reports",
+          commands - commandsBefore, garbageBytes, wallMs, cpuMs,
           qlonglong(f.seams.texts(QStringLiteral("error")).size()));
-    QVERIFY2(cpu.share() < kMaxCpuShare, qPrintable(cpu.text()));
+    // A window of several seconds: a loop that spins on the garbage would take most of a core all along.
+    QVERIFY2(cpuMs < wallMs / 2, qPrintable(QString::number(cpuMs)));
 
     // A number that is not a number ends the poll's handler with the error report, in the program's words.
     const QStringList errors = f.seams.texts(QStringLiteral("error"));
@@ -527,23 +503,15 @@ void TestFaults::garbageFromTheEncoder()
     QVERIFY(f.session().radio().connected);
 }
 
-void TestFaults::configHomeBecomesReadOnly_data()
-{
-    QTest::addColumn<bool>("wholeHome");
-    QTest::newRow("home directory made immutable") << true;
-    QTest::newRow("configuration file made immutable") << false;
-}
-
 void TestFaults::configHomeBecomesReadOnly()
 {
-    QFETCH(bool, wholeHome);
     FaultWindow f;
     QVERIFY(f.connect());
     const QByteArray stored = readTestConfig();
     QVERIFY(stored.contains("ZeroSuppression=\"True\""));
     const QStringList entries = directoryEntries(testHome());
     {
-        const ImmutableFlag readOnly(wholeHome ? testHome() : testConfigPath());
+        const ImmutableFlag readOnly(testConfigPath());
         if (!readOnly.isSet())
             QSKIP(qPrintable(QStringLiteral("cannot make it immutable here: ") + readOnly.error()));
         // Options, Zero suppression, OFF: the save fails, the handler ends with the error report.
@@ -560,6 +528,34 @@ void TestFaults::configHomeBecomesReadOnly()
     f.w->menus().zeroSuppressionOff->trigger();
     QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(readTestConfig().contains("ZeroSuppression=\"False\""));
+}
+
+void TestFaults::readOnlyHomeWithWritableConfiguration()
+{
+    FaultWindow f;
+    // A configuration without a port: Connect asks for one and saves it at once.
+    writeTestConfig(ConfigValues());
+    const QStringList entries = directoryEntries(testHome());
+    const ImmutableFlag readOnly(testHome());
+    if (!readOnly.isSet())
+        QSKIP(qPrintable(QStringLiteral("cannot make it immutable here: ") + readOnly.error()));
+    f.seams.dialogScript << [&](QDialog &d) {
+        auto &dialog = static_cast<SerialPortDialog &>(d);
+        dialog.portEdit()->setText(QString::fromUtf8(f.sim.portPath()));
+        dialog.okButton()->click();
+        return dialog.result();
+    };
+    // No file can be made beside the configuration, but the file itself takes the port: Connect completes.
+    f.session().connectEncoder();
+    QVERIFY(f.session().radio().connected);
+    QVERIFY(f.seams.texts(QStringLiteral("error")).isEmpty());
+    QVERIFY(readTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
+    // Every option click saves in place too.
+    f.w->menus().zeroSuppressionOff->trigger();
+    QVERIFY(f.seams.texts(QStringLiteral("error")).isEmpty());
+    QVERIFY(readTestConfig().contains("ZeroSuppression=\"False\""));
+    QCOMPARE(directoryEntries(testHome()), entries);
+    f.session().disconnectEncoder();
 }
 
 void TestFaults::diskFullDuringConfigSave_data()
