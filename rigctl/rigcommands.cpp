@@ -130,10 +130,12 @@ RigResult setLockMode(QByteArrayView argument, RigBackend &rig, RigAnswer &)
     return RigResult::Ok;
 }
 
+// Hamlib's rigctld follows the value with a status line ("0", "RPRT 0"): its get_lock_mode is not a "get" in
+// its command table. Clients from Hamlib 4.6 on read that line and wait their time-out without it.
 RigResult getLockMode(QByteArrayView, RigBackend &rig, RigAnswer &answer)
 {
     answer.lines << QByteArray::number(rig.radio().lockMode);
-    return RigResult::NoStatus;
+    return RigResult::Ok;
 }
 
 // No client is left waiting for its time-out: functions and levels are not available, and a name that is

@@ -195,7 +195,7 @@ void TestRigctl::everyCommand_data()
     row("set_freq", "F", "7074000", ok);
     row("get_freq", "f", "", InitialFrequency);
     row("set_lock_mode", "", "3", ok);
-    row("get_lock_mode", "", "", "0\n");
+    row("get_lock_mode", "", "", "0\nRPRT 0\n");
     row("set_mode", "M", "USB 2400", notAvailable);
     row("get_mode", "m", "", notAvailable);
     row("set_vfo", "V", "VFOB", ok);
@@ -340,10 +340,10 @@ void TestRigctl::lockModeIsKeptBetweenMessages()
 {
     // The lock mode belongs to the program, which is the one rig behind every client's messages.
     const QList<std::pair<QByteArray, QByteArray>> exchanges{
-        {"\\get_lock_mode", "0\n"},         {"\\set_lock_mode 7", "RPRT 0\n"}, {"\\get_lock_mode", "7\n"},
-        {"\\set_lock_mode x", "RPRT -1\n"}, {"\\set_lock_mode", "RPRT -1\n"},  {"\\get_lock_mode", "7\n"},
-        {"\\set_lock_mode 12", "RPRT 0\n"}, {"\\get_lock_mode", "1\n"},        {"\\set_lock_mode 0", "RPRT 0\n"},
-        {"\\get_lock_mode", "0\n"},
+        {"\\get_lock_mode", "0\nRPRT 0\n"}, {"\\set_lock_mode 7", "RPRT 0\n"},  {"\\get_lock_mode", "7\nRPRT 0\n"},
+        {"\\set_lock_mode x", "RPRT -1\n"}, {"\\set_lock_mode", "RPRT -1\n"},   {"\\get_lock_mode", "7\nRPRT 0\n"},
+        {"\\set_lock_mode 12", "RPRT 0\n"}, {"\\get_lock_mode", "1\nRPRT 0\n"}, {"\\set_lock_mode 0", "RPRT 0\n"},
+        {"\\get_lock_mode", "0\nRPRT 0\n"},
     };
     RecordingRig program;
     for (const auto &[message, reply] : exchanges)

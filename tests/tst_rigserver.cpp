@@ -517,7 +517,7 @@ void TestRigServer::unterminatedCommandAnsweredAfterSilence()
     QVERIFY(client.sendAll("F " + QByteArray(260, '9')));
     QCOMPARE(client.receive(8), QByteArray("RPRT -1\n"));
     QVERIFY(client.sendAll("\\get_lock_mode\n"));
-    QCOMPARE(client.receive(2), QByteArray("0\n"));
+    QCOMPARE(client.receive(9), QByteArray("0\nRPRT 0\n"));
 }
 
 void TestRigServer::lockModeSharedAcrossClients()
@@ -529,7 +529,7 @@ void TestRigServer::lockModeSharedAcrossClients()
     QVERIFY(setter.sendAll("\\set_lock_mode 7\n"));
     QCOMPARE(setter.receive(7), QByteArray("RPRT 0\n"));
     QVERIFY(reader.sendAll("\\get_lock_mode\n"));
-    QCOMPARE(reader.receive(2), QByteArray("7\n"));
+    QCOMPARE(reader.receive(9), QByteArray("7\nRPRT 0\n"));
 }
 
 void TestRigServer::unsentRepliesAreCapped()

@@ -423,6 +423,9 @@ void TestServer::hamlibRigctl()
     QCOMPARE(run({"F", "50000"}), QString());
     QCOMPARE(run({"f"}), QStringLiteral("100000"));
     QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:    100,000"));
+    // get_lock_mode ends with a status line, as Hamlib's rigctld answers it; a 4.5 client reads one line and
+    // clears the rest before its next command, so the next answer is still its own.
+    QCOMPARE(run({"get_lock_mode", "get_powerstat"}), QStringLiteral("0\n1"));
 }
 
 QTEST_MAIN(TestServer)
