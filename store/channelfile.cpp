@@ -116,6 +116,11 @@ ChannelFileFault openRegularChannelFile(const QString &path, QFile &file)
     return ChannelFileFault::None;
 }
 
+bool holdsControlByte(const QByteArray &line)
+{
+    return std::any_of(line.cbegin(), line.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+}
+
 ChannelFileCheck checkChannelFile(QIODevice &device)
 {
     const qint64 start = device.pos();
@@ -126,8 +131,7 @@ ChannelFileCheck checkChannelFile(QIODevice &device)
     int number = 0;
     while (reader.readLine(line)) {
         ++number;
-        const auto isControl = [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; };
-        if (std::any_of(line.cbegin(), line.cend(), isControl))
+        if (holdsControlByte(line))
             return {ChannelFileFault::ControlByte, number};
         // A file that grows while it is read is not read on without end.
         if (device.pos() - start > kMaxChannelFileSize)

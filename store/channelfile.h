@@ -80,6 +80,9 @@ struct ChannelFileCheck {
 // and a device's open can reset the board behind it. None, NotRegularFile or Unreadable.
 ChannelFileFault openRegularChannelFile(const QString &path, QFile &file);
 
+// A byte below 32, or 127: a restore refuses the whole file for it.
+bool holdsControlByte(const QByteArray &line);
+
 // Reads the device from its position to the end and returns the first reason to refuse it: more than
 // MaxChannelFileSize bytes, a line longer than MaxChannelLineLength, or a line holding a control byte (below
 // 32, or 127). The line terminators are not part of a line. The device must allow random access.

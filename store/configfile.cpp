@@ -143,6 +143,40 @@ QString renameFile(const QString &from, const QString &to)
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The file a save replaces: a symbolic link stays in place, the file it points to is the one replaced or set
+// aside.
+QString saveTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.canonicalFilePath() : path;
+}
+
+// Where a configuration of another version is kept: the version becomes part of the name, with only the
+// characters that cannot lead anywhere else ("../x" becomes "..x").
+QString otherVersionPath(const QString &target, const QString &version)
+{
+    QString suffix;
+    for (QChar c : version.left(kMaxVersionSuffixLength)) {
+        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+            suffix += c;
+        else if (c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            suffix += c;
+    }
+    return target + QLatin1String(".v") + (suffix.isEmpty() ? QStringLiteral("unknown") : suffix);
+}
+
+// Writes the content over the file itself, for a folder that does not let a new file be made beside it.
+// Not atomic: the file is rewritten from its start and then cut to the content's length.
+bool writeInPlace(const QString &target, const QByteArray &content, QString *error)
+{
+    QFile file(target);
+    const bool written = file.open(QIODevice::ReadWrite) && file.write(content) == content.size() && file.flush() &&
+                         file.resize(content.size());
+    if (!written)
+        *error = file.errorString();
+    return written;
+}
+
 } // namespace
 
 QString configHomeFrom(const QByteArray &home, const QByteArray &temp, const QByteArray &tmp, const QByteArray &tmpdir)
@@ -199,6 +233,7 @@ ConfigReadResult parseConfig(const QByteArray &bytes)
                 .arg(xml.errorString(), QString::number(xml.lineNumber()), QString::number(xml.columnNumber())));
 
     ConfigReadResult result;
+    result.version = version;
     if (version != QLatin1String("1")) {
         result.status = ConfigReadResult::BadVersion;
         result.message = QCoreApplication::translate("ConfigFile", "Unknown configuration version %1").arg(version);
@@ -222,8 +257,16 @@ ConfigReadResult readConfigFile(const QString &path)
 {
     const FileBytes file = readFileBytes(path);
     switch (file.status) {
-    case FileBytesStatus::Ok:
-        return parseConfig(file.bytes);
+    case FileBytesStatus::Ok: {
+        ConfigReadResult result = parseConfig(file.bytes);
+        // The next save replaces the file; it is kept beside it first, and the operator learns where.
+        if (result.status == ConfigReadResult::BadVersion)
+            result.message +=
+                QLatin1Char('\n') + QCoreApplication::translate(
+                                        "ConfigFile", "The file will be kept as %1 when the options are next saved.")
+                                        .arg(otherVersionPath(saveTarget(path), result.version));
+        return result;
+    }
     case FileBytesStatus::Missing: {
         ConfigReadResult result;
         result.status = ConfigReadResult::Missing;
@@ -265,44 +308,64 @@ void saveConfigFile(const QString &path, const ConfigValues &values, QString *no
     // Everything that can be refused is refused before anything on disk changes.
     const QByteArray content = serializeConfig(values);
 
-    // A symbolic link stays in place: the file it points to is the one replaced or set aside.
-    const QFileInfo info(path);
-    const QString target = info.exists() ? info.canonicalFilePath() : path;
-    QString badPath;
+    const QString target = saveTarget(path);
     const FileBytes old = readFileBytes(target);
     if (old.status == FileBytesStatus::Failed)
         throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot read the configuration file %1: %2")
                               .arg(path, old.error));
+    // A file that is not a configuration, or one of another version, is kept beside the new one.
+    QString asidePath;
+    QString asideNote;
+    const char *moveError =
+        QT_TRANSLATE_NOOP("ConfigFile", "Cannot move the unreadable configuration file %1 to %2: %3");
+    const ConfigReadResult stored = old.status == FileBytesStatus::Ok ? parseConfig(old.bytes) : ConfigReadResult{};
     if (old.status == FileBytesStatus::TooLarge ||
-        (old.status == FileBytesStatus::Ok && parseConfig(old.bytes).status == ConfigReadResult::Unreadable))
-        badPath = target + QLatin1String(".bad");
+        (old.status == FileBytesStatus::Ok && stored.status == ConfigReadResult::Unreadable)) {
+        asidePath = target + QLatin1String(".bad");
+        asideNote =
+            QCoreApplication::translate("ConfigFile", "Unreadable configuration file kept as %1").arg(asidePath);
+    } else if (old.status == FileBytesStatus::Ok && stored.status == ConfigReadResult::BadVersion) {
+        asidePath = otherVersionPath(target, stored.version);
+        asideNote = QCoreApplication::translate("ConfigFile", "Configuration file of version %1 kept as %2")
+                        .arg(stored.version, asidePath);
+        moveError =
+            QT_TRANSLATE_NOOP("ConfigFile", "Cannot move the configuration file %1 of another version to %2: %3");
+    }
 
     QSaveFile file(target);
     // flush() before commit(): commit() in Qt 6.4 does not notice a buffered write that fails (QTBUG-75077)
     // and would put a truncated file in place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+    const bool opened = file.open(QIODevice::WriteOnly);
+    // A folder that lets no new file be made beside a writable one (a read-only home): the file is written
+    // where it is, as long as nothing has to be kept aside. QSaveFile's own fallback takes only EACCES, not
+    // the EPERM of an immutable folder.
+    if (!opened && asidePath.isEmpty() && old.status == FileBytesStatus::Ok) {
+        QString error;
+        if (!writeInPlace(target, content, &error))
+            throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2")
+                                  .arg(path, error));
+        if (note)
+            note->clear();
+        return;
+    }
+    if (!opened || file.write(content) != content.size() || !file.flush())
         throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2")
                               .arg(path, file.errorString()));
-    if (!badPath.isEmpty()) {
-        const QString error = renameFile(target, badPath);
+    if (!asidePath.isEmpty()) {
+        const QString error = renameFile(target, asidePath);
         if (!error.isEmpty())
-            throw ConfigError(
-                QCoreApplication::translate("ConfigFile", "Cannot move the unreadable configuration file %1 to %2: %3")
-                    .arg(path, badPath, error));
+            throw ConfigError(QCoreApplication::translate("ConfigFile", moveError).arg(path, asidePath, error));
     }
     if (!file.commit()) {
         const QString error = file.errorString();
-        // The unreadable file goes back to its place: a failed save changes nothing.
-        if (!badPath.isEmpty())
-            renameFile(badPath, target);
+        // The old file goes back to its place: a failed save changes nothing.
+        if (!asidePath.isEmpty())
+            renameFile(asidePath, target);
         throw ConfigError(
             QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2").arg(path, error));
     }
     if (note)
-        *note =
-            badPath.isEmpty()
-                ? QString()
-                : QCoreApplication::translate("ConfigFile", "Unreadable configuration file kept as %1").arg(badPath);
+        *note = asideNote;
 }
 
 ConfigValues mergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun)

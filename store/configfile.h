@@ -43,6 +43,8 @@ public:
 };
 
 inline constexpr char kConfigFileName[] = ".KV284ControlConfig.xml";
+// How much of another version's name goes into the name of the file it is kept as.
+inline constexpr qsizetype kMaxVersionSuffixLength = 16;
 // A file written by the program is a few hundred bytes; anything beyond this is not a configuration.
 inline constexpr qint64 kMaxConfigFileSize = 1024 * 1024;
 
@@ -61,6 +63,8 @@ struct ConfigReadResult {
     QString message;
     // Why an Unreadable file could not be used (parser or file system), for error texts.
     QString detail;
+    // The root's ConfigVersion as the file gives it, for a file that could be parsed.
+    QString version;
 };
 
 // Reads a configuration from the file's bytes: well-formed XML, ConfigVersion "1" on the root element,
@@ -76,10 +80,12 @@ ConfigReadResult readConfigFile(const QString &path);
 QByteArray serializeConfig(const ConfigValues &values);
 
 // Replaces the file at path with the values, through a temporary file beside it, so that a failed save
-// leaves the old file byte for byte. An existing file keeps its permissions, a new one gets 0666 less the
-// umask. An existing file that is not a usable configuration (not well-formed, not UTF-8, too large) is
-// kept as path + ".bad", replacing an older one, and *note gets a status-line text saying so; otherwise
-// *note is cleared. Throws ConfigError naming the path when the save cannot be done.
+// leaves the old file byte for byte; where the folder lets no file be made beside a writable configuration,
+// the file is written in place. An existing file keeps its permissions, a new one gets 0666 less the umask.
+// An existing file that is not a usable configuration (not well-formed, not UTF-8, too large) is kept as
+// path + ".bad", one of another version as path + ".v" and its version (".v2"), replacing an older one, and
+// *note gets a status-line text saying so; otherwise *note is cleared. Throws ConfigError naming the path
+// when the save cannot be done.
 void saveConfigFile(const QString &path, const ConfigValues &values, QString *note = nullptr);
 
 // The values a save writes before the configuration has been read in this run: the current value of each

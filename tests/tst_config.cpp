@@ -185,7 +185,9 @@ private slots:
     void failedSaveKeepsOldFile();
     void damagedFileIsKeptAsBad_data();
     void damagedFileIsKeptAsBad();
-    void wrongVersionIsReplacedWithoutBad();
+    void otherVersionIsKeptAside_data();
+    void otherVersionIsKeptAside();
+    void savedInPlaceInLockedDirectory();
     void mergeForSave_data();
     void mergeForSave();
     void saveBeforeFirstReadKeepsStoredValues();
@@ -565,8 +567,10 @@ void TestConfig::failedSaveKeepsOldFile_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("forbidden character") << "character"
                                          << "Illegal character";
-    QTest::newRow("directory not writable") << "locked"
-                                            << "Cannot write the configuration file";
+    // A usable file there is written in place instead (savedInPlaceInLockedDirectory); an unreadable one
+    // could not be kept aside first.
+    QTest::newRow("directory not writable, file unreadable") << "locked"
+                                                             << "Cannot write the configuration file";
     QTest::newRow("disk full") << "full"
                                << "Cannot write the configuration file";
     QTest::newRow("path is a directory") << "directory"
@@ -584,7 +588,7 @@ void TestConfig::failedSaveKeepsOldFile()
     const QString dir = temp.filePath("home");
     QVERIFY(QDir().mkpath(dir));
     QString path = dir + "/" + kConfigFileName;
-    const QByteArray old = serializeConfig(allChanged());
+    const QByteArray old = kind == "locked" ? QByteArray("not a configuration") : serializeConfig(allChanged());
     writeFile(path, old);
     ConfigValues values;
     QString thrown;
@@ -653,17 +657,65 @@ void TestConfig::damagedFileIsKeptAsBad()
     QCOMPARE(entries(dir.path()), (QStringList{kConfigFileName, QString(kConfigFileName) + ".bad"}));
 }
 
-void TestConfig::wrongVersionIsReplacedWithoutBad()
+void TestConfig::otherVersionIsKeptAside_data()
 {
+    QTest::addColumn<QByteArray>("root");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("version 2") << QByteArray("<KV284ControlConfig ConfigVersion=\"2\"/>") << ".v2"
+                               << "2";
+    QTest::newRow("no version") << QByteArray("<KV284ControlConfig/>") << ".vunknown"
+                                << "";
+    QTest::newRow("a version that names a path stays in the folder")
+        << QByteArray("<KV284ControlConfig ConfigVersion=\"../../x y\"/>") << ".v....xy"
+        << "../../x y";
+}
+
+void TestConfig::otherVersionIsKeptAside()
+{
+    QFETCH(QByteArray, root);
+    QFETCH(QString, suffix);
+    QFETCH(QString, version);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(kConfigFileName);
-    writeFile(path, "<KV284ControlConfig ConfigVersion=\"2\"/>");
+    const QString aside = path + suffix;
+    writeFile(path, root);
+    writeFile(aside, "an older file of that version");
+    // The box that reports the version says where the file will be kept.
+    const ConfigReadResult read = readConfigFile(path);
+    QCOMPARE(read.status, ConfigReadResult::BadVersion);
+    QVERIFY2(read.message.endsWith("\nThe file will be kept as " + aside + " when the options are next saved."),
+             qPrintable(read.message));
     QString note = "stale";
     saveConfigFile(path, ConfigValues(), &note);
     QCOMPARE(readFile(path), serializeConfig(ConfigValues()));
-    QCOMPARE(note, QString());
-    QCOMPARE(entries(dir.path()), QStringList{kConfigFileName});
+    QCOMPARE(readFile(aside), root);
+    QCOMPARE(note, "Configuration file of version " + version + " kept as " + aside);
+    QCOMPARE(entries(dir.path()), (QStringList{kConfigFileName, QString(kConfigFileName) + suffix}));
+}
+
+void TestConfig::savedInPlaceInLockedDirectory()
+{
+    // A read-only home with a writable configuration file: no file can be made beside it, so the file itself
+    // is written.
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString dir = temp.filePath("home");
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + "/" + kConfigFileName;
+    writeFile(path, serializeConfig(allChanged()) + QByteArray(100, ' '));
+    {
+        LockedDirectory lock(dir);
+        if (!lock.locked())
+            QSKIP("cannot make a directory unwritable here");
+        QString note = "stale";
+        saveConfigFile(path, ConfigValues(), &note);
+        QCOMPARE(note, QString());
+    }
+    // Cut to the new content's length: nothing of the longer old file is left at its end.
+    QCOMPARE(readFile(path), serializeConfig(ConfigValues()));
+    QCOMPARE(entries(dir), QStringList{kConfigFileName});
 }
 
 void TestConfig::mergeForSave_data()
