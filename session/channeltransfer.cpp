@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 using namespace std::chrono_literals;
@@ -50,14 +51,20 @@ private:
 
 namespace {
 
-enum class TransferEnd { Completed, Stopped, Failed, PortLost };
+enum class TransferEnd { Completed, Stopped, Failed, PortLost, Kept };
 
 struct TransferOutcome {
     TransferEnd end = TransferEnd::Failed;
     // Lines written to the file, or channels sent to the encoder.
     int done = 0;
     bool exitRequested = false;
+    // The channels of a backup that did not answer, even when asked again.
+    QList<int> missing = {};
 };
+
+// How often a channel is asked for before it counts as missing, and how many missing channels the box names.
+constexpr int kChannelReadAttempts = 2;
+constexpr qsizetype kMissingChannelsNamed = 10;
 
 QString backupStoppedText(const QString &path)
 {
@@ -80,32 +87,82 @@ QString restorePortLostText(const QString &port, int written)
         .arg(port, QString::number(written));
 }
 
-// Writes the lines to a file beside the target that replaces it only once all of them are on the disk, so
-// that a failure or a stop leaves the previous backup as it was.
-TransferOutcome backupAll(EncoderSession &w, const QString &path)
+// The file line of one channel, asked for twice before the channel counts as missing: a record the encoder
+// did not send, or one the restore would refuse for a control byte, is asked for once more. Empty when the
+// channel is missing or its frame could not be written (sent is then false).
+QByteArray readChannelLine(EncoderSession &w, int channel, bool *sent)
 {
-    QSaveFile file(path);
+    for (int attempt = 0; attempt < kChannelReadAttempts; ++attempt) {
+        *sent = w.sendCommand("M", channelReadArgument(channel));
+        if (!*sent)
+            return {};
+        const QByteArray line = reduceChannelReply(w.readReply());
+        if (!line.isEmpty() && !holdsControlByte(line))
+            return line;
+    }
+    return {};
+}
+
+// Writes the lines to a file beside the target that replaces it only once all of them are on the disk, so
+// that a failure or a stop leaves the previous backup as it was. The file is left for the caller to commit
+// once it knows whether a backup that lacks channels may replace the old one.
+TransferOutcome backupAll(EncoderSession &w, QSaveFile &file, const QString &path)
+{
     if (!file.open(QIODevice::WriteOnly))
         return {};
     ChannelTransfer transfer(w, kChannelCount);
+    TransferOutcome outcome;
     int channel = 0;
     for (; channel < kChannelCount && !transfer.stopRequested(); ++channel) {
         w.setStatusText(readingChannelFromEncoderText(channel));
         // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a
         // good backup. The status line keeps the send error.
-        if (!w.sendCommand("M", channelReadArgument(channel)))
+        bool sent = false;
+        const QByteArray record = readChannelLine(w, channel, &sent);
+        if (!sent)
             return {TransferEnd::PortLost, channel, transfer.exitRequested()};
-        const QByteArray line = reduceChannelReply(w.readReply()) + '\n';
+        // A missing channel keeps its place as an empty line, which the restore skips.
+        if (record.isEmpty())
+            outcome.missing << channel;
+        const QByteArray line = record + '\n';
         if (file.write(line) != line.size())
             return {TransferEnd::Failed, channel, transfer.exitRequested()};
         w.setStatusText(writingChannelToFileText(channel, path));
         transfer.advance(channel + 1);
     }
-    if (channel < kChannelCount)
-        return {TransferEnd::Stopped, channel, transfer.exitRequested()};
+    outcome.done = channel;
+    outcome.exitRequested = transfer.exitRequested();
     // commit() can report success although a buffered write failed: the flush is checked on its own.
-    const bool written = file.flush() && file.commit();
-    return {written ? TransferEnd::Completed : TransferEnd::Failed, channel, transfer.exitRequested()};
+    outcome.end = channel < kChannelCount ? TransferEnd::Stopped
+                  : file.flush()          ? TransferEnd::Completed
+                                          : TransferEnd::Failed;
+    return outcome;
+}
+
+// The operator's choice for a backup that lacks channels: true to write it all the same.
+bool writeIncompleteBackup(UiSeams &seams, const QList<int> &missing, const QString &path)
+{
+    QStringList named;
+    for (int channel : missing.first(std::min<qsizetype>(missing.size(), kMissingChannelsNamed)))
+        named << QString::number(channel);
+    QString list = named.join(QStringLiteral(", "));
+    if (missing.size() > kMissingChannelsNamed)
+        list = EncoderSession::tr("%1 and %2 more").arg(list, QString::number(missing.size() - kMissingChannelsNamed));
+    const QString didNotAnswer =
+        missing.size() == 1 ? EncoderSession::tr("1 channel did not answer, even when asked again: %1.").arg(list)
+                            : EncoderSession::tr("%1 channels did not answer, even when asked again: %2.")
+                                  .arg(QString::number(missing.size()), list);
+    const QString restoreNote = EncoderSession::tr("A restore from this backup leaves them out.");
+    const QString caption = EncoderSession::tr("Incomplete backup");
+    if (QFileInfo::exists(path))
+        return seams.askSafeOrRisky(nullptr, caption,
+                                    didNotAnswer + QLatin1Char('\n') + restoreNote + QStringLiteral("\n\n") +
+                                        EncoderSession::tr("Replace %1 with this backup?").arg(path),
+                                    EncoderSession::tr("Keep the old file"), EncoderSession::tr("Replace"));
+    return seams.askSafeOrRisky(nullptr, caption,
+                                didNotAnswer + QLatin1Char('\n') + restoreNote + QStringLiteral("\n\n") +
+                                    EncoderSession::tr("Save this backup as %1?").arg(path),
+                                EncoderSession::tr("Discard"), EncoderSession::tr("Save"));
 }
 
 // Sends every line of the checked file that names a channel in use, in file order, unchanged.
@@ -157,7 +214,20 @@ void EncoderSession::backupChannels()
                                                  QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());
     if (path.isEmpty())
         return;
-    const TransferOutcome outcome = backupAll(*this, path);
+    QSaveFile file(path);
+    TransferOutcome outcome = backupAll(*this, file, path);
+    // A backup that lacks channels replaces nothing unasked: after an erase they would be gone for good.
+    if (outcome.end == TransferEnd::Completed && !outcome.missing.isEmpty()) {
+        const bool existed = QFileInfo::exists(path);
+        if (!writeIncompleteBackup(m_seams, outcome.missing, path)) {
+            file.cancelWriting();
+            outcome.end = TransferEnd::Kept;
+            setStatusText(existed ? tr("Incomplete backup discarded, channels file %1 not changed.").arg(path)
+                                  : tr("Incomplete backup discarded, channels file %1 not written.").arg(path));
+        }
+    }
+    if (outcome.end == TransferEnd::Completed && !file.commit())
+        outcome.end = TransferEnd::Failed;
     if (outcome.end == TransferEnd::Failed)
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
     if (outcome.end == TransferEnd::PortLost)

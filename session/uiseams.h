@@ -24,6 +24,11 @@ public:
     // A Yes/No box with a stop icon; true only for Yes.
     virtual bool askYesNoStop(QWidget *parent, const QString &caption, const QString &text) = 0;
 
+    // A warning box with two buttons. The first is the safe choice: the default, and what Escape and closing
+    // the box choose. True only when the operator chooses the second.
+    virtual bool askSafeOrRisky(QWidget *parent, const QString &caption, const QString &text, const QString &safeChoice,
+                                const QString &riskyChoice) = 0;
+
     // Runs a dialog modally and returns its result code (QDialog::exec in the program).
     virtual int execDialog(QDialog &dialog) = 0;
 

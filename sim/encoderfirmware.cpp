@@ -120,6 +120,13 @@ QByteArray channelRecord(const EncoderMemory &memory, int channel)
            (stored == EncoderMemory::kEmptyChannel ? QByteArray("[empty]") : padded(stored, 8));
 }
 
+std::optional<int> channelReadOf(const QByteArray &command)
+{
+    if (!command.startsWith('M') || !command.endsWith('-'))
+        return std::nullopt;
+    return channelNumber(command.mid(1).chopped(1));
+}
+
 FirmwareAnswer executeCommand(EncoderMemory &memory, const QByteArray &command, const QByteArray &identity,
                               bool malformedFrequency)
 {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // What the board keeps: the VFO, the mode, the selected channel, the 1000 channels and the display
 // options. Channels and options live in its EEPROM; the rest is lost at every restart of the real board
@@ -42,6 +43,8 @@ FirmwareAnswer executeCommand(EncoderMemory &memory, const QByteArray &command, 
 
 QByteArray statusLineOf(const EncoderMemory &memory, bool malformedFrequency = false);
 QByteArray channelRecord(const EncoderMemory &memory, int channel);
+// The channel whose record a read command ("M012-") asks for; none for every other command.
+std::optional<int> channelReadOf(const QByteArray &command);
 
 // The EEPROM file: the commands that set the options, then one backup line per channel in use.
 QByteArray eepromText(const EncoderMemory &memory);

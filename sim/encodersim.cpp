@@ -101,6 +101,8 @@ struct EncoderSimulator::Private {
     int openings = 0;
     int exchanges = 0;
     int rSinceOpening = 0;
+    // The channels of garbledChannelsOnce whose record has been garbled since the faults were set.
+    QList<int> garbledChannels;
 };
 
 EncoderSimulator::EncoderSimulator(EncoderSimulatorOptions options) : d(std::make_unique<Private>(std::move(options)))
@@ -225,6 +227,7 @@ void EncoderSimulator::setFaults(const EncoderFaults &faults)
 {
     std::lock_guard lock(d->mutex);
     d->faults = faults;
+    d->garbledChannels.clear();
 }
 
 void EncoderSimulator::setIdentity(const QByteArray &identity)
@@ -435,9 +438,20 @@ void EncoderSimulator::Private::execute(const QByteArray &command)
         return;
     if (command == "R" && ++rSinceOpening < faults.answerRFrom)
         return;
-    const FirmwareAnswer answer = executeCommand(memory, command, options.identity, faults.malformedFrequency);
+    const std::optional<int> channel = channelReadOf(command);
+    if (channel && faults.silentChannels.contains(*channel))
+        return;
+    FirmwareAnswer answer = executeCommand(memory, command, options.identity, faults.malformedFrequency);
     if (answer.eepromChanged)
         saveEeprom();
+    // Inside the channel number: a program that keeps the record's text keeps the byte.
+    constexpr qsizetype kGarbleAt = 5;
+    const bool garbledOnce =
+        channel && faults.garbledChannelsOnce.contains(*channel) && !garbledChannels.contains(*channel);
+    if (garbledOnce)
+        garbledChannels << *channel;
+    if (garbledOnce || (channel && faults.garbledChannels.contains(*channel)))
+        answer.line.insert(kGarbleAt, '\x01');
     schedule(faults.answerLine.isEmpty() ? answer.line : faults.answerLine, faults);
 }
 

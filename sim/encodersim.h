@@ -31,6 +31,13 @@ struct EncoderFaults {
     // When not empty, the line of every answer (the command still takes effect), for replies that the
     // program must refuse.
     QByteArray answerLine = {};
+    // Reads of these channels' records ("M012-") go unanswered.
+    QList<int> silentChannels = {};
+    // Every read of these channels' records answers with a control byte in the record.
+    QList<int> garbledChannels = {};
+    // The same for the first read of each of these channels after setFaults(); later reads answer as the
+    // board should.
+    QList<int> garbledChannelsOnce = {};
     // After this many exchanges the next byte from the program finds the board unplugged: the master side
     // of the pseudo-terminal is closed. Counted as exchanges() counts, from the start and across a replug(),
     // so before replugging raise it beyond exchanges() (or set 0), else the next byte pulls the plug again.

@@ -40,12 +40,12 @@ EncoderMemory Board()
 
 // The backup the board's records give: "MEM 012,07100000" keeps "012,07100000", "MEM 012,[empty]" loses
 // the comma before the bracket and keeps "012[empty]"; a channel that was not answered is an empty line.
-QByteArray expectedBackup(const EncoderMemory &m, int unansweredChannel = -1)
+QByteArray expectedBackup(const EncoderMemory &m, const QList<int> &unansweredChannels = {})
 {
     QByteArray file;
     for (int channel = 0; channel < EncoderMemory::kChannelCount; ++channel) {
         const QByteArray number = QByteArray::number(channel).rightJustified(3, '0');
-        if (channel == unansweredChannel)
+        if (unansweredChannels.contains(channel))
             file += '\n';
         else if (m.channels[channel] == EncoderMemory::kEmptyChannel)
             file += number + "[empty]\n";
@@ -206,6 +206,9 @@ private slots:
     void backupMatchesTheBoard_data();
     void backupMatchesTheBoard();
     void backupOfUnansweredChannelThenRestoreAfterBoardRestart();
+    void backupWithMissingChannels_data();
+    void backupWithMissingChannels();
+    void missingChannelsNamedInTheBox();
     void restoreLineEnds_data();
     void restoreLineEnds();
     void restoreStatusTexts();
@@ -357,9 +360,15 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
             faults.silent = session().statusText() == QStringLiteral("Writing channel #6 to file ") + file;
             m_f->sim.setFaults(faults);
         });
+        // Asked twice, still silent: with no file there before, the operator saves the backup all the same.
+        m_f->seams.riskyChoices << true;
         session().backupChannels();
     }
-    QCOMPARE(FileBytes(file), expectedBackup(Board(), 7));
+    QCOMPARE(m_f->seams.texts("saferisky"),
+             QStringList{"1 channel did not answer, even when asked again: 7.\nA restore from this backup leaves them "
+                         "out.\n\nSave this backup as " +
+                         file + "?|Discard|Save"});
+    QCOMPARE(FileBytes(file), expectedBackup(Board(), {7}));
     QCOMPARE(session().statusText(), session().identityText());
 
     // The file back into an erased board, which then restarts from its EEPROM file.
@@ -370,7 +379,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
     const QList<QByteArray> frames = restore(file);
     QCOMPARE(frames, (QList<QByteArray>{"W000,07100000\r", "W001,00100000\r", "W500,29999900\r", "W998,21074000\r",
                                         "W999,03573000\r"}));
-    QVERIFY(m_f->seams.boxes.size() == 2 && m_f->seams.boxes[1].kind == QStringLiteral("open"));
+    QVERIFY(m_f->seams.boxes.size() == 3 && m_f->seams.boxes[2].kind == QStringLiteral("open"));
 
     EncoderSimulatorOptions options;
     options.eepromPath = eeprom;
@@ -380,6 +389,62 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
     EncoderMemory expected = Board();
     expected.channels[7] = EncoderMemory::kEmptyChannel;
     QVERIFY(restarted.memory().channels == expected.channels);
+}
+
+void TestChannels::backupWithMissingChannels_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("the old file is kept by default") << false;
+    QTest::newRow("replaced when the operator chooses to") << true;
+}
+
+void TestChannels::backupWithMissingChannels()
+{
+    QFETCH(bool, replace);
+    const QString file = path("KV284Channels.chn");
+    const QByteArray older = expectedBackup(Board());
+    writeFile(file, older);
+    EncoderFaults faults;
+    faults.silentChannels = {5, 6, 700};
+    // A record the restore would refuse is asked for again; the second answer is good.
+    faults.garbledChannelsOnce = {12};
+    m_f->sim.setFaults(faults);
+    m_f->seams.saveFileNames << file;
+    if (replace)
+        m_f->seams.riskyChoices << true;
+    session().backupChannels();
+
+    QCOMPARE(m_f->seams.texts("saferisky"),
+             QStringList{"3 channels did not answer, even when asked again: 5, 6, 700.\nA restore from this backup "
+                         "leaves them out.\n\nReplace " +
+                         file + " with this backup?|Keep the old file|Replace"});
+    QCOMPARE(m_f->seams.boxes.last().caption, QStringLiteral("Incomplete backup"));
+    QCOMPARE(FileBytes(file), replace ? expectedBackup(Board(), {5, 6, 700}) : older);
+    QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
+    QCOMPARE(session().statusText(), replace ? session().identityText()
+                                             : "Incomplete backup discarded, channels file " + file + " not changed.");
+    const QList<QByteArray> frames = framesThenMarker();
+    for (const char *twice : {"M5-\r", "M6-\r", "M12-\r", "M700-\r"})
+        QCOMPARE(frames.count(twice), 2);
+    QCOMPARE(frames.size(), 1004);
+}
+
+void TestChannels::missingChannelsNamedInTheBox()
+{
+    // Eleven channels whose every record holds a control byte: the box names the first ten and counts the rest.
+    const QString file = path("KV284Channels.chn");
+    EncoderFaults faults;
+    faults.garbledChannels = {3, 990, 991, 992, 993, 994, 995, 996, 997, 998, 999};
+    m_f->sim.setFaults(faults);
+    m_f->seams.saveFileNames << file;
+    session().backupChannels();
+    QCOMPARE(m_f->seams.texts("saferisky"),
+             QStringList{"11 channels did not answer, even when asked again: 3, 990, 991, 992, 993, 994, 995, 996, "
+                         "997, 998 and 1 more.\nA restore from this backup leaves them out.\n\nSave this backup "
+                         "as " +
+                         file + "?|Discard|Save"});
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(session().statusText(), "Incomplete backup discarded, channels file " + file + " not written.");
 }
 
 void TestChannels::restoreLineEnds_data()

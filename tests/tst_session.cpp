@@ -23,6 +23,10 @@ public:
     void showMessage(QWidget *, const QString &, const QString &text) override { messages << text; }
     Answer askYesNoRetry(QWidget *, const QString &, const QString &) override { return Answer::No; }
     bool askYesNoStop(QWidget *, const QString &, const QString &) override { return false; }
+    bool askSafeOrRisky(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return false;
+    }
     int execDialog(QDialog &) override { return 0; }
     QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString getOpenFileName(QWidget *, const QString &, const QString &) override { return {}; }

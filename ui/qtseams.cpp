@@ -43,6 +43,19 @@ bool QtSeams::askYesNoStop(QWidget *parent, const QString &caption, const QStrin
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtSeams::askSafeOrRisky(QWidget *parent, const QString &caption, const QString &text, const QString &safeChoice,
+                             const QString &riskyChoice)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, owner(parent));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *safe = box.addButton(safeChoice, QMessageBox::RejectRole);
+    QPushButton *risky = box.addButton(riskyChoice, QMessageBox::AcceptRole);
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
+    box.exec();
+    return box.clickedButton() == risky;
+}
+
 int QtSeams::execDialog(QDialog &dialog)
 {
     return dialog.exec();

@@ -27,6 +27,8 @@ public:
     // Answers, taken in order; when a list runs dry the default stands.
     QList<Answer> yesNoRetryAnswers;
     QList<bool> yesNoStopAnswers;
+    // true chooses the risky button; without a script the safe one stands, as the box's default does.
+    QList<bool> riskyChoices;
     // Each modal dialog gets the next function, which fills in the dialog and returns its result.
     QList<std::function<int(QDialog &)>> dialogScript;
     QStringList saveFileNames, openFileNames;
@@ -50,6 +52,12 @@ public:
     {
         record("yesnostop", caption, text);
         return yesNoStopAnswers.isEmpty() ? false : yesNoStopAnswers.takeFirst();
+    }
+    bool askSafeOrRisky(QWidget *, const QString &caption, const QString &text, const QString &safeChoice,
+                        const QString &riskyChoice) override
+    {
+        record("saferisky", caption, text + QLatin1Char('|') + safeChoice + QLatin1Char('|') + riskyChoice);
+        return riskyChoices.isEmpty() ? false : riskyChoices.takeFirst();
     }
     int execDialog(QDialog &dialog) override
     {
