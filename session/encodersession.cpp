@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -358,6 +359,7 @@ void EncoderSession::portUnplugged()
         return;
     m_unplugged = true;
     m_silentPolls = 0;
+    m_replugWaitMs = kReplugRetryMs;
     ++m_replugGeneration;
     m_pollTimer.stop();
     m_link.close();
@@ -377,9 +379,14 @@ void EncoderSession::tryReplug()
 {
     if (!m_unplugged || m_link.isOpen())
         return;
-    // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back.
-    if (m_link.open(m_radio.serialPortName) != EncoderLink::OpenResult::Opened)
+    // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back. Until then the path is
+    // looked for often, which costs the device nothing; the next device there starts with the short wait.
+    if (m_link.open(m_radio.serialPortName) != EncoderLink::OpenResult::Opened) {
+        m_replugWaitMs = kReplugRetryMs;
+        if (m_replugTimer.interval() != kReplugCheckMs)
+            m_replugTimer.start(kReplugCheckMs);
         return;
+    }
     m_replugTimer.stop();
     m_link.setup();
     // The encoder restarts when its port is opened; the window goes on meanwhile.
@@ -404,9 +411,12 @@ void EncoderSession::replugIdentify(int attempt, int generation)
         guarded([&] {
             if (generation != m_replugGeneration)
                 return;
-            if (reply.startsWith("RRR") && reply.mid(4).contains("KV284")) {
-                m_radio.encoderId = reply.mid(4);
+            // Only the encoder that was unplugged is taken back: another device at its path is left alone.
+            if (reply.startsWith("RRR") && reply.mid(4) == m_radio.encoderId) {
+                m_replugWaitMs = kReplugRetryMs;
                 replugStatus(generation);
+            } else if (!reply.isEmpty()) {
+                anotherDeviceAnswers(reply.startsWith("RRR") ? reply.mid(4) : reply);
             } else if (attempt + 1 < 3 && !m_link.gone()) {
                 replugIdentify(attempt + 1, generation);
             } else {
@@ -446,9 +456,18 @@ void EncoderSession::replugStatus(int generation)
 
 void EncoderSession::replugFailed()
 {
-    // Back to waiting; the next try comes a little later.
+    // Back to waiting; each failed identification makes the next try come later, for a device that is not the
+    // encoder restarts at every opening.
     m_link.close();
-    m_replugTimer.start(kReplugRetryMs);
+    m_replugTimer.start(m_replugWaitMs);
+    m_replugWaitMs = std::min(2 * m_replugWaitMs, kReplugLongestWaitMs);
+}
+
+void EncoderSession::anotherDeviceAnswers(const QByteArray &identity)
+{
+    setStatusText(tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
+                      .arg(QString::fromUtf8(m_radio.serialPortName), QString::fromUtf8(identity)));
+    replugFailed();
 }
 
 void EncoderSession::applyOptionRule()

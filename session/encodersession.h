@@ -118,6 +118,8 @@ public:
     // How often a path that went away is looked for, and the wait after a failed identification.
     static constexpr int kReplugCheckMs = 500;
     static constexpr int kReplugRetryMs = 3000;
+    // A device that fails identification is tried again after a wait that doubles each time, up to this.
+    static constexpr int kReplugLongestWaitMs = 60000;
     // The board restarts when its port is opened and takes this long before it listens.
     static constexpr int kRestartWaitMs = 1500;
 
@@ -209,6 +211,7 @@ private:
     void replugIdentify(int attempt, int generation);
     void replugStatus(int generation);
     void replugFailed();
+    void anotherDeviceAnswers(const QByteArray &identity);
     QByteArray askForPortName();
     void readConfig();
     void saveConfig();
@@ -250,6 +253,8 @@ private:
     QTimer m_replugTimer;
     // A replug's steps run from the event loop; a Disconnect or a new unplug makes the older ones void.
     int m_replugGeneration = 0;
+    // The wait before the next try at a device that did not identify as the encoder.
+    int m_replugWaitMs = kReplugRetryMs;
 
     bool m_transferRunning = false;
     bool m_transferStopRequested = false;

@@ -251,6 +251,7 @@ private slots:
     void unplugDuringPolling();
     void unplugDuringSetFreq();
     void replugIsTakenBackByItself();
+    void anotherDeviceAtThePortIsLeftAlone();
     void silentEncoderIsNamed();
     void clickWhilePollReplyIsPendingWaitsForIt();
     void unplugWhilePollReplyIsAwaited();
@@ -341,6 +342,43 @@ void TestFaults::replugIsTakenBackByItself()
     QCOMPARE(c.ask("F 7074100\n"), QByteArray("RPRT 0\n"));
     QCOMPARE(replugged.memory().vfoFrequency, 7074100);
     QVERIFY(f.seams.boxes.isEmpty());
+    f.session().disconnectEncoder();
+}
+
+void TestFaults::anotherDeviceAtThePortIsLeftAlone()
+{
+    FaultWindow f;
+    QVERIFY(f.connectByLink());
+    EncoderFaults faults;
+    faults.unplugAfter = f.sim.exchanges() + 1;
+    f.sim.setFaults(faults);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
+
+    // Another board takes the same link and answers "R" with its own identity.
+    EncoderSimulatorOptions options = FaultWindow::Options();
+    options.identity = "Other Board fw 3.1";
+    EncoderSimulator other(options);
+    QVERIFY(other.start());
+    // The moments of its first three identifications: one "R" each, since it answers at once.
+    QList<qint64> asked;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 1; round <= 3; ++round) {
+        QVERIFY2(QTest::qWaitFor([&] { return other.frames().count("R\r") >= round; }, 60000),
+                 qPrintable(QString::number(round)));
+        asked << clock.elapsed();
+        QCOMPARE(other.frames().count("R\r"), round);
+    }
+    QCOMPARE(f.session().statusText(),
+             QStringLiteral("Another device answers on %1: Other Board fw 3.1; waiting for the encoder (Encoder, "
+                            "Disconnect to stop)")
+                 .arg(FaultWindow::LinkPath()));
+    // Never polled, and each try comes after a longer wait than the one before.
+    QVERIFY(!other.frames().contains("S\r"));
+    QVERIFY(f.session().waitingForEncoder());
+    QVERIFY2(asked[1] - asked[0] >= EncoderSession::kReplugRetryMs, qPrintable(QString::number(asked[1] - asked[0])));
+    QVERIFY2(asked[2] - asked[1] >= 2 * EncoderSession::kReplugRetryMs,
+             qPrintable(QString::number(asked[2] - asked[1])));
     f.session().disconnectEncoder();
 }
 

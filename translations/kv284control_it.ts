@@ -48,7 +48,7 @@ Per i dettagli vedere:</translation>
         <translation>riga più lunga di %1 byte</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+72"/>
         <source>Reading channel #%1 from encoder.</source>
         <translation>Lettura del canale #%1 dall&apos;encoder.</translation>
     </message>
@@ -121,7 +121,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ClientIndicator</name>
     <message>
-        <location filename="../ui/clientindicator.cpp" line="+13"/>
+        <location filename="../ui/clientindicator.cpp" line="+31"/>
         <source>Rig-control clients of the TCP server</source>
         <translation>Client di controllo radio del server TCP</translation>
     </message>
@@ -202,17 +202,22 @@ Per i dettagli vedere:</translation>
         <translation>Carattere non ammesso</translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+151"/>
         <source>%1 (line %2, column %3)</source>
         <translation>%1 (riga %2, colonna %3)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Unknown configuration version %1</source>
         <translation>Versione della configurazione sconosciuta: %1</translation>
     </message>
     <message>
         <location line="+26"/>
+        <source>The file will be kept as %1 when the options are next saved.</source>
+        <translation>Il file sarà conservato come %1 al prossimo salvataggio delle opzioni.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>No configuration file found.
 Plese select the encoder serial port
 
@@ -223,23 +228,34 @@ Selezionare la porta seriale dell&apos;encoder
 La finestra di configurazione della porta seriale verrà aperta automaticamente.</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+41"/>
         <source>Cannot read the configuration file %1: %2</source>
         <translation>Impossibile leggere il file di configurazione %1: %2</translation>
     </message>
     <message>
-        <location line="+10"/>
         <location line="+15"/>
+        <source>Configuration file of version %1 kept as %2</source>
+        <translation>File di configurazione della versione %1 conservato come %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Cannot move the configuration file %1 of another version to %2: %3</source>
+        <translation>Impossibile spostare il file di configurazione %1 di un&apos;altra versione in %2: %3</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+7"/>
+        <location line="+13"/>
         <source>Cannot write the configuration file %1: %2</source>
         <translation>Impossibile scrivere il file di configurazione %1: %2</translation>
     </message>
     <message>
-        <location line="-9"/>
+        <location line="-45"/>
         <source>Cannot move the unreadable configuration file %1 to %2: %3</source>
         <translation>Impossibile spostare il file di configurazione illeggibile %1 in %2: %3</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+6"/>
         <source>Unreadable configuration file kept as %1</source>
         <translation>File di configurazione illeggibile conservato come %1</translation>
     </message>
@@ -255,7 +271,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/channeltransfer.cpp" line="+64"/>
+        <location filename="../session/channeltransfer.cpp" line="+71"/>
         <source>Backup stopped, channels file %1 not changed.</source>
         <translation>Salvataggio interrotto, file dei canali %1 non modificato.</translation>
     </message>
@@ -280,9 +296,74 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo %2 canali</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+64"/>
+        <source>%1 and %2 more</source>
+        <translation>%1 e altri %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>1 channel did not answer, even when asked again: %1.</source>
+        <translation>1 canale non ha risposto, nemmeno alla seconda richiesta: %1.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 channels did not answer, even when asked again: %2.</source>
+        <translation>%1 canali non hanno risposto, nemmeno alla seconda richiesta: %2.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>A restore from this backup leaves them out.</source>
+        <translation>Un ripristino da questo salvataggio li tralascia.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Incomplete backup</source>
+        <translation>Salvataggio incompleto</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Replace %1 with this backup?</source>
+        <translation>Sostituire %1 con questo salvataggio?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keep the old file</source>
+        <translation>Conserva il vecchio file</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Replace</source>
+        <translation>Sostituisci</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Save this backup as %1?</source>
+        <translation>Salvare questo salvataggio come %1?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Discard</source>
+        <translation>Scarta</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Save</source>
+        <translation>Salva</translation>
+    </message>
+    <message>
+        <location line="+48"/>
         <source>Enter backup filename:</source>
         <translation>Nome del file di salvataggio:</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Incomplete backup discarded, channels file %1 not changed.</source>
+        <translation>Salvataggio incompleto scartato, file dei canali %1 non modificato.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Incomplete backup discarded, channels file %1 not written.</source>
+        <translation>Salvataggio incompleto scartato, file dei canali %1 non scritto.</translation>
     </message>
     <message>
         <location line="+24"/>
@@ -310,7 +391,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>EEPROM inizializzata</translation>
     </message>
     <message>
-        <location filename="../session/encodersession.cpp" line="+69"/>
+        <location filename="../session/encodersession.cpp" line="+70"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
@@ -371,9 +452,14 @@ Riconfigurare la porta seriale?</translation>
         <translation>L&apos;encoder su %1 non risponde</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+29"/>
         <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
         <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
+        <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
     </message>
 </context>
 <context>
@@ -559,22 +645,22 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+59"/>
         <source>VFO, encoder not connected</source>
         <translation>VFO, encoder non collegato</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+6"/>
         <source>Memory, encoder not connected</source>
         <translation>Memoria, encoder non collegato</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-5"/>
         <source>Frequency line. Left and Right choose the digit (now the %1), Up and Down tune it, Page Up and Page Down move by the step, a typed digit opens Go to Frequency, Space selects the VFO.</source>
         <translation>Riga della frequenza. Sinistra e Destra scelgono la cifra (ora la %1), Su e Giù la sintonizzano, Pagina su e Pagina giù spostano del passo, una cifra digitata apre Vai alla frequenza, Spazio seleziona il VFO.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
         <source>Memory line. Left and Right choose the digit (now the %1), Up and Down change the channel, Space selects memory mode.</source>
         <translation>Riga della memoria. Sinistra e Destra scelgono la cifra (ora la %1), Su e Giù cambiano il canale, Spazio seleziona il modo memoria.</translation>
     </message>
@@ -601,7 +687,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>QtSeams</name>
     <message>
-        <location filename="../ui/qtseams.cpp" line="+65"/>
+        <location filename="../ui/qtseams.cpp" line="+78"/>
         <source>Error</source>
         <translation>Errore</translation>
     </message>
