@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 QByteArray buildFrame(const QByteArray &command, const QByteArray &argument)
@@ -44,6 +45,15 @@ void ReplyCollector::take(char byte, Clock::time_point now)
         endLine(now);
     else if (now >= m_deadline)
         // A line that keeps receiving bytes without a line feed still ends at its limit.
+        endLine(now);
+}
+
+void ReplyCollector::takeWaiting(char byte, Clock::time_point now)
+{
+    if (done())
+        return;
+    m_lines[m_line].append(byte);
+    if (byte == '\n')
         endLine(now);
 }
 
@@ -89,11 +99,21 @@ QByteArray ReplyCollector::reply() const
 
 bool readAvailable(int fd, ReplyCollector &collector)
 {
+    // The bytes that were already waiting when the reading began: the program, not the encoder, was late for
+    // them, so no line limit can end a line among them. The limit applies again to the bytes after them.
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0)
+        waiting = 0;
     while (!collector.done()) {
         char byte;
         const ssize_t got = readPort(fd, &byte, 1);
         if (got > 0) {
-            collector.take(byte, Clock::now());
+            if (waiting > 0) {
+                --waiting;
+                collector.takeWaiting(byte, Clock::now());
+            } else {
+                collector.take(byte, Clock::now());
+            }
             continue;
         }
         if (got < 0 && isPortGoneError(errno)) {

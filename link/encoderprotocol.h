@@ -44,6 +44,9 @@ class ReplyCollector {
 public:
     ReplyCollector(std::chrono::milliseconds lineLimit, Clock::time_point now);
     void take(char byte, Clock::time_point now);
+    // A byte that was already waiting on the port when the reading began: its line's limit does not end the
+    // line there, for the time was the program's, not the encoder's.
+    void takeWaiting(char byte, Clock::time_point now);
     // The time has moved on: a line past its limit ends.
     void tick(Clock::time_point now);
     void portGone();

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -176,6 +177,7 @@ private slots:
     void replyLines();
     void strayLineEndLeavesOkQueued();
     void silentEncoderCostsTwoSecondsAndNoCpu();
+    void waitingReplyIsReadWholeAfterItsLimit();
     void unpluggedPortEndsTheReplyAtOnce();
     void endlessLineEndsAtTheLimits();
     void statusReply_data();
@@ -492,6 +494,24 @@ void TestLink::silentEncoderCostsTwoSecondsAndNoCpu()
     QVERIFY2(elapsed >= 1900 && elapsed < 8000, qPrintable(QString::number(elapsed)));
     // A reader that spins burns about the whole two seconds.
     QVERIFY2(cpu < 0.2, qPrintable(QString::number(cpu)));
+}
+
+void TestLink::waitingReplyIsReadWholeAfterItsLimit()
+{
+    // The program was busy elsewhere while the answer came: it has waited on the port past its line's limit.
+    QVERIFY(writeFrame(m_fd, buildFrame("S", "")));
+    const QByteArray status = "S0F07100000M000:--------Z1U0B0L1P00005000";
+    const auto queued = [this] {
+        int bytes = 0;
+        return ::ioctl(m_fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return queued() >= status.size() + 6; }, 5000));
+    ReplyCollector late(1s, Clock::now() - 5s);
+    waitForReply(m_fd, late);
+    // Not ended by its limit at the first byte: the whole reply, and nothing of it left for the next one.
+    QCOMPARE(late.reply(), status);
+    QVERIFY(writeFrame(m_fd, buildFrame("R", "")));
+    QCOMPARE(readReply(m_fd), QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
 }
 
 void TestLink::unpluggedPortEndsTheReplyAtOnce()

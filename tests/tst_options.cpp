@@ -75,6 +75,8 @@ private slots:
     void saveToEeprom();
     void initEepromNoThenYes();
     void initEepromWithSilentEncoderGoesOn();
+    void eepromCommandsWithPollingOn_data();
+    void eepromCommandsWithPollingOn();
     void stepDialogEntries_data();
     void stepDialogEntries();
     void stepDialogCancelAfterRefusal();
@@ -481,6 +483,36 @@ void TestOptions::initEepromWithSilentEncoderGoesOn()
     // Without an answer the channel's frequency is the last one known.
     QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000: 14.074,000"));
     QVERIFY(m_f->seams.texts("error").isEmpty());
+}
+
+void TestOptions::eepromCommandsWithPollingOn_data()
+{
+    QTest::addColumn<bool>("erase");
+    QTest::newRow("Init EEPROM") << true;
+    QTest::newRow("Save current options to encoder EEPROM") << false;
+}
+
+void TestOptions::eepromCommandsWithPollingOn()
+{
+    QFETCH(bool, erase);
+    // A poll comes due while the command and its message hold the window; its reply waits on the port.
+    EncoderFaults slow;
+    slow.replyDelayMs = 60;
+    m_f->sim.setFaults(slow);
+    session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
+    session().pollTimer().start();
+    m_f->seams.yesNoStopAnswers = {true};
+    (erase ? menus().initEeprom : menus().saveOptionsToEeprom)->trigger();
+    // The knob moves the VFO afterwards: the polls read the encoder's state, in step with its replies.
+    EncoderMemory board = m_f->sim.memory();
+    board.vfoFrequency = 3573000;
+    m_f->sim.setMemory(board);
+    QTRY_COMPARE_WITH_TIMEOUT(radio().vfoFrequency, 3573000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w().vfoLine()->text().endsWith(QStringLiteral("3.573,000")), 5000);
+    if (erase)
+        QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
+    QCOMPARE(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    session().pollTimer().stop();
 }
 
 void TestOptions::showStepDialog()
