@@ -299,7 +299,9 @@ RigAnswer answerRigCommand(const QByteArray &message, RigBackend &rig)
         rig.setStatusText(QCoreApplication::translate("RigCommands", kNotRecognizedText)
                               .replace(QLatin1String("%s"), QString::fromLatin1(name)));
     }
-    if (result != RigResult::NoStatus)
+    if (result == RigResult::Pending)
+        answer.pending = true;
+    else if (result != RigResult::NoStatus)
         answer.lines << reportLine(result);
     return answer;
 }

@@ -27,6 +27,8 @@ enum class RigResult : int32_t {
     ProtocolError = 8,
     NotAvailable = 11,
     NoStatus,
+    // The rig answers later, once its exchange with the encoder has completed (RigAnswer::pending).
+    Pending,
 };
 
 // The status line of a result: "RPRT 0", "RPRT -1", ...
@@ -40,6 +42,7 @@ public:
     // Tunes the encoder: VfoFrequency := hz, the "F" exchange, the VFO line redrawn. Ok when the encoder's
     // reply told its frequency, IoError when the frame could not be written, Timeout when no valid reply came
     // within the time-outs, ProtocolError when a reply came that is not a status reply with a frequency.
+    // Pending when the exchange has been queued: the backend answers the client itself once it completes.
     virtual RigResult setFrequency(int32_t hz) = 0;
     // Replaces the text of the window's status line.
     virtual void setStatusText(const QString &text) = 0;
@@ -53,6 +56,8 @@ struct RigAnswer {
     QList<QByteArray> lines;
     // quit: the connection is to be closed gracefully once the answer is sent.
     bool closeConnection = false;
+    // The answer follows later from the rig (RigResult::Pending); nothing is to be sent now.
+    bool pending = false;
 };
 
 // Runs a command with its argument: value lines go to answer, the result becomes its status line.

@@ -208,7 +208,7 @@ void EncoderSession::backupChannels()
     if (m_transferRunning)
         return;
     // Whatever the encoder sent unasked would be taken for the first channel's record.
-    finishPendingPoll();
+    finishQueuedExchanges();
     m_link.flushInput();
     const QString path = m_seams.getSaveFileName(nullptr, tr("Enter backup filename:"),
                                                  QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());

@@ -33,7 +33,12 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent
             [this](QTcpSocket *c) { guarded([&] { clientDisconnected(c); }); });
     connect(&m_server, &RigServer::errorOccurred, this,
             [this](const QString &text) { guarded([&] { serverError(text); }); });
-    connect(&m_server, &RigServer::clientsDropped, this, [this] { guarded([this] { setClientCount(0); }); });
+    connect(&m_server, &RigServer::clientsDropped, this, [this] {
+        guarded([this] {
+            m_clientBacklogs.clear();
+            setClientCount(0);
+        });
+    });
     connect(&m_server, &RigServer::listenFinished, this,
             [this](bool listening) { guarded([&] { serverListenFinished(listening); }); });
     connect(&m_server, &RigServer::messageReceived, this,
@@ -113,7 +118,7 @@ void EncoderSession::reportError(const QString &text)
 
 bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &argument)
 {
-    finishPendingPoll();
+    finishQueuedExchanges();
     // While the port is away nothing can be sent, and the status line keeps saying why.
     if (m_unplugged) {
         setStatusText(unpluggedText());
@@ -213,7 +218,7 @@ void EncoderSession::choosePort()
 void EncoderSession::endProgram()
 {
     m_pollTimer.stop();
-    m_link.close();
+    m_queue.abandon();
     stopServer();
     m_seams.exitProgram(0);
     // exitProgram never returns; the compiler cannot see that through the virtual call.
@@ -286,6 +291,7 @@ void EncoderSession::initialize()
 
 void EncoderSession::connectEncoder()
 {
+    m_queue.abandon();
     m_replugTimer.stop();
     ++m_replugGeneration;
     m_unplugged = false;
@@ -303,7 +309,7 @@ void EncoderSession::disconnectEncoder()
     m_unplugged = false;
     m_silentPolls = 0;
     m_pollTimer.stop();
-    m_link.close();
+    m_queue.abandon();
     stopServer();
     emit controlsChanged(false);
     m_radio.connected = false;
@@ -320,26 +326,42 @@ void EncoderSession::exitProgram()
 
 void EncoderSession::pollStatus()
 {
-    if (m_link.replyPending() || m_unplugged)
-        return;
-    if (!sendCommand("S", QByteArray()) && m_unplugged)
+    // A tick while another exchange is under way or waits starts nothing: the status comes with the next.
+    if (!m_queue.idle() || m_unplugged || !m_link.isOpen())
         return;
     // The window goes on while the reply comes.
-    m_link.startReply([this](const QByteArray &reply) { guarded([&] { pollReplied(reply); }); });
+    m_queue.enqueue("S", QByteArray(), [this](const ExchangeOutcome &outcome) {
+        guarded([&] {
+            sendFailed(outcome, "S", QByteArray());
+            pollReplied(outcome);
+        });
+    });
 }
 
-void EncoderSession::finishPendingPoll()
+void EncoderSession::finishQueuedExchanges()
 {
-    if (m_link.replyPending())
-        m_link.finishReply();
+    m_queue.finishAll();
 }
 
-void EncoderSession::pollReplied(const QByteArray &reply)
+bool EncoderSession::sendFailed(const ExchangeOutcome &outcome, const QByteArray &command,
+                                const QByteArray &argument)
 {
-    if (m_link.gone()) {
+    if (outcome.written)
+        return false;
+    if (outcome.portGone)
+        portUnplugged();
+    else
+        setStatusText(tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(command, argument))));
+    return true;
+}
+
+void EncoderSession::pollReplied(const ExchangeOutcome &outcome)
+{
+    if (outcome.portGone) {
         portUnplugged();
         return;
     }
+    const QByteArray &reply = outcome.reply;
     if (reply.isEmpty()) {
         if (++m_silentPolls == kSilentPollsTold)
             setStatusText(tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_radio.serialPortName)));
@@ -362,7 +384,7 @@ void EncoderSession::portUnplugged()
     m_replugWaitMs = kReplugRetryMs;
     ++m_replugGeneration;
     m_pollTimer.stop();
-    m_link.close();
+    m_queue.abandon();
     // The clients keep their connections; the lines keep their last values, drawn as inactive.
     emit encoderReachableChanged(false);
     setStatusText(unpluggedText());
@@ -403,21 +425,22 @@ void EncoderSession::tryReplug()
 
 void EncoderSession::replugIdentify(int attempt, int generation)
 {
-    if (!m_link.send("R", QByteArray())) {
-        replugFailed();
-        return;
-    }
-    m_link.startReply([this, attempt, generation](const QByteArray &reply) {
+    m_queue.enqueue("R", QByteArray(), [this, attempt, generation](const ExchangeOutcome &outcome) {
         guarded([&] {
             if (generation != m_replugGeneration)
                 return;
+            if (!outcome.written) {
+                replugFailed();
+                return;
+            }
+            const QByteArray &reply = outcome.reply;
             // Only the encoder that was unplugged is taken back: another device at its path is left alone.
             if (reply.startsWith("RRR") && reply.mid(4) == m_radio.encoderId) {
                 m_replugWaitMs = kReplugRetryMs;
                 replugStatus(generation);
             } else if (!reply.isEmpty()) {
                 anotherDeviceAnswers(reply.startsWith("RRR") ? reply.mid(4) : reply);
-            } else if (attempt + 1 < 3 && !m_link.gone()) {
+            } else if (attempt + 1 < 3 && !outcome.portGone) {
                 replugIdentify(attempt + 1, generation);
             } else {
                 replugFailed();
@@ -428,18 +451,15 @@ void EncoderSession::replugIdentify(int attempt, int generation)
 
 void EncoderSession::replugStatus(int generation)
 {
-    if (!m_link.send("S", QByteArray())) {
-        replugFailed();
-        return;
-    }
-    m_link.startReply([this, generation](const QByteArray &reply) {
+    m_queue.enqueue("S", QByteArray(), [this, generation](const ExchangeOutcome &outcome) {
         guarded([&] {
             if (generation != m_replugGeneration)
                 return;
-            if (m_link.gone()) {
+            if (!outcome.written || outcome.portGone) {
                 replugFailed();
                 return;
             }
+            const QByteArray &reply = outcome.reply;
             m_unplugged = false;
             applyStatus(reply);
             ::applyOptionRule(m_radio);
@@ -458,7 +478,7 @@ void EncoderSession::replugFailed()
 {
     // Back to waiting; each failed identification makes the next try come later, for a device that is not the
     // encoder restarts at every opening.
-    m_link.close();
+    m_queue.abandon();
     m_replugTimer.start(m_replugWaitMs);
     m_replugWaitMs = std::min(2 * m_replugWaitMs, kReplugLongestWaitMs);
 }
@@ -599,8 +619,9 @@ void EncoderSession::clientAccepted(QTcpSocket *)
     }
 }
 
-void EncoderSession::clientDisconnected(QTcpSocket *)
+void EncoderSession::clientDisconnected(QTcpSocket *client)
 {
+    m_clientBacklogs.erase(client);
     if (m_radio.clientCount > 0)
         setClientCount(m_radio.clientCount - 1);
 }
@@ -612,20 +633,54 @@ void EncoderSession::serverError(const QString &text)
 
 void EncoderSession::clientMessage(QTcpSocket *client, const QByteArray &message)
 {
+    // A client whose earlier message still waits for the encoder is answered in the order it asked.
+    ClientBacklog &backlog = m_clientBacklogs[client];
+    if (backlog.waiting) {
+        backlog.messages << message;
+        return;
+    }
+    serveClient(client, message);
+}
+
+void EncoderSession::serveClient(QTcpSocket *client, const QByteArray &message)
+{
     // Whatever the encoder does, the client gets its answer first; an error that ended the command then
     // goes to the operator's error report as before.
-    m_deferredError = nullptr;
     RigAnswer answer;
+    std::exception_ptr error;
+    // Until its answer is sent; an exchange that completes at once has answered it before this returns.
+    m_clientBacklogs[client].waiting = true;
+    m_servingClient = client;
     try {
         answer = answerRigCommand(message, *this);
     } catch (...) {
         answer = {};
         answer.lines << reportLine(RigResult::InternalError);
-        m_deferredError = std::current_exception();
+        error = std::current_exception();
     }
+    m_servingClient = nullptr;
+    if (!answer.pending) {
+        m_clientBacklogs[client].waiting = false;
+        sendAnswer(m_server, client, answer);
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void EncoderSession::answerClient(QTcpSocket *client, const RigAnswer &answer)
+{
+    const auto found = m_clientBacklogs.find(client);
+    if (found == m_clientBacklogs.end())
+        return;
+    found->second.waiting = false;
     sendAnswer(m_server, client, answer);
-    if (m_deferredError)
-        std::rethrow_exception(std::exchange(m_deferredError, nullptr));
+    // The messages that came meanwhile, until one waits for the encoder again.
+    while (true) {
+        const auto backlog = m_clientBacklogs.find(client);
+        if (backlog == m_clientBacklogs.end() || backlog->second.waiting || backlog->second.messages.isEmpty())
+            return;
+        serveClient(client, backlog->second.messages.takeFirst());
+    }
 }
 
 RigResult EncoderSession::setFrequency(int32_t hz)
@@ -634,21 +689,46 @@ RigResult EncoderSession::setFrequency(int32_t hz)
     if (m_unplugged)
         return RigResult::IoError;
     m_radio.vfoFrequency = hz;
-    const bool written = sendCommand("F", QByteArray::number(hz));
-    const QByteArray reply = readReply();
+    const QByteArray argument = QByteArray::number(hz);
+    const QPointer<QTcpSocket> client = m_servingClient;
+    // The client is answered when the exchange has completed; every other client is answered meanwhile.
+    m_queue.enqueue("F", argument, [this, client, argument](const ExchangeOutcome &outcome) {
+        guarded([&] {
+            sendFailed(outcome, "F", argument);
+            frequencySet(outcome, client);
+        });
+    });
+    return RigResult::Pending;
+}
+
+void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const QPointer<QTcpSocket> &client)
+{
+    if (outcome.portGone)
+        portUnplugged();
+    RigAnswer answer;
+    std::exception_ptr error;
     StatusFields applied;
     try {
-        applied = applyStatus(reply.left(255));
+        applied = applyStatus(outcome.reply.left(255));
     } catch (...) {
         // The line is not redrawn, as for any handler that meets a malformed reply.
-        m_deferredError = std::current_exception();
-        return written ? RigResult::ProtocolError : RigResult::IoError;
+        error = std::current_exception();
     }
-    showVfo(m_radio.vfoFrequency);
+    RigResult result = RigResult::Ok;
     // Loggers must learn when the rig did not follow.
-    if (!written)
-        return RigResult::IoError;
-    if (reply.isEmpty())
-        return RigResult::Timeout;
-    return applied & StatusField::VfoFrequency ? RigResult::Ok : RigResult::ProtocolError;
+    if (error)
+        result = outcome.written ? RigResult::ProtocolError : RigResult::IoError;
+    else if (!outcome.written)
+        result = RigResult::IoError;
+    else if (outcome.reply.isEmpty())
+        result = RigResult::Timeout;
+    else if (!(applied & StatusField::VfoFrequency))
+        result = RigResult::ProtocolError;
+    if (!error)
+        showVfo(m_radio.vfoFrequency);
+    answer.lines << reportLine(result);
+    if (client)
+        answerClient(client, answer);
+    if (error)
+        std::rethrow_exception(error);
 }

@@ -4,18 +4,20 @@
 #include "configstore.h"
 #include "encoderlink.h"
 #include "encoderprotocol.h"
+#include "exchangequeue.h"
 #include "radiostate.h"
 #include "rigcommands.h"
 #include "rigserver.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 class QTcpSocket;
 class UiSeams;
@@ -108,9 +110,12 @@ public:
     // One tick of the poll: sends "S" and returns; the reply is applied when it has come (or its time is up).
     // A tick while a reply is still awaited starts nothing.
     void pollStatus();
-    // Waits for the poll's reply if one is awaited and applies it. Every other exchange does this first, so
-    // that exchanges stay one at a time and in order.
-    void finishPendingPoll();
+    // Completes the exchanges under way and queued (the poll, a client's set_freq), waiting for their
+    // replies. An exchange that waits for its own reply does this first, so that exchanges stay one at a
+    // time and in order.
+    void finishQueuedExchanges();
+    // The exchanges that run from the event loop.
+    ExchangeQueue &exchanges() { return m_queue; }
     // The port's device went away and the session waits for it to come back.
     bool waitingForEncoder() const { return m_unplugged; }
     // Polls in a row that the encoder left unanswered after which it is named as not answering.
@@ -167,7 +172,8 @@ public:
     // The address dialog's OK with the text's two fields.
     enum class ListenStart { InvalidPort, Failed, Listening, Resolving };
     ListenStart listenAt(const QString &host, const QString &portText);
-    // A client's set_freq: the "F" exchange and the VFO line.
+    // A client's set_freq: the "F" exchange queued, the client answered and the VFO line redrawn when it has
+    // completed; Pending meanwhile.
     RigResult setFrequency(int32_t hz) override;
     void setLockMode(int32_t mode) override { m_radio.lockMode = mode; }
 
@@ -203,7 +209,13 @@ private:
     friend class ChannelTransfer;
 
     void initialize();
-    void pollReplied(const QByteArray &reply);
+    void pollReplied(const ExchangeOutcome &outcome);
+    // A queued exchange's frame that did not go out: a port that went away starts the wait for it, any other
+    // failure is told in the status line. False when the frame was written.
+    bool sendFailed(const ExchangeOutcome &outcome, const QByteArray &command, const QByteArray &argument);
+    void frequencySet(const ExchangeOutcome &outcome, const QPointer<QTcpSocket> &client);
+    void serveClient(QTcpSocket *client, const QByteArray &message);
+    void answerClient(QTcpSocket *client, const RigAnswer &answer);
     // The port's device is gone: close it, stop polling, wait for it to come back.
     void portUnplugged();
     QString unpluggedText() const;
@@ -229,6 +241,7 @@ private:
     UiSeams &m_seams;
     RadioState m_radio;
     EncoderLink m_link;
+    ExchangeQueue m_queue{m_link};
     ConfigStore m_config;
     QTimer m_pollTimer;
     RigServer m_server;
@@ -245,8 +258,15 @@ private:
     // The listen under way was started by Connect, or by the address dialog.
     bool m_listenForConnect = false;
     bool m_listenForAddress = false;
-    // An error that ended a client's command, reported once the client has its answer.
-    std::exception_ptr m_deferredError;
+    // The client whose message is being answered, for a command whose answer follows its exchange.
+    QPointer<QTcpSocket> m_servingClient;
+    // A client whose answer waits for an exchange keeps its later messages here, so that its answers come in
+    // the order it asked; every other client is answered meanwhile.
+    struct ClientBacklog {
+        bool waiting = false;
+        QList<QByteArray> messages;
+    };
+    std::unordered_map<QTcpSocket *, ClientBacklog> m_clientBacklogs;
 
     bool m_unplugged = false;
     int m_silentPolls = 0;

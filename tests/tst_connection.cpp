@@ -348,7 +348,7 @@ void TestConnection::malformedPollOpensOneBox()
         f.session().setStatusText(QString());
         f.session().guarded([&] {
             f.session().pollStatus();
-            f.session().finishPendingPoll();
+            f.session().finishQueuedExchanges();
         });
         boxesWhileOpen = f.seams.texts("error").size();
     };

@@ -278,7 +278,7 @@ void TestOptions::backlightItems()
     board.vfoFrequency = 14074000;
     m_f->sim.setMemory(board);
     session().pollStatus();
-    session().finishPendingPoll();
+    session().finishQueuedExchanges();
     QCOMPARE(radio().vfoFrequency, 14074000);
 }
 
@@ -313,7 +313,7 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
 
     // The next status reply brings the encoder's new value, the next save writes it.
     session().pollStatus();
-    session().finishPendingPoll();
+    session().finishQueuedExchanges();
     QCOMPARE(radio().blinkingCursor, on);
     QCOMPARE(readTestConfig(), fileBefore);
     menus().backlightOn->trigger();

@@ -150,7 +150,10 @@ void TestSession::clientSetFreqTunesTheEncoder()
     f.session.connectEncoder();
     f.sim->clearReceived();
     QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
-    QCOMPARE(f.session.setFrequency(7074000), RigResult::Ok);
+    // Queued: the answer and the line follow the encoder's reply, from the event loop.
+    QCOMPARE(f.session.setFrequency(7074000), RigResult::Pending);
+    QTRY_COMPARE_WITH_TIMEOUT(vfo.size(), 1, 5000);
+    QVERIFY(f.session.exchanges().idle());
     QCOMPARE(f.sim->frames(), QList<QByteArray>{"F7074000\r"});
     QCOMPARE(f.sim->memory().vfoFrequency, 7074000);
     QCOMPARE(vfo.size(), 1);

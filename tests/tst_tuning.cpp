@@ -152,7 +152,7 @@ void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFre
     m.channels[channel] = channelFrequency;
     f->sim.setMemory(m);
     f->session().pollStatus();
-    f->session().finishPendingPoll();
+    f->session().finishQueuedExchanges();
     RadioState &s = f->session().radio();
     QCOMPARE(s.memoryMode, mode);
     QCOMPARE(s.vfoFrequency, vfo);
@@ -173,7 +173,7 @@ void TestTuning::setLineWidth(int width)
 void TestTuning::verifyNothingSent()
 {
     f->session().pollStatus();
-    f->session().finishPendingPoll();
+    f->session().finishQueuedExchanges();
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"S\r"});
 }
 

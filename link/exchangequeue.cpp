@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchangequeue.h"
+
+#include "encoderlink.h"
+#include "encoderprotocol.h"
+
+#include <utility>
+
+ExchangeQueue::ExchangeQueue(EncoderLink &link) : m_link(link)
+{
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_pause, &QTimer::timeout, [this] { collectReply(); });
+}
+
+ExchangeQueue::Id ExchangeQueue::enqueue(const QByteArray &command, const QByteArray &argument, Done done,
+                                         std::chrono::milliseconds pauseBeforeReply)
+{
+    const Id id = m_nextId++;
+    m_waiting.push_back({id, command, argument, pauseBeforeReply, std::move(done)});
+    startNext();
+    return id;
+}
+
+bool ExchangeQueue::retarget(Id id, const QByteArray &argument)
+{
+    for (Exchange &exchange : m_waiting) {
+        if (exchange.id == id) {
+            exchange.argument = argument;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ExchangeQueue::startNext()
+{
+    if (m_finishing || m_current || m_waiting.empty())
+        return;
+    m_current = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    send();
+    // Nothing can answer a frame that did not go out.
+    if (!m_current->written)
+        complete({});
+    else if (m_current->pause.count() > 0)
+        m_pause.start(m_current->pause);
+    else
+        collectReply();
+}
+
+void ExchangeQueue::send()
+{
+    m_current->written = m_link.send(m_current->command, m_current->argument);
+}
+
+void ExchangeQueue::collectReply()
+{
+    m_link.startReply([this](const QByteArray &reply) { complete(reply); });
+}
+
+void ExchangeQueue::complete(const QByteArray &reply)
+{
+    if (!m_current)
+        return;
+    // The next exchange may be asked for from inside done: the finished one is gone first.
+    Exchange finished = std::move(*m_current);
+    m_current.reset();
+    finished.done({finished.written, m_link.gone(), reply});
+    startNext();
+}
+
+void ExchangeQueue::finishAll()
+{
+    // A caller inside a completion that waits for its own exchange: the outer finishAll goes on afterwards.
+    if (m_finishing)
+        return;
+    m_finishing = true;
+    struct Finishing {
+        bool &flag;
+        ~Finishing() { flag = false; }
+    } finishing{m_finishing};
+    if (m_current && m_pause.isActive()) {
+        const std::chrono::milliseconds left(m_pause.remainingTime());
+        m_pause.stop();
+        pauseFor(left);
+        collectReply();
+    }
+    if (m_current && m_link.replyPending())
+        m_link.finishReply();
+    if (m_current)
+        complete({});
+    while (!m_waiting.empty()) {
+        m_current = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        send();
+        if (!m_current->written) {
+            complete({});
+            continue;
+        }
+        pauseFor(m_current->pause);
+        const QByteArray reply = m_link.readReply();
+        complete(reply);
+    }
+}
+
+void ExchangeQueue::abandon()
+{
+    // A reply being collected is dropped with the port, so that it cannot complete a later exchange.
+    m_link.close();
+    m_pause.stop();
+    std::deque<Exchange> ended;
+    if (m_current)
+        ended.push_back(std::move(*m_current));
+    m_current.reset();
+    for (Exchange &exchange : m_waiting)
+        ended.push_back(std::move(exchange));
+    m_waiting.clear();
+    for (const Exchange &exchange : ended)
+        exchange.done({exchange.written, true, {}});
+}

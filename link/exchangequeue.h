@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class EncoderLink;
+
+// How one exchange ended: whether its frame went out whole, whether the port's device went away, and the
+// reply (the first line when the second is "OK", else empty).
+struct ExchangeOutcome {
+    bool written = false;
+    bool portGone = false;
+    QByteArray reply;
+};
+
+// The exchanges with the encoder, one at a time and in the order asked: each frame is sent when the one
+// before it has completed, its reply is collected from the event loop, and it completes with its outcome.
+// The pause some commands need before their reply is read is a timed step of the exchange. The window and
+// the clients go on meanwhile.
+class ExchangeQueue {
+public:
+    using Done = std::function<void(const ExchangeOutcome &)>;
+    using Id = quint64;
+
+    explicit ExchangeQueue(EncoderLink &link);
+    ExchangeQueue(const ExchangeQueue &) = delete;
+    ExchangeQueue &operator=(const ExchangeQueue &) = delete;
+
+    // Queues one exchange; done is called from the event loop (or from finishAll) when it has completed, and
+    // must not throw.
+    Id enqueue(const QByteArray &command, const QByteArray &argument, Done done,
+               std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0));
+    // A queued exchange that has not been sent yet takes a new argument; false once it has gone out (or
+    // completed).
+    bool retarget(Id id, const QByteArray &argument);
+    // Nothing is under way and nothing waits.
+    bool idle() const { return !m_current && m_waiting.empty(); }
+    // Completes what is under way and everything queued now, waiting for each reply in turn: the way in for
+    // a caller that waits for its own exchange.
+    void finishAll();
+    // Closes the port: every exchange not yet completed ends at once, in order, as one whose port went away.
+    void abandon();
+
+private:
+    struct Exchange {
+        Id id = 0;
+        QByteArray command;
+        QByteArray argument;
+        std::chrono::milliseconds pause{0};
+        Done done;
+        bool written = false;
+    };
+
+    void startNext();
+    void send();
+    void collectReply();
+    void complete(const QByteArray &reply);
+
+    EncoderLink &m_link;
+    std::deque<Exchange> m_waiting;
+    std::optional<Exchange> m_current;
+    QTimer m_pause;
+    Id m_nextId = 1;
+    // finishAll is running the exchanges itself: nothing is started from the event loop meanwhile.
+    bool m_finishing = false;
+};
