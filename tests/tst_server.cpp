@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -69,6 +70,7 @@ private slots:
     void clientsAreTurnedAwayWhileDisconnected();
     void setFreqTunesTheEncoder();
     void setFreqReportsASilentEncoder();
+    void clientsAnsweredWhileSetFreqWaits();
     void getFreqFollowsTheMode();
     void addressDialog_data();
     void addressDialog();
@@ -143,6 +145,34 @@ void TestServer::setFreqTunesTheEncoder()
     // No integer: nothing reaches the encoder.
     QCOMPARE(c.ask("F abc\n"), QByteArray("RPRT -1\n"));
     QCOMPARE(f.sim.frames().size(), 3);
+}
+
+void TestServer::clientsAnsweredWhileSetFreqWaits()
+{
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.session().pollTimer().stop();
+    // The encoder has stopped answering: a set_freq waits out its two one-second line limits.
+    f.sim.setFaults({.silent = true});
+    f.sim.clearReceived();
+    Client setter(f.port);
+    Client reader(f.port);
+    QVERIFY(setter.ok && reader.ok);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    // One client's set_freq and get_freq in one write: its answers come in the order it asked.
+    setter.socket.write("F 7074000\nf\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sim.frames().isEmpty(), 10000);
+    // Meanwhile every other client is answered from the state, before the encoder has answered.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(reader.ask("f\n"), QByteArray("7074000\n"));
+    QCOMPARE(setter.socket.bytesAvailable(), 0);
+    QCOMPARE(setter.ask(QByteArray(), 2), QByteArray("RPRT -5\n7074000\n"));
+    QCOMPARE(f.sim.frames(), QList<QByteArray>{"F7074000\r"});
+    // The window's own timers ran all along (about 100 ticks in 2 s; a busy machine gets fewer).
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
 }
 
 void TestServer::setFreqReportsASilentEncoder()
