@@ -81,6 +81,34 @@ std::vector<double> askAtPace(RigClient &client, bool *failed)
     return latencies;
 }
 
+// The same while a second client sends set_freq after set_freq, each waiting for the encoder's answer.
+std::vector<double> askWhileAnotherSets(RigClient &asker, RigClient &setter, bool *failed)
+{
+    std::vector<double> latencies;
+    std::atomic<bool> asking = true;
+    runClients(2, [&](int which) {
+        if (which == 1) {
+            while (asking && setter.ask("F 7074000\n", 1)) {
+            }
+            return;
+        }
+        auto next = Clock::now();
+        const auto end = next + kAskTime;
+        for (; next < end; next += kAskInterval) {
+            std::this_thread::sleep_until(next);
+            const auto start = Clock::now();
+            if (!asker.ask("f\n", 1)) {
+                *failed = true;
+                break;
+            }
+            latencies.push_back(millisecondsBetween(start, Clock::now()));
+        }
+        asking = false;
+    });
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
+}
+
 void addLatencies(BenchTable &table, const QString &state, const std::vector<double> &sorted, bool failed)
 {
     const QString name = QStringLiteral("get_freq every 100 ms for 3 s, encoder %1: p50 / p99").arg(state);
@@ -236,6 +264,11 @@ void benchUnplug(BenchTable &table)
                   QStringLiteral("%1 unanswered polls").arg(EncoderSession::kSilentPollsTold));
     else
         table.add(Section, "silent: until the status line names it", "failed", session.statusText());
+    RigClient setter;
+    failed = !setter.connect(session.server().serverPort());
+    if (!failed)
+        addLatencies(table, "silent, another client's set_freq waiting on it",
+                     askWhileAnotherSets(client, setter, &failed), failed);
 
     // Pulled while a poll's reply is awaited, as the silent encoder leaves it.
     serveUntil([&] { return session.link().replyPending(); }, 2s);
