@@ -29,6 +29,13 @@ const QString Section = QStringLiteral("unplug");
 constexpr auto kAskInterval = 100ms;
 constexpr auto kAskTime = 3s;
 constexpr double kLatencyGoalMs = 50;
+// The wheel over the kilohertz digit, one notch this often.
+constexpr int kKilohertzZone = 11;
+constexpr auto kNotchInterval = 50ms;
+// A fast spin: a notch every 20 ms, against an encoder that answers this late.
+constexpr auto kFastNotchInterval = 20ms;
+constexpr int kLateReplyMs = 150;
+constexpr int kSettingClients = 4;
 // Replugs, at moments spread over one period of the session's path check.
 constexpr int kReplugs = 6;
 // Longer than any replug may take: a replug that has not ended by then counts as failed.
@@ -81,14 +88,14 @@ std::vector<double> askAtPace(RigClient &client, bool *failed)
     return latencies;
 }
 
-// The same while a second client sends set_freq after set_freq, each waiting for the encoder's answer.
-std::vector<double> askWhileAnotherSets(RigClient &asker, RigClient &setter, bool *failed)
+// The same while other clients send set_freq after set_freq, each waiting for the encoder's answer.
+std::vector<double> askWhileOthersSet(RigClient &asker, std::vector<std::unique_ptr<RigClient>> &setters, bool *failed)
 {
     std::vector<double> latencies;
     std::atomic<bool> asking = true;
-    runClients(2, [&](int which) {
-        if (which == 1) {
-            while (asking && setter.ask("F 7074000\n", 1)) {
+    runClients(1 + int(setters.size()), [&](int which) {
+        if (which > 0) {
+            while (asking && setters[which - 1]->ask("F 7074000\n", 1)) {
             }
             return;
         }
@@ -252,6 +259,46 @@ void benchUnplug(BenchTable &table)
     bool failed = false;
     addLatencies(table, "answering (polling)", askAtPace(client, &failed), failed);
 
+    // A fast spin on an encoder that answers 150 ms late: the notches against the frames that reach it.
+    {
+        EncoderFaults late = sim->faults();
+        late.replyDelayMs = kLateReplyMs;
+        sim->setFaults(late);
+        serveUntil([&] { return session.exchanges().idle(); }, 5s);
+        session.pollTimer().stop();
+        sim->clearReceived();
+        int notches = 0;
+        QTimer wheel;
+        QObject::connect(&wheel, &QTimer::timeout, [&] {
+            session.tuneVfo(kKilohertzZone, true);
+            ++notches;
+        });
+        wheel.start(kFastNotchInterval);
+        serveFor(kAskTime);
+        wheel.stop();
+        const int32_t target = session.radio().vfoFrequency;
+        serveUntil([&] { return session.exchanges().idle(); }, 10s);
+        const QList<QByteArray> frames = sim->frames();
+        const double seconds = std::chrono::duration<double>(kAskTime).count();
+        table.add(Section, "wheel notches / \"F\" frames per second, encoder 150 ms late",
+                  Figure(notches / seconds, 1) + QStringLiteral(" / ") + Figure(double(frames.size()) / seconds, 1),
+                  "one frame per reply");
+        table.add(Section, "  the last frame sets the last notch's frequency",
+                  !frames.isEmpty() && frames.last() == "F" + QByteArray::number(target) + "\r" ? "yes" : "no", "yes");
+        // Four clients set the frequency again and again meanwhile.
+        std::vector<std::unique_ptr<RigClient>> setters;
+        bool failed = false;
+        for (int i = 0; i < kSettingClients && !failed; ++i) {
+            setters.push_back(std::make_unique<RigClient>());
+            failed = !setters.back()->connect(session.server().serverPort());
+        }
+        if (!failed)
+            addLatencies(table, "150 ms late, four clients' set_freq waiting on it",
+                         askWhileOthersSet(client, setters, &failed), failed);
+        sim->setFaults(EncoderFaults());
+        session.pollTimer().start();
+    }
+
     EncoderFaults faults = sim->faults();
     faults.silent = true;
     const auto silentFrom = Clock::now();
@@ -264,11 +311,22 @@ void benchUnplug(BenchTable &table)
                   QStringLiteral("%1 unanswered polls").arg(EncoderSession::kSilentPollsTold));
     else
         table.add(Section, "silent: until the status line names it", "failed", session.statusText());
-    RigClient setter;
-    failed = !setter.connect(session.server().serverPort());
+    std::vector<std::unique_ptr<RigClient>> setters;
+    setters.push_back(std::make_unique<RigClient>());
+    failed = !setters.back()->connect(session.server().serverPort());
     if (!failed)
         addLatencies(table, "silent, another client's set_freq waiting on it",
-                     askWhileAnotherSets(client, setter, &failed), failed);
+                     askWhileOthersSet(client, setters, &failed), failed);
+    {
+        // The operator turns the wheel over the kilohertz meanwhile, a notch every 50 ms.
+        QTimer wheel;
+        QObject::connect(&wheel, &QTimer::timeout, [&] { session.tuneVfo(kKilohertzZone, true); });
+        wheel.start(kNotchInterval);
+        failed = false;
+        addLatencies(table, "silent, the wheel turning on the VFO line", askAtPace(client, &failed), failed);
+        wheel.stop();
+        serveUntil([&] { return session.exchanges().idle(); }, 10s);
+    }
 
     // Pulled while a poll's reply is awaited, as the silent encoder leaves it.
     serveUntil([&] { return session.link().replyPending(); }, 2s);

@@ -132,7 +132,9 @@ void EncoderLink::startReply(std::function<void(const QByteArray &)> done, std::
     m_pending->notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
     QObject::connect(m_pending->notifier, &QSocketNotifier::activated, [this] { collect(); });
     QObject::connect(m_pending->deadline, &QTimer::timeout, [this] { collect(); });
-    collect();
+    // The reply is always collected from the event loop, never before this returns, so that the caller's
+    // next steps come first whatever the encoder's speed.
+    m_pending->deadline->start(int(lineLimit.count()));
 }
 
 void EncoderLink::collect()

@@ -45,7 +45,8 @@ public:
     QByteArray readReply(std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
 
     // Collects the reply as its bytes arrive, under the same limits, without waiting: done is called with it
-    // from the event loop once both lines are in, a line's time is up, or the port is gone.
+    // from the event loop (never before this returns) once both lines are in, a line's time is up, or the
+    // port is gone.
     void startReply(std::function<void(const QByteArray &reply)> done,
                     std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
     bool replyPending() const { return m_pending != nullptr; }

@@ -4,6 +4,7 @@
 #include "encoderlink.h"
 #include "encoderprotocol.h"
 
+#include <algorithm>
 #include <utility>
 
 ExchangeQueue::ExchangeQueue(EncoderLink &link) : m_link(link)
@@ -24,13 +25,15 @@ ExchangeQueue::Id ExchangeQueue::enqueue(const QByteArray &command, const QByteA
 
 bool ExchangeQueue::retarget(Id id, const QByteArray &argument)
 {
-    for (Exchange &exchange : m_waiting) {
-        if (exchange.id == id) {
-            exchange.argument = argument;
-            return true;
-        }
-    }
-    return false;
+    if (m_waiting.empty() || m_waiting.back().id != id)
+        return false;
+    m_waiting.back().argument = argument;
+    return true;
+}
+
+bool ExchangeQueue::waiting(Id id) const
+{
+    return std::any_of(m_waiting.begin(), m_waiting.end(), [id](const Exchange &e) { return e.id == id; });
 }
 
 void ExchangeQueue::startNext()
@@ -66,7 +69,7 @@ void ExchangeQueue::complete(const QByteArray &reply)
     // The next exchange may be asked for from inside done: the finished one is gone first.
     Exchange finished = std::move(*m_current);
     m_current.reset();
-    finished.done({finished.written, m_link.gone(), reply});
+    finished.done({finished.written, m_link.gone(), reply, finished.argument});
     startNext();
 }
 
@@ -117,5 +120,5 @@ void ExchangeQueue::abandon()
         ended.push_back(std::move(exchange));
     m_waiting.clear();
     for (const Exchange &exchange : ended)
-        exchange.done({exchange.written, true, {}});
+        exchange.done({exchange.written, true, {}, exchange.argument});
 }

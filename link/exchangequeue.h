@@ -17,6 +17,8 @@ struct ExchangeOutcome {
     bool written = false;
     bool portGone = false;
     QByteArray reply;
+    // The argument the frame went out with (the latest, for an exchange that was retargeted).
+    QByteArray argument = {};
 };
 
 // The exchanges with the encoder, one at a time and in the order asked: each frame is sent when the one
@@ -36,9 +38,11 @@ public:
     // must not throw.
     Id enqueue(const QByteArray &command, const QByteArray &argument, Done done,
                std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0));
-    // A queued exchange that has not been sent yet takes a new argument; false once it has gone out (or
-    // completed).
+    // The last exchange in the queue, not sent yet, takes a new argument; false once it has gone out (or
+    // completed) or another exchange waits behind it, so that a change never overtakes a later request.
     bool retarget(Id id, const QByteArray &argument);
+    // The exchange waits in the queue and has not been sent.
+    bool waiting(Id id) const;
     // Nothing is under way and nothing waits.
     bool idle() const { return !m_current && m_waiting.empty(); }
     // Completes what is under way and everything queued now, waiting for each reply in turn: the way in for

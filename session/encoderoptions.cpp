@@ -177,9 +177,9 @@ bool EncoderSession::tuneVfo(std::optional<int> zone, bool up)
     if (m_radio.memoryMode != 0)
         return false;
     m_radio.vfoFrequency = vfoWheel(m_radio.vfoFrequency, zone, up, m_radio.activeStep);
-    // Sent also when no digit was under the pointer: the encoder then shows the frequency it already has.
-    exchange("F", QByteArray::number(m_radio.vfoFrequency));
-    showVfo(m_radio.vfoFrequency);
+    // Sent also when no digit was under the pointer: the encoder then shows the frequency it already has. The
+    // line follows the encoder's answer, from the event loop.
+    queueTuning();
     return true;
 }
 
@@ -235,7 +235,6 @@ bool EncoderSession::stepVfo(bool up)
         return false;
     // No mode test and no limit: the step moves the VFO wherever it is.
     m_radio.vfoFrequency = progStepWheel(m_radio.vfoFrequency, up, m_radio.activeStep);
-    exchange("F", QByteArray::number(m_radio.vfoFrequency));
-    showVfo(m_radio.vfoFrequency);
+    queueTuning();
     return true;
 }

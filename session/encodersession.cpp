@@ -332,7 +332,7 @@ void EncoderSession::pollStatus()
     // The window goes on while the reply comes.
     m_queue.enqueue("S", QByteArray(), [this](const ExchangeOutcome &outcome) {
         guarded([&] {
-            sendFailed(outcome, "S", QByteArray());
+            sendFailed(outcome, "S");
             pollReplied(outcome);
         });
     });
@@ -343,15 +343,14 @@ void EncoderSession::finishQueuedExchanges()
     m_queue.finishAll();
 }
 
-bool EncoderSession::sendFailed(const ExchangeOutcome &outcome, const QByteArray &command,
-                                const QByteArray &argument)
+bool EncoderSession::sendFailed(const ExchangeOutcome &outcome, const QByteArray &command)
 {
     if (outcome.written)
         return false;
     if (outcome.portGone)
         portUnplugged();
     else
-        setStatusText(tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(command, argument))));
+        setStatusText(tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(command, outcome.argument))));
     return true;
 }
 
@@ -368,7 +367,9 @@ void EncoderSession::pollReplied(const ExchangeOutcome &outcome)
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
         setStatusText(connectedStatusText());
     }
+    const int32_t target = m_radio.vfoFrequency;
     applyStatus(reply);
+    keepTuningTarget(target);
     showMode();
     redrawLines();
     if (m_radio.useEncoderConf)
@@ -692,9 +693,9 @@ RigResult EncoderSession::setFrequency(int32_t hz)
     const QByteArray argument = QByteArray::number(hz);
     const QPointer<QTcpSocket> client = m_servingClient;
     // The client is answered when the exchange has completed; every other client is answered meanwhile.
-    m_queue.enqueue("F", argument, [this, client, argument](const ExchangeOutcome &outcome) {
+    m_queue.enqueue("F", argument, [this, client](const ExchangeOutcome &outcome) {
         guarded([&] {
-            sendFailed(outcome, "F", argument);
+            sendFailed(outcome, "F");
             frequencySet(outcome, client);
         });
     });
@@ -708,12 +709,14 @@ void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const QPointer
     RigAnswer answer;
     std::exception_ptr error;
     StatusFields applied;
+    const int32_t target = m_radio.vfoFrequency;
     try {
         applied = applyStatus(outcome.reply.left(255));
     } catch (...) {
         // The line is not redrawn, as for any handler that meets a malformed reply.
         error = std::current_exception();
     }
+    keepTuningTarget(target);
     RigResult result = RigResult::Ok;
     // Loggers must learn when the rig did not follow.
     if (error)
@@ -731,4 +734,27 @@ void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const QPointer
         answerClient(client, answer);
     if (error)
         std::rethrow_exception(error);
+}
+
+void EncoderSession::queueTuning()
+{
+    const QByteArray argument = QByteArray::number(m_radio.vfoFrequency);
+    if (m_tuning && m_queue.retarget(*m_tuning, argument))
+        return;
+    m_tuning = m_queue.enqueue("F", argument, [this](const ExchangeOutcome &outcome) {
+        guarded([&] {
+            sendFailed(outcome, "F");
+            const int32_t target = m_radio.vfoFrequency;
+            applyStatus(outcome.reply);
+            // The line shows what the encoder answered; the state keeps a later notch's target.
+            showVfo(m_radio.vfoFrequency);
+            keepTuningTarget(target);
+        });
+    });
+}
+
+void EncoderSession::keepTuningTarget(int32_t target)
+{
+    if (m_tuning && m_queue.waiting(*m_tuning))
+        m_radio.vfoFrequency = target;
 }

@@ -212,8 +212,13 @@ private:
     void pollReplied(const ExchangeOutcome &outcome);
     // A queued exchange's frame that did not go out: a port that went away starts the wait for it, any other
     // failure is told in the status line. False when the frame was written.
-    bool sendFailed(const ExchangeOutcome &outcome, const QByteArray &command, const QByteArray &argument);
+    bool sendFailed(const ExchangeOutcome &outcome, const QByteArray &command);
     void frequencySet(const ExchangeOutcome &outcome, const QPointer<QTcpSocket> &client);
+    // The VFO's "F" for a wheel notch or a step; later notches change the target of one still queued.
+    void queueTuning();
+    // While a tuning frame waits in the queue the VFO keeps the frequency it is about to set, so that an
+    // earlier reply cannot move the next notch's starting point.
+    void keepTuningTarget(int32_t target);
     void serveClient(QTcpSocket *client, const QByteArray &message);
     void answerClient(QTcpSocket *client, const RigAnswer &answer);
     // The port's device is gone: close it, stop polling, wait for it to come back.
@@ -267,6 +272,9 @@ private:
         QList<QByteArray> messages;
     };
     std::unordered_map<QTcpSocket *, ClientBacklog> m_clientBacklogs;
+
+    // The last tuning frame queued, while it may still wait in the queue.
+    std::optional<ExchangeQueue::Id> m_tuning;
 
     bool m_unplugged = false;
     int m_silentPolls = 0;

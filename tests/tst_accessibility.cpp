@@ -173,6 +173,8 @@ void TestAccessibility::changesRaiseEvents()
     f.w->vfoLine()->setFocus();
     QTest::keyClick(f.w->vfoLine(), Qt::Key_Up);
     QCOMPARE(f.session().radio().vfoFrequency, 7075000);
+    // The line follows the encoder's answer.
+    QVERIFY(f.settle());
     QVERIFY(log.has(f.w->vfoLine(), QAccessible::NameChanged));
 
     // The cursor moved: the description names the new digit.

@@ -138,8 +138,8 @@ void TestExchangeQueue::outcomes_data()
     QTest::addColumn<bool>("unplug");
     QTest::addColumn<ExchangeOutcome>("expected");
     QTest::newRow("answered") << EncoderFaults{} << false << ExchangeOutcome{true, false, kStatus};
-    QTest::newRow("silent: written, no reply") << EncoderFaults{.silent = true} << false
-                                               << ExchangeOutcome{true, false, {}};
+    QTest::newRow("silent: written, no reply")
+        << EncoderFaults{.silent = true} << false << ExchangeOutcome{true, false, {}};
     QTest::newRow("unplugged") << EncoderFaults{} << true << ExchangeOutcome{false, true, {}};
 }
 

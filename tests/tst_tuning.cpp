@@ -94,7 +94,8 @@ private slots:
     void vfoDoubleClickCopiesTheChannel_data();
     void vfoDoubleClickCopiesTheChannel();
     void memoryDoubleClickStoresTheVfo();
-    void silentEncoderEachNotchOneExchange();
+    void silentEncoderNotchesChangeTheQueuedFrame();
+    void fastSpinOnASlowEncoder();
     void unreadableReplyEndsTheHandler();
     void arrowKeysAreWheelNotches_data();
     void arrowKeysAreWheelNotches();
@@ -223,8 +224,10 @@ void TestTuning::wheel_data()
                                     << 12;
     QTest::newRow("hundreds of hertz down")
         << "vfo" << 0 << w << 580 << -1 << f0 << 12 << 5000 << F{"F14073900\r"} << 14073900 << 12;
-    QTest::newRow("three notches on the kilohertz") << "vfo" << 0 << w << 494 << 3 << f0 << 12 << 5000
-                                                    << F{"F14075000\r", "F14076000\r", "F14077000\r"} << 14077000 << 12;
+    // A flick's notches that come in one event: the first goes out, the others change the target of the one
+    // behind it.
+    QTest::newRow("three notches on the kilohertz")
+        << "vfo" << 0 << w << 494 << 3 << f0 << 12 << 5000 << F{"F14075000\r", "F14077000\r"} << 14077000 << 12;
     QTest::newRow("step zone up adds the step")
         << "vfo" << 0 << w << 236 << 1 << f0 << 12 << 5000 << F{"F14079000\r"} << 14079000 << 12;
     QTest::newRow("step zone down subtracts the step")
@@ -342,6 +345,7 @@ void TestTuning::wheel()
     }
 
     const bool handled = Wheel(target, x, 20, notches);
+    QVERIFY(f->settle());
 
     QCOMPARE(handled, !frames.isEmpty());
     QCOMPARE(w->session().radio().vfoFrequency, vfoAfter);
@@ -516,7 +520,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
 }
 
-void TestTuning::silentEncoderEachNotchOneExchange()
+void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
 {
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
@@ -527,9 +531,11 @@ void TestTuning::silentEncoderEachNotchOneExchange()
     silent.silent = true;
     f->sim.setFaults(silent);
 
-    // Each notch waits out its own reply; the line shows the program's own value.
+    // The first notch's frame waits for its reply; the notches after it change the target of the one frame
+    // behind it. The line shows the program's own value.
     QVERIFY(Wheel(w->vfoLine(), 494, 20, 3));
-    QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14076000\r", "F14077000\r"}));
+    QVERIFY(f->settle());
+    QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14077000\r"}));
     QCOMPARE(w->session().radio().vfoFrequency, 14077000);
     QCOMPARE(w->vfoLine()->text(), vfoLine(14077000));
 
@@ -539,6 +545,40 @@ void TestTuning::silentEncoderEachNotchOneExchange()
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
     QCOMPARE(w->session().radio().memoryNumber, 121);
     QCOMPARE(w->memoryLine()->text(), memoryLine(121, kChannelFrequency));
+}
+
+void TestTuning::fastSpinOnASlowEncoder()
+{
+    MainWindow *w = f->w.get();
+    setLineWidth(kDesignWidth);
+    setState(0, 14074000, 12, kChannelFrequency, 5000);
+    if (QTest::currentTestFailed())
+        return;
+    // The encoder answers each frame 150 ms late; the hand turns ten notches, one every 20 ms.
+    EncoderFaults slow;
+    slow.replyDelayMs = 150;
+    f->sim.setFaults(slow);
+    for (int notch = 0; notch < 10; ++notch) {
+        QVERIFY(Wheel(w->vfoLine(), 494, 20, 1));
+        QTest::qWait(20);
+    }
+    QVERIFY(f->settle());
+    // One frame per reply, the last with the latest frequency: no notch is lost, none queues up.
+    const QList<QByteArray> frames = f->sim.frames();
+    QVERIFY2(frames.size() < 10, qPrintable(QString::number(frames.size())));
+    QCOMPARE(frames.last(), QByteArray("F14084000\r"));
+    QCOMPARE(w->session().radio().vfoFrequency, 14084000);
+    QCOMPARE(w->vfoLine()->text(), vfoLine(14084000));
+
+    // An encoder that answers at once keeps up with a hand that lets each notch's answer come: one frame per
+    // notch, as the wheel table shows for each zone.
+    f->sim.setFaults(EncoderFaults());
+    f->sim.clearReceived();
+    for (int notch = 0; notch < 3; ++notch) {
+        QVERIFY(Wheel(w->vfoLine(), 494, 20, -1));
+        QVERIFY(f->settle());
+    }
+    QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14083000\r", "F14082000\r", "F14081000\r"}));
 }
 
 void TestTuning::unreadableReplyEndsTheHandler()
@@ -554,8 +594,9 @@ void TestTuning::unreadableReplyEndsTheHandler()
     f->seams.boxes.clear();
     w->vfoLine()->setText(kSentinel);
 
-    // The error report takes over: no redraw, and the notch stays unhandled.
-    QVERIFY(!Wheel(w->vfoLine(), 494, 20, 1));
+    // The notch is taken; when its reply comes, the error report takes over and the line is not redrawn.
+    QVERIFY(Wheel(w->vfoLine(), 494, 20, 1));
+    QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
     QCOMPARE(f->seams.texts("error").size(), 1);
     QCOMPARE(w->vfoLine()->text(), kSentinel);
@@ -622,6 +663,7 @@ void TestTuning::arrowKeysAreWheelNotches()
     }
     // Through the window, as the window system delivers keys.
     QTest::keyClick(w->windowHandle(), Qt::Key(key));
+    QVERIFY(f->settle());
 
     if (frame.isEmpty()) {
         verifyNothingSent();

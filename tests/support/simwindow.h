@@ -85,6 +85,12 @@ public:
         return session().radio().connected && !w->menus().connectEncoder->isEnabled();
     }
 
+    // Runs the event loop until every exchange in the queue has completed (a wheel notch's, a client's).
+    [[nodiscard]] bool settle(int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor([this] { return session().exchanges().idle(); }, timeoutMs);
+    }
+
     QList<QByteArray> framesSinceClear() const { return sim.frames(); }
     EncoderSession &session() const { return w->session(); }
 
