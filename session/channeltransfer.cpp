@@ -65,6 +65,8 @@ struct TransferOutcome {
 // How often a channel is asked for before it counts as missing, and how many missing channels the box names.
 constexpr int kChannelReadAttempts = 2;
 constexpr qsizetype kMissingChannelsNamed = 10;
+// How long "Channels file ... written." stays in the status line before the encoder's identity returns.
+constexpr int kFileWrittenShownMs = 1000;
 
 QString backupStoppedText(const QString &path)
 {
@@ -239,8 +241,7 @@ void EncoderSession::backupChannels()
         setStatusText(backupStoppedText(path));
     if (outcome.end != TransferEnd::Completed)
         return;
-    showStatusFor(channelsFileWrittenText(path), 1000);
-    setStatusText(connectedStatusText());
+    showStatusFor(channelsFileWrittenText(path), kFileWrittenShownMs, connectedStatusText());
 }
 
 void EncoderSession::restoreChannels()
@@ -274,8 +275,7 @@ void EncoderSession::restoreChannels()
         setStatusText(restoreStoppedText(outcome.done));
     if (outcome.end != TransferEnd::Completed)
         return;
-    showStatusFor(channelsFileWrittenText(path), 1000);
-    setStatusText(connectedStatusText());
+    showStatusFor(channelsFileWrittenText(path), kFileWrittenShownMs, connectedStatusText());
 }
 
 bool EncoderSession::stopTransferForExit()

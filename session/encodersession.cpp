@@ -23,6 +23,9 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent
     m_pollTimer.setInterval(kPollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { guarded([this] { pollStatus(); }); });
 
+    m_statusMessageTimer.setSingleShot(true);
+    connect(&m_statusMessageTimer, &QTimer::timeout, this, [this] { guarded([this] { statusMessageEnded(); }); });
+
     m_replugTimer.setObjectName(QStringLiteral("replugTimer"));
     connect(&m_replugTimer, &QTimer::timeout, this, [this] { guarded([this] { tryReplug(); }); });
 
@@ -57,17 +60,23 @@ void EncoderSession::setStatusText(const QString &text)
     emit statusTextChanged(text);
 }
 
-void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds)
+void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds, const std::optional<QString> &then)
 {
-    const QString previous = m_statusText;
+    // A message over a message puts back what was there before the first.
+    if (!m_statusMessageTimer.isActive())
+        m_textAfterMessage = m_statusText;
+    if (then)
+        m_textAfterMessage = *then;
     setStatusText(message);
-    // Let the new text be painted; whatever else is pending runs here too.
-    QCoreApplication::processEvents();
-    emit statusMustShow();
-    // The wait blocks on purpose: nothing else is handled until the message has been seen.
-    if (milliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    setStatusText(previous);
+    m_statusMessage = message;
+    m_statusMessageTimer.start(std::max(0, milliseconds));
+}
+
+void EncoderSession::statusMessageEnded()
+{
+    // A newer text (an unplugged encoder, a client's unknown command) stays: it is the latest news.
+    if (m_statusText == m_statusMessage)
+        setStatusText(m_textAfterMessage);
 }
 
 QString EncoderSession::identityText() const
@@ -267,7 +276,10 @@ void EncoderSession::initialize()
 
     const QByteArray identity = reply.mid(4);
     if (!identity.contains("KV284")) {
-        showStatusFor(tr("This is not a KV284 encoder. It says: %1").arg(QString::fromUtf8(identity)), 3000);
+        // The operator reads why before the program ends.
+        setStatusText(tr("This is not a KV284 encoder. It says: %1").arg(QString::fromUtf8(identity)));
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kForeignEncoderShownMs));
         endProgram();
     }
     m_radio.encoderId = identity;

@@ -72,9 +72,9 @@ public:
     // The status line's text.
     QString statusText() const { return m_statusText; }
     void setStatusText(const QString &text) override;
-    // Shows message at once, waits the time (nothing else is handled meanwhile), then puts the earlier text
-    // back.
-    void showStatusFor(const QString &message, int32_t milliseconds);
+    // Shows message at once and, once the time is up, puts back the earlier text (or then, when given),
+    // unless another text has replaced the message meanwhile. Returns at once.
+    void showStatusFor(const QString &message, int32_t milliseconds, const std::optional<QString> &then = {});
     // The identity after a connection, and why the server is not listening when it is not.
     QString connectedStatusText() const;
     // "Found: " and the encoder's own words.
@@ -125,6 +125,8 @@ public:
     static constexpr int kReplugRetryMs = 3000;
     // A device that fails identification is tried again after a wait that doubles each time, up to this.
     static constexpr int kReplugLongestWaitMs = 60000;
+    // How long the reason stays in view before a foreign encoder ends the program.
+    static constexpr int kForeignEncoderShownMs = 3000;
     // The board restarts when its port is opened and takes this long before it listens.
     static constexpr int kRestartWaitMs = 1500;
 
@@ -185,8 +187,6 @@ public:
 
 signals:
     void statusTextChanged(const QString &text);
-    // The status line must be painted now: the thread is about to wait.
-    void statusMustShow();
     void vfoLineChanged(const QString &text);
     void memoryLineChanged(const QString &text);
     // 0: VFO mode, 1: memory mode.
@@ -236,6 +236,7 @@ private:
     void setMarks(const OptionMarks &marks);
     void setClientCount(int count);
     void addressAccepted();
+    void statusMessageEnded();
 
     void clientAccepted(QTcpSocket *client);
     void clientDisconnected(QTcpSocket *client);
@@ -252,6 +253,10 @@ private:
     RigServer m_server;
     OptionMarks m_marks;
     QString m_statusText;
+    // A timed message in the status line, and what follows it.
+    QTimer m_statusMessageTimer;
+    QString m_statusMessage;
+    QString m_textAfterMessage;
     std::function<PortChoice(const QByteArray &)> m_askForPort;
     // The port given for this run; empty when none was, or once the operator has chosen one.
     QByteArray m_portForThisRun;

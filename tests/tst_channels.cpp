@@ -328,6 +328,8 @@ void TestChannels::backupMatchesTheBoard()
     StatusTrail trail(w());
     session().backupChannels();
     session().pollTimer().stop();
+    // "written" for a second, then the identity again.
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
     QCOMPARE(FileBytes(file), expectedBackup(Board()));
     QList<QByteArray> frames = framesThenMarker();
@@ -344,9 +346,9 @@ void TestChannels::backupMatchesTheBoard()
     QStringList expected;
     for (int channel = 0; channel < 1000; ++channel)
         expected << QStringLiteral("Writing channel #%1 to file ").arg(channel) + file;
-    expected << "Channels file " + file + " written.";
+    expected << "Channels file " + file + " written." << session().identityText();
     QCOMPARE(trail.texts, expected);
-    QCOMPARE(session().statusText(), session().identityText());
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 }
 
 void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
@@ -369,7 +371,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
                          "out.\n\nSave this backup as " +
                          file + "?|Discard|Save"});
     QCOMPARE(FileBytes(file), expectedBackup(Board(), {7}));
-    QCOMPARE(session().statusText(), session().identityText());
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
     // The file back into an erased board, which then restarts from its EEPROM file.
     const QString eeprom = m_eepromDir.filePath("eeprom.txt");
@@ -421,8 +423,10 @@ void TestChannels::backupWithMissingChannels()
     QCOMPARE(m_f->seams.boxes.last().caption, QStringLiteral("Incomplete backup"));
     QCOMPARE(FileBytes(file), replace ? expectedBackup(Board(), {5, 6, 700}) : older);
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
-    QCOMPARE(session().statusText(), replace ? session().identityText()
-                                             : "Incomplete backup discarded, channels file " + file + " not changed.");
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(),
+                              replace ? session().identityText()
+                                      : "Incomplete backup discarded, channels file " + file + " not changed.",
+                              5000);
     const QList<QByteArray> frames = framesThenMarker();
     for (const char *twice : {"M5-\r", "M6-\r", "M12-\r", "M700-\r"})
         QCOMPARE(frames.count(twice), 2);
@@ -475,7 +479,7 @@ void TestChannels::restoreLineEnds()
     for (const QByteArray &frame : frames)
         QCOMPARE(board.channels[frame.mid(1, 3).toInt()], frame.mid(5, 8).toInt());
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(session().statusText(), session().identityText());
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 }
 
 void TestChannels::restoreStatusTexts()
@@ -485,6 +489,7 @@ void TestChannels::restoreStatusTexts()
     m_f->seams.openFileNames << file;
     StatusTrail trail(w());
     session().restoreChannels();
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
     QCOMPARE(trail.texts, (QStringList{
                               "Reading channel #012 from file " + file,
                               "Writing channel #012 to encoder",
@@ -495,8 +500,9 @@ void TestChannels::restoreStatusTexts()
                               "Reading channel #ab from file " + file,
                               "Writing channel #ab to encoder",
                               "Channels file " + file + " written.",
+                              session().identityText(),
                           }));
-    QCOMPARE(session().statusText(), session().identityText());
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("open"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter filename to restore:"));
@@ -516,7 +522,7 @@ void TestChannels::restoreSendsOddBytesUnchanged()
     QCOMPARE(frames[1], "W" + longest + "\r");
     QCOMPARE(frames[2], QByteArray("W7\r"));
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(session().statusText(), session().identityText());
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 }
 
 void TestChannels::cancelledDialogTouchesNothing_data()
@@ -708,7 +714,7 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QCOMPARE(barText, QStringLiteral("%1 / %2").arg(done).arg(count));
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QVERIFY(session().radio().connected);
-    QCOMPARE(session().statusText(), session().identityText());
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
     QCOMPARE(Items(w()), kConnectedItems);
     QVERIFY(!Progress(w())->isVisible());

@@ -32,6 +32,7 @@ private slots:
     void displayModeColours();
     void redrawUsesTheActiveOptions();
     void timedStatusMessageRestoresWhatItFound();
+    void timedStatusMessageKeepsANewerText();
     void timedStatusMessageZeroShowsForOnePass();
     void clickThenDoubleClickReachTheLine();
     void wheelNotchesAccumulate();
@@ -258,28 +259,37 @@ void TestMainWindow::timedStatusMessageRestoresWhatItFound()
 {
     EncoderSession &session = m_w->session();
     session.setStatusText(QStringLiteral("Found: KV284"));
-    // A handler that runs during the message's event processing writes its own text.
-    QTimer::singleShot(0, m_w,
-                       [&session] { session.setStatusText(QStringLiteral("Remote command not recognized: x")); });
     QElapsedTimer t;
     t.start();
-    QString shown;
-    QTimer::singleShot(0, m_w, [&session, &shown] { shown = session.statusText(); });
+    // Shown at once; the call returns without waiting.
     session.showStatusFor(QStringLiteral("Options saved to EEPROM"), 150);
-    QVERIFY(t.elapsed() >= 150);
-    QCOMPARE(session.statusText(), QStringLiteral("Found: KV284"));
-    QVERIFY(!shown.isEmpty());
+    QCOMPARE(session.statusText(), QStringLiteral("Options saved to EEPROM"));
+    QTRY_COMPARE_WITH_TIMEOUT(session.statusText(), QStringLiteral("Found: KV284"), 5000);
+    QVERIFY2(t.elapsed() >= 150, qPrintable(QString::number(t.elapsed())));
+    // A message over a message puts back what was there before the first.
+    session.showStatusFor(QStringLiteral("first"), 100);
+    session.showStatusFor(QStringLiteral("second"), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(session.statusText(), QStringLiteral("Found: KV284"), 5000);
+}
+
+void TestMainWindow::timedStatusMessageKeepsANewerText()
+{
+    EncoderSession &session = m_w->session();
+    session.setStatusText(QStringLiteral("Found: KV284"));
+    session.showStatusFor(QStringLiteral("Options saved to EEPROM"), 100);
+    // A text written while the message shows is the latest news: the message's end leaves it.
+    session.setStatusText(QStringLiteral("Remote command not recognized: x"));
+    QTest::qWait(300);
+    QCOMPARE(session.statusText(), QStringLiteral("Remote command not recognized: x"));
 }
 
 void TestMainWindow::timedStatusMessageZeroShowsForOnePass()
 {
     EncoderSession &session = m_w->session();
     session.setStatusText(QStringLiteral("before"));
-    QString seen;
-    QTimer::singleShot(0, m_w, [&session, &seen] { seen = session.statusText(); });
     session.showStatusFor(QStringLiteral("flash"), 0);
-    QCOMPARE(seen, QStringLiteral("flash"));
-    QCOMPARE(session.statusText(), QStringLiteral("before"));
+    QCOMPARE(session.statusText(), QStringLiteral("flash"));
+    QTRY_COMPARE_WITH_TIMEOUT(session.statusText(), QStringLiteral("before"), 5000);
 }
 
 void TestMainWindow::clickThenDoubleClickReachTheLine()

@@ -413,13 +413,12 @@ void TestOptions::saveToEeprom()
     board.vfoFrequency = 14074000;
     m_f->sim.setMemory(board);
 
-    QString shown;
-    QTimer::singleShot(0, &w(), [&] { shown = session().statusText(); });
     menus().saveOptionsToEeprom->trigger();
 
     QCOMPARE(m_f->sim.frames(), frames);
-    QCOMPARE(shown, QStringLiteral("Options saved to EEPROM"));
-    QCOMPARE(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    // For a second, then the text it replaced.
+    QCOMPARE(session().statusText(), QStringLiteral("Options saved to EEPROM"));
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
     const EncoderMemory stored = m_f->sim.memory();
     QCOMPARE(stored.usaFormat, usa);
     QCOMPARE(stored.zeroSuppression, zeros);
@@ -452,12 +451,10 @@ void TestOptions::initEepromNoThenYes()
 
     m_f->sim.clearReceived();
     m_f->seams.yesNoStopAnswers = {true};
-    QString shown;
-    QTimer::singleShot(0, &w(), [&] { shown = session().statusText(); });
     menus().initEeprom->trigger();
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
-    QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
-    QCOMPARE(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
     QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::kEmptyChannel);
     QCOMPARE(radio().memoryNumber, 0);
     QCOMPARE(radio().memoryMode, 1);
@@ -473,12 +470,10 @@ void TestOptions::initEepromWithSilentEncoderGoesOn()
     silent.silent = true;
     m_f->sim.setFaults(silent);
     m_f->seams.yesNoStopAnswers = {true};
-    QString shown;
-    QTimer::singleShot(0, &w(), [&] { shown = session().statusText(); });
     menus().initEeprom->trigger();
     QVERIFY(m_f->sim.waitForFrames(2, 10s));
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
-    QCOMPARE(shown, QStringLiteral("EEPROM initialized"));
+    QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
     QCOMPARE(radio().memoryNumber, 0);
     // Without an answer the channel's frequency is the last one known.
     QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000: 14.074,000"));
@@ -511,7 +506,7 @@ void TestOptions::eepromCommandsWithPollingOn()
     QTRY_VERIFY_WITH_TIMEOUT(w().vfoLine()->text().endsWith(QStringLiteral("3.573,000")), 5000);
     if (erase)
         QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
-    QCOMPARE(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
     session().pollTimer().stop();
 }
 

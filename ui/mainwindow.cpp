@@ -401,7 +401,6 @@ void MainWindow::connectSession()
 {
     EncoderSession *s = m_session.get();
     connect(s, &EncoderSession::statusTextChanged, m_statusLine, &QLabel::setText);
-    connect(s, &EncoderSession::statusMustShow, m_statusLine, [this] { m_statusLine->repaint(); });
     connect(s, &EncoderSession::vfoLineChanged, m_vfoLine, &QLabel::setText);
     connect(s, &EncoderSession::memoryLineChanged, m_memoryLine, &QLabel::setText);
     // A screen reader hears the lines as their values in words; a change of value is a change of name.
