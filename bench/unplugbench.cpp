@@ -67,28 +67,8 @@ bool serveUntil(const std::function<bool()> &done, Clock::duration limit)
     return true;
 }
 
-// The get_freq round trips of one client asking at a steady pace while this thread serves the program.
-std::vector<double> askAtPace(RigClient &client, bool *failed)
-{
-    std::vector<double> latencies;
-    runClients(1, [&](int) {
-        auto next = Clock::now();
-        const auto end = next + kAskTime;
-        for (; next < end; next += kAskInterval) {
-            std::this_thread::sleep_until(next);
-            const auto start = Clock::now();
-            if (!client.ask("f\n", 1)) {
-                *failed = true;
-                return;
-            }
-            latencies.push_back(millisecondsBetween(start, Clock::now()));
-        }
-    });
-    std::sort(latencies.begin(), latencies.end());
-    return latencies;
-}
-
-// The same while other clients send set_freq after set_freq, each waiting for the encoder's answer.
+// The get_freq round trips of one client asking at a steady pace, while the other clients send set_freq after
+// set_freq, each waiting for the encoder's answer, and this thread serves the program.
 std::vector<double> askWhileOthersSet(RigClient &asker, std::vector<std::unique_ptr<RigClient>> &setters, bool *failed)
 {
     std::vector<double> latencies;
@@ -114,6 +94,13 @@ std::vector<double> askWhileOthersSet(RigClient &asker, std::vector<std::unique_
     });
     std::sort(latencies.begin(), latencies.end());
     return latencies;
+}
+
+// The get_freq round trips of one client asking at a steady pace while this thread serves the program.
+std::vector<double> askAtPace(RigClient &client, bool *failed)
+{
+    std::vector<std::unique_ptr<RigClient>> none;
+    return askWhileOthersSet(client, none, failed);
 }
 
 void addLatencies(BenchTable &table, const QString &state, const std::vector<double> &sorted, bool failed)

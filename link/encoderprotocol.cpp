@@ -38,22 +38,21 @@ ReplyCollector::ReplyCollector(std::chrono::milliseconds lineLimit, Clock::time_
 
 void ReplyCollector::take(char byte, Clock::time_point now)
 {
-    if (done())
-        return;
-    m_lines[m_line].append(byte);
-    if (byte == '\n')
-        endLine(now);
-    else if (now >= m_deadline)
-        // A line that keeps receiving bytes without a line feed still ends at its limit.
-        endLine(now);
+    // A line that keeps receiving bytes without a line feed still ends at its limit.
+    append(byte, now, now >= m_deadline);
 }
 
 void ReplyCollector::takeWaiting(char byte, Clock::time_point now)
 {
+    append(byte, now, false);
+}
+
+void ReplyCollector::append(char byte, Clock::time_point now, bool limitReached)
+{
     if (done())
         return;
     m_lines[m_line].append(byte);
-    if (byte == '\n')
+    if (byte == '\n' || limitReached)
         endLine(now);
 }
 

@@ -58,6 +58,7 @@ public:
     QByteArray reply() const;
 
 private:
+    void append(char byte, Clock::time_point now, bool limitReached);
     void endLine(Clock::time_point now);
 
     std::chrono::milliseconds m_lineLimit;

@@ -120,5 +120,5 @@ void ExchangeQueue::abandon()
         ended.push_back(std::move(exchange));
     m_waiting.clear();
     for (const Exchange &exchange : ended)
-        exchange.done({exchange.written, true, {}, exchange.argument});
+        exchange.done({exchange.written, false, {}, exchange.argument, true});
 }

@@ -19,6 +19,8 @@ struct ExchangeOutcome {
     QByteArray reply;
     // The argument the frame went out with (the latest, for an exchange that was retargeted).
     QByteArray argument = {};
+    // The program closed the port before the exchange completed (abandon): nothing is known of the device.
+    bool cancelled = false;
 };
 
 // The exchanges with the encoder, one at a time and in the order asked: each frame is sent when the one
@@ -48,7 +50,7 @@ public:
     // Completes what is under way and everything queued now, waiting for each reply in turn: the way in for
     // a caller that waits for its own exchange.
     void finishAll();
-    // Closes the port: every exchange not yet completed ends at once, in order, as one whose port went away.
+    // Closes the port: every exchange not yet completed ends at once, in order, as cancelled.
     void abandon();
 
 private:

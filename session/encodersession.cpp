@@ -338,12 +338,17 @@ void EncoderSession::exitProgram()
 
 void EncoderSession::pollStatus()
 {
-    // A tick while another exchange is under way or waits starts nothing: the status comes with the next.
-    if (!m_queue.idle() || m_unplugged || !m_link.isOpen())
+    // A tick while the last poll is still queued or awaits its reply starts nothing. Behind other exchanges
+    // (a stream of clients' set_freq) the poll still takes its turn.
+    if (m_pollPending || m_unplugged || !m_link.isOpen())
         return;
+    m_pollPending = true;
     // The window goes on while the reply comes.
     m_queue.enqueue("S", QByteArray(), [this](const ExchangeOutcome &outcome) {
+        m_pollPending = false;
         guarded([&] {
+            if (outcome.cancelled)
+                return;
             sendFailed(outcome, "S");
             pollReplied(outcome);
         });
@@ -440,7 +445,7 @@ void EncoderSession::replugIdentify(int attempt, int generation)
 {
     m_queue.enqueue("R", QByteArray(), [this, attempt, generation](const ExchangeOutcome &outcome) {
         guarded([&] {
-            if (generation != m_replugGeneration)
+            if (generation != m_replugGeneration || outcome.cancelled)
                 return;
             if (!outcome.written) {
                 replugFailed();
@@ -466,7 +471,7 @@ void EncoderSession::replugStatus(int generation)
 {
     m_queue.enqueue("S", QByteArray(), [this, generation](const ExchangeOutcome &outcome) {
         guarded([&] {
-            if (generation != m_replugGeneration)
+            if (generation != m_replugGeneration || outcome.cancelled)
                 return;
             if (!outcome.written || outcome.portGone) {
                 replugFailed();
@@ -707,6 +712,12 @@ RigResult EncoderSession::setFrequency(int32_t hz)
     // The client is answered when the exchange has completed; every other client is answered meanwhile.
     m_queue.enqueue("F", argument, [this, client](const ExchangeOutcome &outcome) {
         guarded([&] {
+            // The port closed under it (Disconnect, an unplug found by another exchange): nothing follows.
+            if (outcome.cancelled) {
+                if (client)
+                    answerClient(client, RigAnswer{{reportLine(RigResult::IoError)}});
+                return;
+            }
             sendFailed(outcome, "F");
             frequencySet(outcome, client);
         });
@@ -755,6 +766,8 @@ void EncoderSession::queueTuning()
         return;
     m_tuning = m_queue.enqueue("F", argument, [this](const ExchangeOutcome &outcome) {
         guarded([&] {
+            if (outcome.cancelled)
+                return;
             sendFailed(outcome, "F");
             const int32_t target = m_radio.vfoFrequency;
             applyStatus(outcome.reply);

@@ -281,6 +281,8 @@ private:
     // The last tuning frame queued, while it may still wait in the queue.
     std::optional<ExchangeQueue::Id> m_tuning;
 
+    // A poll's "S" is queued or awaits its reply.
+    bool m_pollPending = false;
     bool m_unplugged = false;
     int m_silentPolls = 0;
     QTimer m_replugTimer;

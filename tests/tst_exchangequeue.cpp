@@ -170,12 +170,13 @@ void TestExchangeQueue::abandonEndsEveryExchange()
     m_queue->enqueue("S", {}, record("S"));
     QVERIFY(m_sim->waitForFrames(1, 5s));
     m_queue->abandon();
-    // At once and in order: the one in flight as written, the one behind it as never sent.
+    // At once and in order, as cancelled: the one in flight as written, the one behind it as never sent.
     QCOMPARE(m_completions.size(), size_t(2));
     QCOMPARE(m_completions[0].name, QByteArray("F"));
-    QVERIFY(m_completions[0].outcome.written && m_completions[0].outcome.portGone);
+    QVERIFY(m_completions[0].outcome.written && m_completions[0].outcome.cancelled);
     QCOMPARE(m_completions[1].name, QByteArray("S"));
-    QVERIFY(!m_completions[1].outcome.written && m_completions[1].outcome.portGone);
+    QVERIFY(!m_completions[1].outcome.written && m_completions[1].outcome.cancelled);
+    QVERIFY(!m_completions[0].outcome.portGone && !m_completions[1].outcome.portGone);
     QVERIFY(m_queue->idle());
     QVERIFY(!m_link->isOpen());
     // The silent reply's time passing changes nothing afterwards.

@@ -252,6 +252,7 @@ private slots:
     void unplugDuringSetFreq();
     void replugIsTakenBackByItself();
     void anotherDeviceAtThePortIsLeftAlone();
+    void disconnectWhileSetFreqWaits();
     void silentEncoderIsNamed();
     void clickWhilePollReplyIsPendingWaitsForIt();
     void unplugWhilePollReplyIsAwaited();
@@ -380,6 +381,30 @@ void TestFaults::anotherDeviceAtThePortIsLeftAlone()
     QVERIFY2(asked[2] - asked[1] >= 2 * EncoderSession::kReplugRetryMs,
              qPrintable(QString::number(asked[2] - asked[1])));
     f.session().disconnectEncoder();
+}
+
+void TestFaults::disconnectWhileSetFreqWaits()
+{
+    FaultWindow f;
+    QVERIFY(f.connectByLink());
+    Client c(f.port);
+    QVERIFY(c.ok);
+    EncoderFaults silent;
+    silent.silent = true;
+    f.sim.setFaults(silent);
+    f.sim.clearReceived();
+    c.socket.write("F 7074000\n");
+    QTRY_VERIFY_WITH_TIMEOUT(f.sim.frames().contains("F7074000\r"), 10000);
+    // Encoder, Disconnect while the set_freq waits for its reply: the port closes and stays closed; nothing
+    // takes the closing for an unplugged encoder.
+    f.session().disconnectEncoder();
+    QVERIFY(!f.session().waitingForEncoder());
+    QVERIFY(!f.session().link().isOpen());
+    QVERIFY(f.session().exchanges().idle());
+    QTest::qWait(3 * EncoderSession::kReplugCheckMs);
+    QVERIFY(!f.session().link().isOpen());
+    QCOMPARE(f.session().statusText(), QString());
+    QVERIFY(f.seams.texts(QStringLiteral("error")).isEmpty());
 }
 
 void TestFaults::silentEncoderIsNamed()

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -344,12 +343,10 @@ void TestHelpWindows::browserFailureShowsInTheMainStatusLine()
     m_seams->openUrlSucceeds = false;
     m_w->menus().about->trigger();
     m_w->session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
-    // The timer runs in the one pass of event processing while the message is shown.
-    QString shown;
-    QTimer::singleShot(0, m_w, [&] { shown = m_w->session().statusText(); });
+    // Shown at once, for a second, then the text it replaced.
     about()->openLicence();
-    QCOMPARE(shown, QStringLiteral("Failed to call default browser"));
-    QCOMPARE(m_w->session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"));
+    QCOMPARE(m_w->session().statusText(), QStringLiteral("Failed to call default browser"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
     QCOMPARE(m_seams->openedUrls.size(), 1);
     QVERIFY(m_seams->boxes.isEmpty());
     QVERIFY(about()->isVisible());
