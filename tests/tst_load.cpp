@@ -8,6 +8,7 @@
 #include "dumpstate.h"
 #include "freeport.h"
 #include "rigserver.h"
+#include "serve.h"
 #include "simwindow.h"
 
 #include <QElapsedTimer>
@@ -255,7 +256,7 @@ struct LoadedWindow : SimWindow {
             });
         }
         // A client still waiting for an answer after the time-out ends at its receive time-out and says so.
-        if (!QTest::qWaitFor([&] { return finished == count; }, timeoutMs))
+        if (!serveUntil([&] { return finished == count; }, timeoutMs))
             qWarning("clients still running after %d ms", timeoutMs);
         for (std::thread &t : threads)
             t.join();
