@@ -129,12 +129,12 @@ void EncoderSession::eraseEeprom()
     if (!m_seams.askYesNoStop(nullptr, tr("ARE YOU SURE?"), tr("THIS WILL ERASE EEPROM CONTENT!!!")))
         return;
     sendCommand("EEE", QByteArray());
-    pauseFor(500ms);
+    pauseFor(kEepromWriteMs);
     readReply();
     showStatusFor(tr("EEPROM initialized"), 1000);
     m_radio.memoryNumber = 0;
     sendCommand("M", "0");
-    pauseFor(500ms);
+    pauseFor(kEepromWriteMs);
     applyStatus(readReply());
     redrawLines();
     showMode();
@@ -156,20 +156,23 @@ void EncoderSession::setProgrammableStep(int32_t step)
     applyStepRule(m_radio);
 }
 
+// The gestures on the display lines queue their exchange and return; the lines are drawn from the state as the
+// encoder's reply leaves it, from the event loop.
+
 void EncoderSession::selectVfo()
 {
     m_radio.memoryMode = 0;
     showMode();
-    exchange("F", QByteArray::number(m_radio.vfoFrequency));
-    redrawLines();
+    queueStatusExchange("F", QByteArray::number(m_radio.vfoFrequency), [this] { redrawLines(); });
 }
 
 void EncoderSession::copyMemoryToVfo()
 {
     // The channel's frequency goes out as it stands: an empty channel sends "F-1", which the encoder refuses.
-    exchange("F", QByteArray::number(m_radio.memoryFrequency));
-    showMode();
-    redrawLines();
+    queueStatusExchange("F", QByteArray::number(m_radio.memoryFrequency), [this] {
+        showMode();
+        redrawLines();
+    });
 }
 
 bool EncoderSession::tuneVfo(std::optional<int> zone, bool up)
@@ -179,7 +182,7 @@ bool EncoderSession::tuneVfo(std::optional<int> zone, bool up)
     m_radio.vfoFrequency = vfoWheel(m_radio.vfoFrequency, zone, up, m_radio.activeStep);
     // Sent also when no digit was under the pointer: the encoder then shows the frequency it already has. The
     // line follows the encoder's answer, from the event loop.
-    queueTuning();
+    queueTuning(TuningLine::Vfo);
     return true;
 }
 
@@ -191,31 +194,33 @@ void EncoderSession::goToFrequency(int32_t hz)
         showMode();
     }
     m_radio.vfoFrequency = hz;
-    exchange("F", QByteArray::number(hz));
-    redrawLines();
+    queueStatusExchange("F", QByteArray::number(hz), [this] { redrawLines(); });
 }
 
 void EncoderSession::selectMemory()
 {
     m_radio.memoryMode = 1;
     showMode();
-    exchange("M", QByteArray::number(m_radio.memoryNumber));
-    redrawLines();
+    queueStatusExchange("M", QByteArray::number(m_radio.memoryNumber), [this] { redrawLines(); });
 }
 
 void EncoderSession::storeVfoInMemory()
 {
-    sendCommand("W", QByteArray::number(m_radio.memoryNumber));
+    const QByteArray channel = QByteArray::number(m_radio.memoryNumber);
     // The encoder writes its EEPROM before it answers.
-    pauseFor(500ms);
-    applyStatus(readReply());
-    m_radio.memoryMode = 1;
-    // The encoder answers this "M" like any other; left unread, every later exchange would take the
-    // answer before its own, so its reply is read and dropped.
-    sendCommand("M", QByteArray::number(m_radio.memoryNumber));
-    readReply();
-    showMode();
-    redrawLines();
+    queueStatusExchange(
+        "W", channel, [this] { m_radio.memoryMode = 1; }, kEepromWriteMs);
+    // The encoder answers this "M" like any other; its reply is read and dropped, and the lines are drawn
+    // from the state the "W" left. Both are queued together, so that nothing comes between them.
+    m_queue.enqueue("M", channel, [this](const ExchangeOutcome &outcome) {
+        guarded([&] {
+            if (outcome.cancelled)
+                return;
+            sendFailed(outcome, "M");
+            showMode();
+            redrawLines();
+        });
+    });
 }
 
 bool EncoderSession::tuneMemory(std::optional<int> zone, bool up)
@@ -223,8 +228,7 @@ bool EncoderSession::tuneMemory(std::optional<int> zone, bool up)
     if (m_radio.memoryMode != 1)
         return false;
     m_radio.memoryNumber = memoryWheel(m_radio.memoryNumber, zone, up);
-    exchange("M", QByteArray::number(m_radio.memoryNumber));
-    showMemory(m_radio.memoryNumber, m_radio.memoryFrequency);
+    queueTuning(TuningLine::Memory);
     return true;
 }
 
@@ -235,6 +239,6 @@ bool EncoderSession::stepVfo(bool up)
         return false;
     // No mode test and no limit: the step moves the VFO wherever it is.
     m_radio.vfoFrequency = progStepWheel(m_radio.vfoFrequency, up, m_radio.activeStep);
-    queueTuning();
+    queueTuning(TuningLine::Vfo);
     return true;
 }

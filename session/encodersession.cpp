@@ -384,9 +384,9 @@ void EncoderSession::pollReplied(const ExchangeOutcome &outcome)
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
         setStatusText(connectedStatusText());
     }
-    const int32_t target = m_radio.vfoFrequency;
+    const TuningTargets targets = tuningTargets();
     applyStatus(reply);
-    keepTuningTarget(target);
+    keepTuningTargets(targets);
     showMode();
     redrawLines();
     if (m_radio.useEncoderConf)
@@ -732,14 +732,14 @@ void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const QPointer
     RigAnswer answer;
     std::exception_ptr error;
     StatusFields applied;
-    const int32_t target = m_radio.vfoFrequency;
+    const TuningTargets targets = tuningTargets();
     try {
         applied = applyStatus(outcome.reply.left(255));
     } catch (...) {
         // The line is not redrawn, as for any handler that meets a malformed reply.
         error = std::current_exception();
     }
-    keepTuningTarget(target);
+    keepTuningTargets(targets);
     RigResult result = RigResult::Ok;
     // Loggers must learn when the rig did not follow.
     if (error)
@@ -759,27 +759,53 @@ void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const QPointer
         std::rethrow_exception(error);
 }
 
-void EncoderSession::queueTuning()
+void EncoderSession::queueTuning(TuningLine line)
 {
-    const QByteArray argument = QByteArray::number(m_radio.vfoFrequency);
-    if (m_tuning && m_queue.retarget(*m_tuning, argument))
+    const bool vfo = line == TuningLine::Vfo;
+    const QByteArray command = vfo ? "F" : "M";
+    const QByteArray argument = QByteArray::number(vfo ? m_radio.vfoFrequency : m_radio.memoryNumber);
+    std::optional<ExchangeQueue::Id> &queued = vfo ? m_vfoTuning : m_channelTuning;
+    // Notches that come while the last one's frame still waits change its target instead of adding frames.
+    if (queued && m_queue.retarget(*queued, argument))
         return;
-    m_tuning = m_queue.enqueue("F", argument, [this](const ExchangeOutcome &outcome) {
-        guarded([&] {
-            if (outcome.cancelled)
-                return;
-            sendFailed(outcome, "F");
-            const int32_t target = m_radio.vfoFrequency;
-            applyStatus(outcome.reply);
-            // The line shows what the encoder answered; the state keeps a later notch's target.
+    queued = queueStatusExchange(command, argument, [this, vfo] {
+        // The line shows what the encoder answered; the state keeps a later notch's target.
+        if (vfo)
             showVfo(m_radio.vfoFrequency);
-            keepTuningTarget(target);
-        });
+        else
+            showMemory(m_radio.memoryNumber, m_radio.memoryFrequency);
     });
 }
 
-void EncoderSession::keepTuningTarget(int32_t target)
+ExchangeQueue::Id EncoderSession::queueStatusExchange(const QByteArray &command, const QByteArray &argument,
+                                                      std::function<void()> then, std::chrono::milliseconds pause)
 {
-    if (m_tuning && m_queue.waiting(*m_tuning))
-        m_radio.vfoFrequency = target;
+    return m_queue.enqueue(
+        command, argument,
+        [this, command, then = std::move(then)](const ExchangeOutcome &outcome) {
+            guarded([&] {
+                if (outcome.cancelled)
+                    return;
+                sendFailed(outcome, command);
+                const TuningTargets targets = tuningTargets();
+                applyStatus(outcome.reply);
+                if (then)
+                    then();
+                keepTuningTargets(targets);
+            });
+        },
+        pause);
+}
+
+EncoderSession::TuningTargets EncoderSession::tuningTargets() const
+{
+    return {m_radio.vfoFrequency, m_radio.memoryNumber};
+}
+
+void EncoderSession::keepTuningTargets(const TuningTargets &targets)
+{
+    if (m_vfoTuning && m_queue.waiting(*m_vfoTuning))
+        m_radio.vfoFrequency = targets.vfoFrequency;
+    if (m_channelTuning && m_queue.waiting(*m_channelTuning))
+        m_radio.memoryNumber = targets.memoryNumber;
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -125,6 +126,8 @@ public:
     static constexpr int kReplugRetryMs = 3000;
     // A device that fails identification is tried again after a wait that doubles each time, up to this.
     static constexpr int kReplugLongestWaitMs = 60000;
+    // The encoder writes its EEPROM (a channel, an erase) before it answers.
+    static constexpr std::chrono::milliseconds kEepromWriteMs{500};
     // How long the reason stays in view before a foreign encoder ends the program.
     static constexpr int kForeignEncoderShownMs = 3000;
     // The board restarts when its port is opened and takes this long before it listens.
@@ -214,11 +217,23 @@ private:
     // failure is told in the status line. False when the frame was written.
     bool sendFailed(const ExchangeOutcome &outcome, const QByteArray &command);
     void frequencySet(const ExchangeOutcome &outcome, const QPointer<QTcpSocket> &client);
-    // The VFO's "F" for a wheel notch or a step; later notches change the target of one still queued.
-    void queueTuning();
-    // While a tuning frame waits in the queue the VFO keeps the frequency it is about to set, so that an
-    // earlier reply cannot move the next notch's starting point.
-    void keepTuningTarget(int32_t target);
+    // The "F" of a notch or a step on the VFO line, the "M" of a notch on the memory line; later notches change
+    // the target of the one still queued.
+    enum class TuningLine { Vfo, Memory };
+    void queueTuning(TuningLine line);
+    // Queues an exchange whose reply is a status: when it completes, the reply goes into the state and then
+    // runs (the redraw). A reply that cannot be read ends it with the error report, without the redraw.
+    ExchangeQueue::Id queueStatusExchange(const QByteArray &command, const QByteArray &argument,
+                                          std::function<void()> then,
+                                          std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    // While a tuning frame waits in the queue the state keeps the frequency or channel it is about to set, so
+    // that an earlier reply cannot move the next notch's starting point.
+    struct TuningTargets {
+        int32_t vfoFrequency;
+        int32_t memoryNumber;
+    };
+    TuningTargets tuningTargets() const;
+    void keepTuningTargets(const TuningTargets &targets);
     void serveClient(QTcpSocket *client, const QByteArray &message);
     void answerClient(QTcpSocket *client, const RigAnswer &answer);
     // The port's device is gone: close it, stop polling, wait for it to come back.
@@ -278,8 +293,9 @@ private:
     };
     std::unordered_map<QTcpSocket *, ClientBacklog> m_clientBacklogs;
 
-    // The last tuning frame queued, while it may still wait in the queue.
-    std::optional<ExchangeQueue::Id> m_tuning;
+    // The last tuning frame of each line queued, while it may still wait in the queue.
+    std::optional<ExchangeQueue::Id> m_vfoTuning;
+    std::optional<ExchangeQueue::Id> m_channelTuning;
 
     // A poll's "S" is queued or awaits its reply.
     bool m_pollPending = false;

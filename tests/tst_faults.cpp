@@ -444,8 +444,9 @@ void TestFaults::clickWhilePollReplyIsPendingWaitsForIt()
     QVERIFY(f.session().link().replyPending());
     // A second tick while the reply is awaited starts nothing.
     f.session().pollStatus();
-    // The click's exchange first lets the poll finish: one command at a time, each answered before the next.
+    // The click's exchange waits behind the poll: one command at a time, each answered before the next.
     f.w->vfoLine()->clicked(0);
+    QVERIFY(f.settle());
     QVERIFY(!f.session().link().replyPending());
     QCOMPARE(f.sim.frames(), QList<QByteArray>({"S\r", tune}));
     // Nothing is left queued: the next exchange reads its own answer.

@@ -145,6 +145,8 @@ void TestTuning::init()
 
 void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step)
 {
+    // Whatever an earlier test queued has completed.
+    QVERIFY(f->settle());
     EncoderMemory m = f->sim.memory();
     m.memoryMode = mode == 1;
     m.vfoFrequency = vfo;
@@ -435,6 +437,7 @@ void TestTuning::clicksSelectTheMode()
         l->setText(kSentinel);
 
     Click(line == "vfo" ? w->vfoLine() : w->memoryLine(), 494);
+    QVERIFY(f->settle());
 
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
     QCOMPARE(w->session().radio().memoryMode, modeAfter);
@@ -477,6 +480,7 @@ void TestTuning::vfoDoubleClickCopiesTheChannel()
     w->progStepAnnunciator()->show();
 
     DoubleClick(target == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->progStepAnnunciator(), 20);
+    QVERIFY(f->settle());
 
     QCOMPARE(f->sim.frames(), frames);
     QCOMPARE(w->session().radio().vfoFrequency, vfoAfter);
@@ -500,11 +504,11 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     QElapsedTimer t;
     t.start();
     DoubleClick(w->memoryLine(), 300);
+    QVERIFY(f->settle());
     // The encoder is given its time to write the EEPROM before its answer is read.
-    QVERIFY(t.elapsed() >= 500);
+    QVERIFY2(t.elapsed() >= 500, qPrintable(QString::number(t.elapsed())));
 
     // The click's "M", then "W", then an "M" whose answer is read and dropped.
-    QVERIFY(f->sim.waitForFrames(3, 5s));
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M12\r", "W12\r", "M12\r"}));
     QCOMPARE(f->sim.memory().channels[12], 7100000);
     QCOMPARE(w->session().radio().memoryMode, 1);
@@ -516,6 +520,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     // Nothing is left queued: the next exchange reads its own answer, so a click on the VFO line right
     // after selects VFO mode and stays there (with the answer to "M" queued it would read memory mode).
     Click(w->vfoLine(), 300);
+    QVERIFY(f->settle());
     QCOMPARE(w->session().radio().memoryMode, 0);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
 }
@@ -542,6 +547,7 @@ void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
     f->sim.clearReceived();
     w->session().radio().memoryMode = 1;
     QVERIFY(Wheel(w->memoryLine(), 150, 20, -2));
+    QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
     QCOMPARE(w->session().radio().memoryNumber, 121);
     QCOMPARE(w->memoryLine()->text(), memoryLine(121, kChannelFrequency));
@@ -720,6 +726,7 @@ void TestTuning::goToFrequency()
         return;
     }
     QVERIFY(!dialog->isVisible());
+    QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), frames);
     const RadioState &s = f->session().radio();
     QCOMPARE(s.memoryMode, 0);
@@ -747,6 +754,7 @@ void TestTuning::digitOnTheLineStartsGoToFrequency()
     QTest::keyClicks(dialog->frequencyEdit(), QStringLiteral(".5"));
     QTest::keyClick(dialog->frequencyEdit(), Qt::Key_Return);
     QVERIFY(!dialog->isVisible());
+    QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F3500000\r"});
     // A digit on the memory line opens nothing.
     f->sim.clearReceived();
