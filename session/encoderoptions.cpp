@@ -26,15 +26,16 @@ void EncoderSession::setNumberFormat(bool usa)
     m_radio.programUsaFormat = usa;
     noteConfigSet(ConfigKey::ProgramUsaFormat);
     saveConfig();
+    const auto show = [this] {
+        applyFormatRule(m_radio);
+        updateOptionMarks();
+        redrawLines();
+    };
     // Choosing USA reads the encoder's own format back first.
-    if (usa && m_radio.useEncoderConf) {
-        sendCommand("S", QByteArray());
-        pauseFor(250ms);
-        applyStatus(readReply());
-    }
-    applyFormatRule(m_radio);
-    updateOptionMarks();
-    redrawLines();
+    if (usa && m_radio.useEncoderConf)
+        queueStatusExchange("S", QByteArray(), show, kFormatReadPauseMs);
+    else
+        show();
 }
 
 void EncoderSession::setZeroSuppression(bool on)
@@ -53,8 +54,7 @@ void EncoderSession::setZeroSuppression(bool on)
 void EncoderSession::setBacklight(bool on)
 {
     m_radio.lcdBacklight = on;
-    sendCommand("L", flag(on));
-    readReply();
+    queueExchange("L", flag(on));
     OptionMarks marks = m_marks;
     marks.backlight = on;
     setMarks(marks);
@@ -65,8 +65,7 @@ void EncoderSession::setBacklight(bool on)
 // BlinkingCursor follows the encoder's next status reply; the file gets it at the next save.
 void EncoderSession::setBlinkingCursor(bool on)
 {
-    sendCommand("B", flag(on));
-    readReply();
+    queueExchange("B", flag(on));
     OptionMarks marks = m_marks;
     marks.blinkingCursor = on;
     setMarks(marks);
@@ -78,16 +77,18 @@ void EncoderSession::setUseEncoderConfiguration(bool on)
     m_marks.useEncoderConf = on;
     noteConfigSet(ConfigKey::UseEncoderConf);
     saveConfig();
+    const auto show = [this] {
+        ::applyOptionRule(m_radio);
+        updateOptionMarks();
+        redrawLines();
+    };
     if (on) {
-        sendCommand("S", QByteArray());
-        applyStatus(readReply());
+        queueStatusExchange("S", QByteArray(), show);
     } else {
         // The program's copies as the file just written holds them.
         readConfig();
+        show();
     }
-    ::applyOptionRule(m_radio);
-    updateOptionMarks();
-    redrawLines();
 }
 
 void EncoderSession::setPolling(bool on)
@@ -106,38 +107,38 @@ void EncoderSession::saveOptionsToEeprom()
 {
     // The program's copies go to the encoder whatever UseEncoderConf is; the answers to the option
     // commands carry nothing the program uses.
-    sendCommand("U", flag(m_radio.programUsaFormat));
-    readReply();
-    sendCommand("Z", flag(m_radio.programZeroSuppression));
-    readReply();
-    sendCommand("B", flag(m_radio.blinkingCursor));
-    readReply();
-    sendCommand("L", flag(m_radio.lcdBacklight));
-    readReply();
-    sendCommand("P", QByteArray::number(m_radio.programStep));
-    readReply();
-    sendCommand("S", QByteArray());
-    const QByteArray status = readReply();
-    // The lines are drawn from the state as it was; the status shows at the next redraw.
-    redrawLines();
-    applyStatus(status);
-    showStatusFor(tr("Options saved to EEPROM"), 1000);
+    queueExchange("U", flag(m_radio.programUsaFormat));
+    queueExchange("Z", flag(m_radio.programZeroSuppression));
+    queueExchange("B", flag(m_radio.blinkingCursor));
+    queueExchange("L", flag(m_radio.lcdBacklight));
+    queueExchange("P", QByteArray::number(m_radio.programStep));
+    queueExchange("S", QByteArray(), [this](const QByteArray &status) {
+        // The lines are drawn from the state as it was; the status shows at the next redraw.
+        redrawLines();
+        applyStatus(status);
+        showStatusFor(tr("Options saved to EEPROM"), kOptionsMessageMs);
+    });
 }
 
 void EncoderSession::eraseEeprom()
 {
     if (!m_seams.askYesNoStop(nullptr, tr("ARE YOU SURE?"), tr("THIS WILL ERASE EEPROM CONTENT!!!")))
         return;
-    sendCommand("EEE", QByteArray());
-    pauseFor(kEepromWriteMs);
-    readReply();
-    showStatusFor(tr("EEPROM initialized"), 1000);
-    m_radio.memoryNumber = 0;
-    sendCommand("M", "0");
-    pauseFor(kEepromWriteMs);
-    applyStatus(readReply());
-    redrawLines();
-    showMode();
+    queueExchange(
+        "EEE", QByteArray(),
+        [this](const QByteArray &) {
+            showStatusFor(tr("EEPROM initialized"), kOptionsMessageMs);
+            m_radio.memoryNumber = 0;
+        },
+        kEepromWriteMs);
+    // Queued together with the erase, so that nothing comes between them.
+    queueStatusExchange(
+        "M", "0",
+        [this] {
+            redrawLines();
+            showMode();
+        },
+        kEepromWriteMs);
 }
 
 int32_t EncoderSession::stepForDialog()

@@ -777,22 +777,40 @@ void EncoderSession::queueTuning(TuningLine line)
     });
 }
 
-ExchangeQueue::Id EncoderSession::queueStatusExchange(const QByteArray &command, const QByteArray &argument,
-                                                      std::function<void()> then, std::chrono::milliseconds pause)
+ExchangeQueue::Id EncoderSession::queueExchange(const QByteArray &command, const QByteArray &argument,
+                                                std::function<void(const QByteArray &reply)> then,
+                                                std::chrono::milliseconds pause)
 {
     return m_queue.enqueue(
         command, argument,
         [this, command, then = std::move(then)](const ExchangeOutcome &outcome) {
             guarded([&] {
+                // The port closed under it (Disconnect, Exit, an unplug found by another exchange).
                 if (outcome.cancelled)
                     return;
                 sendFailed(outcome, command);
-                const TuningTargets targets = tuningTargets();
-                applyStatus(outcome.reply);
+                // A device that went away while its reply was awaited starts the wait for it, as a failed
+                // write does; the handler goes on with the empty reply.
+                if (outcome.portGone)
+                    portUnplugged();
                 if (then)
-                    then();
-                keepTuningTargets(targets);
+                    then(outcome.reply);
             });
+        },
+        pause);
+}
+
+ExchangeQueue::Id EncoderSession::queueStatusExchange(const QByteArray &command, const QByteArray &argument,
+                                                      std::function<void()> then, std::chrono::milliseconds pause)
+{
+    return queueExchange(
+        command, argument,
+        [this, then = std::move(then)](const QByteArray &reply) {
+            const TuningTargets targets = tuningTargets();
+            applyStatus(reply);
+            if (then)
+                then();
+            keepTuningTargets(targets);
         },
         pause);
 }

@@ -126,6 +126,10 @@ public:
     static constexpr int kReplugRetryMs = 3000;
     // A device that fails identification is tried again after a wait that doubles each time, up to this.
     static constexpr int kReplugLongestWaitMs = 60000;
+    // The encoder's own format is read back this long after the USA format is chosen.
+    static constexpr std::chrono::milliseconds kFormatReadPauseMs{250};
+    // How long "Options saved to EEPROM" and "EEPROM initialized" stay in the status line.
+    static constexpr int kOptionsMessageMs = 1000;
     // The encoder writes its EEPROM (a channel, an erase) before it answers.
     static constexpr std::chrono::milliseconds kEepromWriteMs{500};
     // How long the reason stays in view before a foreign encoder ends the program.
@@ -221,6 +225,11 @@ private:
     // the target of the one still queued.
     enum class TuningLine { Vfo, Memory };
     void queueTuning(TuningLine line);
+    // Queues an exchange; when it completes, then gets the reply (empty when none came). A frame that could
+    // not be written is told as sendCommand tells it; an exchange cancelled by the port's closing runs nothing.
+    ExchangeQueue::Id queueExchange(const QByteArray &command, const QByteArray &argument,
+                                    std::function<void(const QByteArray &reply)> then = {},
+                                    std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     // Queues an exchange whose reply is a status: when it completes, the reply goes into the state and then
     // runs (the redraw). A reply that cannot be read ends it with the error report, without the redraw.
     ExchangeQueue::Id queueStatusExchange(const QByteArray &command, const QByteArray &argument,

@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -228,6 +231,7 @@ void TestOptions::formatAndZeroItems()
     QAction *action = w().findChild<QAction *>(item);
     QVERIFY(action);
     action->trigger();
+    QVERIFY(m_f->settle());
 
     const ConfigValues saved = savedConfig();
     QCOMPARE(saved.programUsaFormat, savedUsa);
@@ -264,6 +268,7 @@ void TestOptions::backlightItems()
     const QString vfoBefore = w().vfoLine()->text();
 
     w().findChild<QAction *>(item)->trigger();
+    QVERIFY(m_f->settle());
 
     QCOMPARE(radio().lcdBacklight, on);
     QCOMPARE(menus().backlightOn->isChecked(), on);
@@ -304,6 +309,7 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     QVERIFY(!fileBefore.isEmpty());
 
     w().findChild<QAction *>(item)->trigger();
+    QVERIFY(m_f->settle());
 
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "B1\r" : "B0\r"});
     QCOMPARE(menus().blinkingCursorOn->isChecked(), on);
@@ -317,6 +323,7 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     QCOMPARE(radio().blinkingCursor, on);
     QCOMPARE(readTestConfig(), fileBefore);
     menus().backlightOn->trigger();
+    QVERIFY(m_f->settle());
     QCOMPARE(savedConfig().blinkingCursor, on);
 }
 
@@ -330,6 +337,7 @@ void TestOptions::useEncoderConfiguration()
 
     // Off: the program's copies, as the file holds them, without asking the encoder.
     menus().useEncoderConf->trigger();
+    QVERIFY(m_f->settle());
     QCOMPARE(radio().useEncoderConf, false);
     QCOMPARE(savedConfig().useEncoderConf, false);
     QCOMPARE(radio().activeStep, 3000);
@@ -345,6 +353,7 @@ void TestOptions::useEncoderConfiguration()
     m_f->sim.setMemory(board);
     m_f->sim.clearReceived();
     menus().useEncoderConf->trigger();
+    QVERIFY(m_f->settle());
     QCOMPARE(radio().useEncoderConf, true);
     QCOMPARE(savedConfig().useEncoderConf, true);
     QCOMPARE(radio().activeStep, 2500);
@@ -361,12 +370,14 @@ void TestOptions::pollEncoder()
     QVERIFY(!menus().poll->isChecked());
 
     menus().poll->trigger();
+    QVERIFY(m_f->settle());
     QVERIFY(radio().pollEncoder);
     QVERIFY(session().pollTimer().isActive());
     QCOMPARE(savedConfig().pollEncoder, true);
     QTRY_VERIFY_WITH_TIMEOUT(m_f->sim.frames().contains("S\r"), 10000);
 
     menus().poll->trigger();
+    QVERIFY(m_f->settle());
     QVERIFY(!radio().pollEncoder);
     QVERIFY(!session().pollTimer().isActive());
     QCOMPARE(savedConfig().pollEncoder, false);
@@ -414,6 +425,7 @@ void TestOptions::saveToEeprom()
     m_f->sim.setMemory(board);
 
     menus().saveOptionsToEeprom->trigger();
+    QVERIFY(m_f->settle());
 
     QCOMPARE(m_f->sim.frames(), frames);
     // For a second, then the text it replaced.
@@ -441,6 +453,7 @@ void TestOptions::initEepromNoThenYes()
 
     m_f->seams.yesNoStopAnswers = {false};
     menus().initEeprom->trigger();
+    QVERIFY(m_f->settle());
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("yesnostop"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("ARE YOU SURE?"));
@@ -452,6 +465,7 @@ void TestOptions::initEepromNoThenYes()
     m_f->sim.clearReceived();
     m_f->seams.yesNoStopAnswers = {true};
     menus().initEeprom->trigger();
+    QVERIFY(m_f->settle());
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
@@ -470,10 +484,15 @@ void TestOptions::initEepromWithSilentEncoderGoesOn()
     silent.silent = true;
     m_f->sim.setFaults(silent);
     m_f->seams.yesNoStopAnswers = {true};
+    QSignalSpy texts(&session(), &EncoderSession::statusTextChanged);
     menus().initEeprom->trigger();
+    QVERIFY(m_f->settle());
     QVERIFY(m_f->sim.waitForFrames(2, 10s));
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
-    QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
+    // Shown when the erase had its (empty) reply, while the "M0" still waited for its own.
+    QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QList<QVariant> &args) {
+        return args.first().toString() == QStringLiteral("EEPROM initialized");
+    }));
     QCOMPARE(radio().memoryNumber, 0);
     // Without an answer the channel's frequency is the last one known.
     QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000: 14.074,000"));
@@ -498,6 +517,7 @@ void TestOptions::eepromCommandsWithPollingOn()
     session().pollTimer().start();
     m_f->seams.yesNoStopAnswers = {true};
     (erase ? menus().initEeprom : menus().saveOptionsToEeprom)->trigger();
+    QVERIFY(m_f->settle());
     // The knob moves the VFO afterwards: the polls read the encoder's state, in step with its replies.
     EncoderMemory board = m_f->sim.memory();
     board.vfoFrequency = 3573000;
