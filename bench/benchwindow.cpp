@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "benchwindow.h"
 
+#include "awaitconnect.h"
 #include "childprocess.h"
 #include "configfile.h"
 #include "encodersession.h"
@@ -74,9 +75,11 @@ bool BenchWindow::connect(const QByteArray &portPath, QString *error)
     file.close();
     // Port 0: the system chooses, so that the bench never meets a running program on the default port.
     session().server().setPort(0);
-    try {
-        session().connectEncoder();
-    } catch (const ProgramExit &) {
+    if (!connectAndWait(session())) {
+        *error = QStringLiteral("Connect did not end: ") + session().statusText();
+        return false;
+    }
+    if (seams.exitStatus) {
         *error = QStringLiteral("the program ended while connecting");
         return false;
     }

@@ -210,8 +210,12 @@ void addNotices(BenchTable &table, const QString &when, const std::vector<Notice
 
 } // namespace
 
+void benchWindowDuringConnect(BenchTable &table);
+
 void benchUnplug(BenchTable &table)
 {
+    benchWindowDuringConnect(table);
+
     QTemporaryDir dir;
     EncoderSimulatorOptions options;
     options.linkPath = dir.filePath(QStringLiteral("ttyKV284"));
@@ -395,4 +399,56 @@ void benchUnplug(BenchTable &table)
     table.add(Section, "replug to the identity back in the status line, min / median / max", spread(toStatusLine));
 
     addNotices(table, QStringLiteral("encoder answering"), whileAnswering);
+
+    // 3. One client's get_freq while a board that came back restarts and is identified, the path Connect takes.
+    if (!session.waitingForEncoder()) {
+        serveFor(500ms);
+        if (!unplugAndNotice(*sim, session, waitingSince).noticed)
+            return;
+    }
+    sim.reset();
+    sim = std::make_unique<EncoderSimulator>(options);
+    if (!sim->start(&error)) {
+        table.add(Section, "replug", "failed", error);
+        return;
+    }
+    failed = false;
+    addLatencies(table, "back at its path: the restart wait and identification", askAtPace(client, &failed), failed);
+}
+
+// How late a 10 ms timer on the window's thread fires while Connect runs: the restart wait, "R" and "S".
+void benchWindowDuringConnect(BenchTable &table)
+{
+    const QString name = QStringLiteral("window: a 10 ms timer's lateness during Connect, p99 / max");
+    EncoderSimulator sim;
+    BenchWindow bench;
+    QString error;
+    if (!sim.start(&error)) {
+        table.add(Section, name, "failed", error);
+        return;
+    }
+    std::vector<double> lateness;
+    auto last = Clock::now();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        lateness.push_back(std::max(0.0, millisecondsBetween(last, now) - 10.0));
+        last = now;
+    });
+    ticker.start(10ms);
+    const auto started = Clock::now();
+    const bool connected = bench.connect(sim.portPath(), &error);
+    const double took = millisecondsBetween(started, Clock::now());
+    ticker.stop();
+    if (!connected || lateness.empty()) {
+        table.add(Section, name, "failed", error);
+        return;
+    }
+    std::sort(lateness.begin(), lateness.end());
+    const double p99 = percentile(lateness, 0.99);
+    table.add(Section, name,
+              Figure(p99, 1) + QStringLiteral(" / ") + Figure(lateness.back(), 1, QStringLiteral("ms")) +
+                  QStringLiteral(" over %1 ms").arg(took, 0, 'f', 0),
+              "p99 < 50 ms", Ratio(p99, kLatencyGoalMs, "limit", Want::Below));
 }

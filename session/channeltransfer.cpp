@@ -235,8 +235,10 @@ void EncoderSession::backupChannels()
     if (outcome.end == TransferEnd::PortLost)
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
                             encoderNotReachableText(QString::fromUtf8(m_radio.serialPortName), path));
-    if (outcome.exitRequested)
+    if (outcome.exitRequested) {
         endProgram();
+        return;
+    }
     if (outcome.end == TransferEnd::Stopped)
         setStatusText(backupStoppedText(path));
     if (outcome.end != TransferEnd::Completed)
@@ -269,8 +271,10 @@ void EncoderSession::restoreChannels()
     if (outcome.end == TransferEnd::PortLost)
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
                             restorePortLostText(QString::fromUtf8(m_radio.serialPortName), outcome.done));
-    if (outcome.exitRequested)
+    if (outcome.exitRequested) {
         endProgram();
+        return;
+    }
     if (outcome.end == TransferEnd::Stopped)
         setStatusText(restoreStoppedText(outcome.done));
     if (outcome.end != TransferEnd::Completed)

@@ -141,12 +141,14 @@ void EncoderSession::eraseEeprom()
         kEepromWriteMs);
 }
 
-int32_t EncoderSession::stepForDialog()
+void EncoderSession::stepForDialog(std::function<void(int32_t step)> show)
 {
-    if (!m_radio.useEncoderConf)
-        return m_radio.programStep;
-    exchange("S", QByteArray());
-    return m_radio.encoderStep;
+    if (!m_radio.useEncoderConf) {
+        show(m_radio.programStep);
+        return;
+    }
+    // The encoder's own step, as it stands now.
+    queueStatusExchange("S", QByteArray(), [this, show = std::move(show)] { show(m_radio.encoderStep); });
 }
 
 void EncoderSession::setProgrammableStep(int32_t step)

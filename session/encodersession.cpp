@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -28,6 +27,16 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent
 
     m_replugTimer.setObjectName(QStringLiteral("replugTimer"));
     connect(&m_replugTimer, &QTimer::timeout, this, [this] { guarded([this] { tryReplug(); }); });
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, [this] {
+        guarded([this] {
+            // What the board sent while it restarted is not a reply.
+            m_link.flushInput();
+            identify(0);
+        });
+    });
+    m_foreignEncoderTimer.setSingleShot(true);
+    connect(&m_foreignEncoderTimer, &QTimer::timeout, this, [this] { guarded([this] { endProgram(); }); });
 
     m_server.setObjectName(QStringLiteral("rigServer"));
     connect(&m_server, &RigServer::clientAccepted, this,
@@ -129,7 +138,7 @@ bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &ar
 {
     finishQueuedExchanges();
     // While the port is away nothing can be sent, and the status line keeps saying why.
-    if (m_unplugged) {
+    if (waitingForEncoder()) {
         setStatusText(unpluggedText());
         return false;
     }
@@ -211,7 +220,7 @@ void EncoderSession::saveConfig()
         setStatusText(note);
 }
 
-void EncoderSession::choosePort()
+bool EncoderSession::choosePort()
 {
     const PortChoice choice = m_askForPort ? m_askForPort(m_radio.serialPortName) : PortChoice{};
     if (choice.result == PortChoice::Ok) {
@@ -221,74 +230,205 @@ void EncoderSession::choosePort()
         saveConfig();
     } else if (choice.result == PortChoice::Abort) {
         endProgram();
+        return false;
     }
+    return true;
 }
 
 void EncoderSession::endProgram()
 {
     m_pollTimer.stop();
+    m_replugTimer.stop();
+    m_restartTimer.stop();
+    m_foreignEncoderTimer.stop();
     m_queue.abandon();
     stopServer();
+    setState(ConnectionState::Closed);
     m_seams.exitProgram(0);
-    // exitProgram never returns; the compiler cannot see that through the virtual call.
-    std::abort();
 }
 
-void EncoderSession::initialize()
+void EncoderSession::setState(ConnectionState state)
 {
-    bool identified = false;
-    readConfig();
-    QByteArray reply;
-    while (!identified) {
-        if (m_radio.serialPortName.isEmpty())
-            choosePort();
-        for (;;) {
-            const EncoderLink::OpenResult opened = m_link.open(m_radio.serialPortName);
-            if (opened == EncoderLink::OpenResult::Opened)
-                break;
-            const QString text = (opened == EncoderLink::OpenResult::InUse
-                                      ? tr("Can't open serial port %1: it is in use by another program")
-                                      : tr("Can't open serial port %1"))
-                                     .arg(QString::fromUtf8(m_radio.serialPortName));
-            m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), text);
-            choosePort();
-        }
-        m_link.setup();
-        // The encoder restarts when its port is opened.
-        pauseFor(std::chrono::milliseconds(kRestartWaitMs));
-        m_link.flushInput();
-        for (int attempt = 0; attempt < 3 && !identified; ++attempt) {
-            sendCommand("R", QByteArray());
-            reply = readReply();
-            identified = reply.startsWith("RRR");
-        }
-        if (identified)
-            break;
-        const UiSeams::Answer answer =
-            m_seams.askYesNoRetry(nullptr, tr("Encoder not found..."),
-                                  tr("No reply received from encoder.\nCheck serial port and connections.\n\n"
-                                     "Do you want to reconfigure the serial port?"));
-        if (answer == UiSeams::Answer::No)
-            endProgram();
-        if (answer == UiSeams::Answer::Yes)
-            m_radio.serialPortName.clear();
-    }
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit connectionStateChanged(state);
+}
 
-    const QByteArray identity = reply.mid(4);
+bool EncoderSession::connecting() const
+{
+    return !m_radio.connected && (m_state == ConnectionState::Restarting || m_state == ConnectionState::Identifying);
+}
+
+bool EncoderSession::waitingForEncoder() const
+{
+    return m_state == ConnectionState::WaitingForPort ||
+           (m_radio.connected && (m_state == ConnectionState::Restarting || m_state == ConnectionState::Identifying));
+}
+
+void EncoderSession::connectEncoder()
+{
+    m_queue.abandon();
+    m_replugTimer.stop();
+    m_restartTimer.stop();
+    m_foreignEncoderTimer.stop();
+    m_silentPolls = 0;
+    m_pollTimer.stop();
+    // A Connect starts afresh, whatever the last one left.
+    m_radio.connected = false;
+    setState(ConnectionState::Closed);
+    readConfig();
+    if (m_radio.serialPortName.isEmpty() && !choosePort())
+        return;
+    openPort();
+}
+
+bool EncoderSession::openPort()
+{
+    for (;;) {
+        const EncoderLink::OpenResult opened = m_link.open(m_radio.serialPortName);
+        if (opened == EncoderLink::OpenResult::Opened)
+            break;
+        const QString text =
+            (opened == EncoderLink::OpenResult::InUse ? tr("Can't open serial port %1: it is in use by another program")
+                                                      : tr("Can't open serial port %1"))
+                .arg(QString::fromUtf8(m_radio.serialPortName));
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), text);
+        if (!choosePort())
+            return false;
+    }
+    m_link.setup();
+    setStatusText(tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(m_radio.serialPortName)));
+    startIdentification();
+    // Connect and Disconnect follow the sequence.
+    emit controlsChanged(false);
+    return true;
+}
+
+void EncoderSession::startIdentification()
+{
+    // The encoder restarts when its port is opened; the window and the clients go on meanwhile.
+    setState(ConnectionState::Restarting);
+    m_restartTimer.start(kRestartWaitMs);
+}
+
+void EncoderSession::identify(int attempt)
+{
+    setState(ConnectionState::Identifying);
+    m_queue.enqueue("R", QByteArray(), [this, attempt](const ExchangeOutcome &outcome) {
+        guarded([&] {
+            // Disconnect, a new Connect or the program's end stopped the sequence.
+            if (outcome.cancelled)
+                return;
+            const QByteArray &reply = outcome.reply;
+            if (reply.startsWith("RRR"))
+                identified(reply.mid(4));
+            else if (attempt + 1 < 3 && outcome.written && !outcome.portGone)
+                identify(attempt + 1);
+            else
+                identificationFailed(reply);
+        });
+    });
+}
+
+void EncoderSession::identified(const QByteArray &identity)
+{
+    if (m_radio.connected) {
+        // Only the encoder that was unplugged is taken back: another device at its path is left alone.
+        if (identity == m_radio.encoderId) {
+            m_replugWaitMs = kReplugRetryMs;
+            readStateAfterIdentification();
+        } else {
+            anotherDeviceAnswers(identity);
+        }
+        return;
+    }
     if (!identity.contains("KV284")) {
-        // The operator reads why before the program ends.
+        // The operator reads why before the program ends; the window stays live meanwhile.
         setStatusText(tr("This is not a KV284 encoder. It says: %1").arg(QString::fromUtf8(identity)));
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kForeignEncoderShownMs));
-        endProgram();
+        m_foreignEncoderTimer.start(kForeignEncoderShownMs);
+        return;
     }
     m_radio.encoderId = identity;
-    m_radio.connected = true;
+    readStateAfterIdentification();
+}
 
-    sendCommand("S", QByteArray());
-    pauseFor(250ms);
-    applyStatus(readReply());
-    ::applyOptionRule(m_radio);
+void EncoderSession::identificationFailed(const QByteArray &reply)
+{
+    if (m_radio.connected) {
+        if (!reply.isEmpty())
+            anotherDeviceAnswers(reply);
+        else
+            replugFailed();
+        return;
+    }
+    // The box holds the sequence until it is answered.
+    const UiSeams::Answer answer =
+        m_seams.askYesNoRetry(nullptr, tr("Encoder not found..."),
+                              tr("No reply received from encoder.\nCheck serial port and connections.\n\n"
+                                 "Do you want to reconfigure the serial port?"));
+    // A Disconnect while the box was open stands.
+    if (m_state != ConnectionState::Identifying)
+        return;
+    if (answer == UiSeams::Answer::No) {
+        endProgram();
+        return;
+    }
+    if (answer == UiSeams::Answer::Yes) {
+        m_radio.serialPortName.clear();
+        if (!choosePort())
+            return;
+    }
+    // Retry opens the port again, so that a port that hung up is usable, and the board restarts again.
+    openPort();
+}
+
+void EncoderSession::readStateAfterIdentification()
+{
+    const bool returning = m_radio.connected;
+    // The first "S" of a Connect comes after the board has settled; a returning encoder is asked at once.
+    const std::chrono::milliseconds pause = returning ? 0ms : 250ms;
+    m_queue.enqueue(
+        "S", QByteArray(),
+        [this, returning](const ExchangeOutcome &outcome) {
+            guarded([&] {
+                if (outcome.cancelled)
+                    return;
+                if (returning && (!outcome.written || outcome.portGone)) {
+                    replugFailed();
+                    return;
+                }
+                // Identified: connected from here, even when the reply below cannot be read. Such a reply goes
+                // to the error report and leaves the window's controls as they were before Connect.
+                m_radio.connected = true;
+                setState(ConnectionState::Connected);
+                sendFailed(outcome, "S");
+                try {
+                    applyStatus(outcome.reply);
+                } catch (...) {
+                    if (!returning)
+                        emit controlsChanged(false);
+                    throw;
+                }
+                ::applyOptionRule(m_radio);
+                if (returning) {
+                    if (m_radio.pollEncoder)
+                        m_pollTimer.start();
+                    updateOptionMarks();
+                    emit encoderReachableChanged(true);
+                    showMode();
+                    redrawLines();
+                    setStatusText(connectedStatusText());
+                    return;
+                }
+                connectCompleted();
+            });
+        },
+        pause);
+}
+
+void EncoderSession::connectCompleted()
+{
     if (m_radio.pollEncoder)
         m_pollTimer.start();
     else
@@ -299,32 +439,22 @@ void EncoderSession::initialize()
     redrawLines();
     // A server that could not listen stays in view beside the identity.
     setStatusText(connectedStatusText());
-}
-
-void EncoderSession::connectEncoder()
-{
-    m_queue.abandon();
-    m_replugTimer.stop();
-    ++m_replugGeneration;
-    m_unplugged = false;
-    m_silentPolls = 0;
-    initialize();
-    if (m_radio.connected)
-        emit controlsChanged(true);
+    emit controlsChanged(true);
 }
 
 void EncoderSession::disconnectEncoder()
 {
-    // Also ends the wait for an unplugged encoder.
+    // Also ends a Connect under way and the wait for an unplugged encoder.
     m_replugTimer.stop();
-    ++m_replugGeneration;
-    m_unplugged = false;
+    m_restartTimer.stop();
+    m_foreignEncoderTimer.stop();
     m_silentPolls = 0;
     m_pollTimer.stop();
     m_queue.abandon();
     stopServer();
-    emit controlsChanged(false);
     m_radio.connected = false;
+    setState(ConnectionState::Closed);
+    emit controlsChanged(false);
     setStatusText(QString());
 }
 
@@ -340,7 +470,7 @@ void EncoderSession::pollStatus()
 {
     // A tick while the last poll is still queued or awaits its reply starts nothing. Behind other exchanges
     // (a stream of clients' set_freq) the poll still takes its turn.
-    if (m_pollPending || m_unplugged || !m_link.isOpen())
+    if (m_pollPending || (m_state != ConnectionState::Connected && m_state != ConnectionState::Silent))
         return;
     m_pollPending = true;
     // The window goes on while the reply comes.
@@ -379,9 +509,12 @@ void EncoderSession::pollReplied(const ExchangeOutcome &outcome)
     }
     const QByteArray &reply = outcome.reply;
     if (reply.isEmpty()) {
-        if (++m_silentPolls == kSilentPollsTold)
+        if (++m_silentPolls == kSilentPollsTold) {
+            setState(ConnectionState::Silent);
             setStatusText(tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_radio.serialPortName)));
+        }
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
+        setState(ConnectionState::Connected);
         setStatusText(connectedStatusText());
     }
     const TuningTargets targets = tuningTargets();
@@ -395,12 +528,12 @@ void EncoderSession::pollReplied(const ExchangeOutcome &outcome)
 
 void EncoderSession::portUnplugged()
 {
-    if (m_unplugged)
+    // Found once; during Connect a port that hangs up fails the identification instead.
+    if (!m_radio.connected || waitingForEncoder())
         return;
-    m_unplugged = true;
+    setState(ConnectionState::WaitingForPort);
     m_silentPolls = 0;
     m_replugWaitMs = kReplugRetryMs;
-    ++m_replugGeneration;
     m_pollTimer.stop();
     m_queue.abandon();
     // The clients keep their connections; the lines keep their last values, drawn as inactive.
@@ -417,7 +550,7 @@ QString EncoderSession::unpluggedText() const
 
 void EncoderSession::tryReplug()
 {
-    if (!m_unplugged || m_link.isOpen())
+    if (m_state != ConnectionState::WaitingForPort || m_link.isOpen())
         return;
     // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back. Until then the path is
     // looked for often, which costs the device nothing; the next device there starts with the short wait.
@@ -429,74 +562,16 @@ void EncoderSession::tryReplug()
     }
     m_replugTimer.stop();
     m_link.setup();
-    // The encoder restarts when its port is opened; the window goes on meanwhile.
-    const int generation = m_replugGeneration;
-    QTimer::singleShot(kRestartWaitMs, this, [this, generation] {
-        guarded([&] {
-            if (generation != m_replugGeneration)
-                return;
-            m_link.flushInput();
-            replugIdentify(0, generation);
-        });
-    });
-}
-
-void EncoderSession::replugIdentify(int attempt, int generation)
-{
-    m_queue.enqueue("R", QByteArray(), [this, attempt, generation](const ExchangeOutcome &outcome) {
-        guarded([&] {
-            if (generation != m_replugGeneration || outcome.cancelled)
-                return;
-            if (!outcome.written) {
-                replugFailed();
-                return;
-            }
-            const QByteArray &reply = outcome.reply;
-            // Only the encoder that was unplugged is taken back: another device at its path is left alone.
-            if (reply.startsWith("RRR") && reply.mid(4) == m_radio.encoderId) {
-                m_replugWaitMs = kReplugRetryMs;
-                replugStatus(generation);
-            } else if (!reply.isEmpty()) {
-                anotherDeviceAnswers(reply.startsWith("RRR") ? reply.mid(4) : reply);
-            } else if (attempt + 1 < 3 && !outcome.portGone) {
-                replugIdentify(attempt + 1, generation);
-            } else {
-                replugFailed();
-            }
-        });
-    });
-}
-
-void EncoderSession::replugStatus(int generation)
-{
-    m_queue.enqueue("S", QByteArray(), [this, generation](const ExchangeOutcome &outcome) {
-        guarded([&] {
-            if (generation != m_replugGeneration || outcome.cancelled)
-                return;
-            if (!outcome.written || outcome.portGone) {
-                replugFailed();
-                return;
-            }
-            const QByteArray &reply = outcome.reply;
-            m_unplugged = false;
-            applyStatus(reply);
-            ::applyOptionRule(m_radio);
-            if (m_radio.pollEncoder)
-                m_pollTimer.start();
-            updateOptionMarks();
-            emit encoderReachableChanged(true);
-            showMode();
-            redrawLines();
-            setStatusText(connectedStatusText());
-        });
-    });
+    startIdentification();
 }
 
 void EncoderSession::replugFailed()
 {
     // Back to waiting; each failed identification makes the next try come later, for a device that is not the
     // encoder restarts at every opening.
+    m_restartTimer.stop();
     m_queue.abandon();
+    setState(ConnectionState::WaitingForPort);
     m_replugTimer.start(m_replugWaitMs);
     m_replugWaitMs = std::min(2 * m_replugWaitMs, kReplugLongestWaitMs);
 }
@@ -704,7 +779,7 @@ void EncoderSession::answerClient(QTcpSocket *client, const RigAnswer &answer)
 RigResult EncoderSession::setFrequency(int32_t hz)
 {
     // An unplugged encoder cannot follow: the client hears so at once.
-    if (m_unplugged)
+    if (waitingForEncoder())
         return RigResult::IoError;
     m_radio.vfoFrequency = hz;
     const QByteArray argument = QByteArray::number(hz);

@@ -42,6 +42,23 @@ struct OptionMarks {
     bool operator==(const OptionMarks &) const = default;
 };
 
+// Where the connection to the encoder stands. Connect and the return of an unplugged encoder take the same
+// path: the port is opened, the board restarts, "R" identifies it, "S" reads its state.
+enum class ConnectionState {
+    // No port is open: before Connect, after Disconnect.
+    Closed,
+    // The port is open and the board restarts; nothing is sent yet.
+    Restarting,
+    // "R" is asked, up to three times, and then "S".
+    Identifying,
+    // The encoder answers; the poll runs when it is on.
+    Connected,
+    // Connected, but the last polls went unanswered.
+    Silent,
+    // The port's device went away; its path is looked for until it comes back.
+    WaitingForPort,
+};
+
 // The encoder session: the link to the encoder, the radio state, the configuration, the 300 ms poll, the
 // connection sequence, the option commands, the channel transfer, and the rig that the rig-control clients
 // see. Every exchange goes through here, one at a time. It tells the window what to show by signals and
@@ -104,10 +121,11 @@ public:
     void disconnectEncoder();
     // Exit: a channel transfer first finishes its channel.
     void exitProgram();
-    // Closes the port and the server, then ends the process with status 0.
-    [[noreturn]] void endProgram();
+    // Closes the port and the server, then ends the process with status 0. The caller does nothing more.
+    void endProgram();
     // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
-    void choosePort();
+    // False when the program was ended.
+    bool choosePort();
     // One tick of the poll: sends "S" and returns; the reply is applied when it has come (or its time is up).
     // A tick while a reply is still awaited starts nothing.
     void pollStatus();
@@ -117,8 +135,12 @@ public:
     void finishQueuedExchanges();
     // The exchanges that run from the event loop.
     ExchangeQueue &exchanges() { return m_queue; }
-    // The port's device went away and the session waits for it to come back.
-    bool waitingForEncoder() const { return m_unplugged; }
+    ConnectionState connectionState() const { return m_state; }
+    // Connect is under way: the board restarts or is being identified, and the operator has not been
+    // connected yet (Encoder, Disconnect stops it).
+    bool connecting() const;
+    // The port's device went away and the session waits for it to come back (or identifies it again).
+    bool waitingForEncoder() const;
     // Polls in a row that the encoder left unanswered after which it is named as not answering.
     static constexpr int kSilentPollsTold = 3;
     // How often a path that went away is looked for, and the wait after a failed identification.
@@ -146,8 +168,9 @@ public:
     void setPolling(bool on);
     void saveOptionsToEeprom();
     void eraseEeprom();
-    // The step dialog: the step to show when it opens, and the step the operator chose.
-    int32_t stepForDialog();
+    // The step dialog: the step to show when it opens (the encoder's, read with "S", while its configuration is
+    // in use), given to show from the event loop; and the step the operator chose.
+    void stepForDialog(std::function<void(int32_t step)> show);
     void setProgrammableStep(int32_t step);
     // The option rule, then the menu marks from the state.
     void applyOptionRule();
@@ -211,11 +234,22 @@ signals:
     void transferFinished();
     // The encoder's port went away (false) or the encoder is back (true): the lines show it.
     void encoderReachableChanged(bool reachable);
+    void connectionStateChanged(ConnectionState state);
 
 private:
     friend class ChannelTransfer;
 
-    void initialize();
+    void setState(ConnectionState state);
+    // Connect's steps: the port named (the dialog when none is), opened (the dialog again when it cannot
+    // be), then identified. False when the program was ended.
+    bool openPort();
+    // The restart wait, then the identification; a replug when the operator was connected already.
+    void startIdentification();
+    void identify(int attempt);
+    void identified(const QByteArray &identity);
+    void identificationFailed(const QByteArray &reply);
+    void readStateAfterIdentification();
+    void connectCompleted();
     void pollReplied(const ExchangeOutcome &outcome);
     // A queued exchange's frame that did not go out: a port that went away starts the wait for it, any other
     // failure is told in the status line. False when the frame was written.
@@ -249,8 +283,6 @@ private:
     void portUnplugged();
     QString unpluggedText() const;
     void tryReplug();
-    void replugIdentify(int attempt, int generation);
-    void replugStatus(int generation);
     void replugFailed();
     void anotherDeviceAnswers(const QByteArray &identity);
     QByteArray askForPortName();
@@ -308,11 +340,13 @@ private:
 
     // A poll's "S" is queued or awaits its reply.
     bool m_pollPending = false;
-    bool m_unplugged = false;
+    ConnectionState m_state = ConnectionState::Closed;
     int m_silentPolls = 0;
     QTimer m_replugTimer;
-    // A replug's steps run from the event loop; a Disconnect or a new unplug makes the older ones void.
-    int m_replugGeneration = 0;
+    // The board's restart after the port is opened, and the reason for a foreign encoder in view before the
+    // program ends. Stopping them (Disconnect, an unplug) ends the sequence they belong to.
+    QTimer m_restartTimer;
+    QTimer m_foreignEncoderTimer;
     // The wait before the next try at a device that did not identify as the encoder.
     int m_replugWaitMs = kReplugRetryMs;
 

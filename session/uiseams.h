@@ -40,8 +40,9 @@ public:
     // The box for an error that escaped an event handler: true to go on, false to end the program.
     virtual bool reportError(QWidget *parent, const QString &text) = 0;
 
-    // Ends the process with the status; never returns.
-    [[noreturn]] virtual void exitProgram(int status) = 0;
+    // Ends the process with the status. The program's never returns; a test's records the status and returns,
+    // and the session then does nothing more.
+    virtual void exitProgram(int status) = 0;
 
     // Asks the desktop to open a web address; false when it cannot.
     virtual bool openUrl(const QUrl &url) = 0;

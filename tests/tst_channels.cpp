@@ -883,7 +883,7 @@ void TestChannels::exitDuringTransfer()
     (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
     f.seams.errorReportGoesOn = false;
     bool stillShown = false;
-    try {
+    {
         EachEventPass exitAt([&] {
             if (f.session().statusText() != stopAt)
                 return;
@@ -896,10 +896,9 @@ void TestChannels::exitDuringTransfer()
             stillShown = f.w->isVisible();
         });
         backup ? f.session().backupChannels() : f.session().restoreChannels();
-        QFAIL("the program must end after the transfer");
-    } catch (const ProgramExit &e) {
-        QCOMPARE(e.status, 0);
     }
+    // The program ends after the transfer.
+    QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
     QVERIFY(stillShown);
     QCOMPARE(FileBytes(file), before);
     QVERIFY(f.sim.waitUntilClosed(5s));

@@ -388,7 +388,7 @@ void TestCommandLine::portForThisRunIsNotSaved()
     // Options, Zero suppression, OFF saves the configuration.
     if (saveBeforeConnect)
         f.session().setZeroSuppression(false);
-    f.session().connectEncoder();
+    QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
     QVERIFY(f.sim.portOpen());
     QCOMPARE(f.sim.frames().value(0), QByteArray("R\r"));
@@ -424,7 +424,7 @@ void TestCommandLine::portChosenInTheDialogIsSaved()
     writeTestConfig(stored);
     f.session().setPortForThisRun(f.sim.portPath());
     if (connectFirst) {
-        f.session().connectEncoder();
+        QVERIFY(connectAndWait(f.session()));
         QVERIFY(f.session().radio().connected);
     }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -56,6 +58,7 @@ private slots:
     void pollSendsStatusOnlyWhilePolling();
     void pollDoesNotApplyTheOptionRule();
     void malformedPollOpensOneBox();
+    void disconnectStopsConnectDuringTheRestartWait();
 };
 
 void TestConnection::connectsAndFillsTheWindow()
@@ -86,7 +89,7 @@ void TestConnection::firstStartWithoutConfiguration()
     SimWindow f;
     QStringList shown;
     f.seams.dialogScript << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
-    f.session().connectEncoder();
+    QVERIFY(connectAndWait(f.session()));
     QCOMPARE(f.seams.texts("message"),
              QStringList{"No configuration file found.\nPlese select the encoder serial port\n\n"
                          "Serial port configuration dialog will be automatically invoked."});
@@ -126,7 +129,7 @@ void TestConnection::portDialogAnswers()
     writeTestConfig(none); // no port configured: the dialog comes first
     QStringList shown;
     f.seams.dialogScript << Answer(&shown, typed, button) << Answer(&shown, QString::fromUtf8(f.sim.portPath()), "OK");
-    f.session().connectEncoder();
+    QVERIFY(connectAndWait(f.session()));
     QCOMPARE(f.seams.texts("message"), QStringList{"Can't open serial port " + failedPath});
     QCOMPARE(shown.value(1), shownAgain);
     QVERIFY(f.session().radio().connected);
@@ -140,24 +143,17 @@ void TestConnection::abortEndsTheProgram()
     ConfigValues none;
     writeTestConfig(none);
     f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
-    try {
-        f.session().connectEncoder();
-        QFAIL("Abort must end the program");
-    } catch (const ProgramExit &e) {
-        QCOMPARE(e.status, 0);
-    }
+    f.session().connectEncoder();
+    QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
+    QVERIFY(!f.session().connecting());
     QVERIFY(f.sim.frames().isEmpty());
 
     // Also from Options, Serial Port... while connected.
     SimWindow g;
     QVERIFY(g.connect());
     g.seams.dialogScript << Answer(nullptr, QString(), "Abort");
-    try {
-        g.session().choosePort();
-        QFAIL("Abort must end the program");
-    } catch (const ProgramExit &e) {
-        QCOMPARE(e.status, 0);
-    }
+    QVERIFY(!g.session().choosePort());
+    QCOMPARE(g.seams.exitStatus, std::optional<int>(0));
     QVERIFY(g.sim.waitUntilClosed(5s)); // the port was closed on the way out
 }
 
@@ -200,16 +196,21 @@ void TestConnection::foreignIdentityEndsTheProgram()
     QFETCH(QByteArray, identity);
     SimWindow f;
     f.sim.setIdentity(identity);
-    QString shownDuringWait;
-    f.seams.whileBoxOpen = nullptr;
-    QTimer::singleShot(0, f.w.get(), [&] { shownDuringWait = f.session().statusText(); });
-    try {
-        f.connect();
-        QFAIL("a foreign encoder must end the program");
-    } catch (const ProgramExit &e) {
-        QCOMPARE(e.status, 0);
-    }
-    QVERIFY(shownDuringWait.startsWith(QStringLiteral("This is not a KV284 encoder. It says: ")));
+    // The reason stays in view for its 3 s while the window goes on; then the program ends.
+    QElapsedTimer shown;
+    ConfigValues config;
+    config.serialPortName = f.sim.portPath();
+    writeTestConfig(config);
+    f.session().connectEncoder();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return f.session().statusText().startsWith(QStringLiteral("This is not a KV284 encoder. It says: ")); },
+        20000));
+    shown.start();
+    QVERIFY(!f.seams.exitStatus);
+    QVERIFY(awaitConnectEnd(f.session()));
+    QVERIFY2(shown.elapsed() >= EncoderSession::kForeignEncoderShownMs * 8 / 10,
+             qPrintable(QString::number(shown.elapsed())));
+    QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
     QVERIFY(!f.session().radio().connected);
 }
 
@@ -271,12 +272,8 @@ void TestConnection::portHeldByAnotherWindowIsLeftAlone()
     MainWindow second(f.seams);
     f.sim.clearReceived();
     f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
-    try {
-        second.session().connectEncoder();
-        QFAIL("Abort in the port dialog must end the second program");
-    } catch (const ProgramExit &e) {
-        QCOMPARE(e.status, 0);
-    }
+    second.session().connectEncoder();
+    QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
     const QString port = QString::fromUtf8(f.sim.portPath());
     QCOMPARE(f.seams.texts("message"),
              QStringList{"Can't open serial port " + port + ": it is in use by another program"});
@@ -342,17 +339,19 @@ void TestConnection::malformedPollOpensOneBox()
     bad.malformedFrequency = true;
     f.sim.setFaults(bad);
     int boxesWhileOpen = -1;
+    bool pollDone = false;
+    bool boxSeen = false;
     // While the first box is open, the next tick meets the same fault.
     f.seams.whileBoxOpen = [&] {
-        f.seams.whileBoxOpen = nullptr;
+        if (std::exchange(boxSeen, true))
+            return;
         f.session().setStatusText(QString());
-        f.session().guarded([&] {
-            f.session().pollStatus();
-            f.session().finishQueuedExchanges();
-        });
+        f.session().guarded([&] { f.session().pollStatus(); });
+        pollDone = f.settle();
         boxesWhileOpen = f.seams.texts("error").size();
     };
     QTRY_VERIFY_WITH_TIMEOUT(!f.seams.texts("error").isEmpty(), 10000);
+    QVERIFY(pollDone);
     QCOMPARE(boxesWhileOpen, 1);
     QVERIFY(f.seams.texts("error").first().contains(QStringLiteral("invalid integer")));
     QVERIFY(f.session().statusText().contains(QStringLiteral("invalid integer")));
@@ -362,6 +361,43 @@ void TestConnection::malformedPollOpensOneBox()
     m.vfoFrequency = 10136000;
     f.sim.setMemory(m);
     QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 10136000, 10000);
+}
+
+void TestConnection::disconnectStopsConnectDuringTheRestartWait()
+{
+    SimWindow f;
+    ConfigValues config;
+    config.serialPortName = f.sim.portPath();
+    writeTestConfig(config);
+    f.sim.clearReceived();
+    // A timer on the window's thread keeps ticking while the board restarts.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    f.session().connectEncoder();
+    QCOMPARE(f.session().connectionState(), ConnectionState::Restarting);
+    QVERIFY(f.session().connecting());
+    QVERIFY(!f.w->menus().connectEncoder->isEnabled());
+    QVERIFY(f.w->menus().disconnectEncoder->isEnabled());
+    QVERIFY(f.session().statusText().startsWith(QStringLiteral("Connecting to the encoder on ")));
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= 5; }, EncoderSession::kRestartWaitMs * 10));
+    // Still in the wait on any machine: the ticks came from the event loop, not after the wait.
+    const bool stillRestarting = f.session().connectionState() == ConnectionState::Restarting;
+    f.w->menus().disconnectEncoder->trigger();
+    QCOMPARE(f.session().connectionState(), ConnectionState::Closed);
+    QVERIFY(!f.session().connecting());
+    QVERIFY(f.w->menus().connectEncoder->isEnabled());
+    QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
+    QVERIFY(f.sim.waitUntilClosed(5s));
+    // The restart wait is over: nothing follows it.
+    QTest::qWait(EncoderSession::kRestartWaitMs + 500);
+    if (stillRestarting)
+        QVERIFY(f.sim.frames().isEmpty());
+    QVERIFY(!f.session().radio().connected);
+    QVERIFY(f.seams.boxes.isEmpty());
+    QVERIFY(!f.seams.exitStatus);
+    QVERIFY(f.session().statusText().isEmpty());
 }
 
 QTEST_MAIN(TestConnection)

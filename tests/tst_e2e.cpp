@@ -4,6 +4,7 @@
 // client, and Encoder, Disconnect from the mouse. Input comes from xdotool through the X server; the checks
 // read the frames on the simulated encoder's pty, its EEPROM file, the configuration file, the lines' texts
 // and the pixels on the screen. A screenshot of the connected window is left in the build folder.
+#include "awaitconnect.h"
 #include "displayline.h"
 #include "rigserver.h"
 #include "simwindow.h"
@@ -182,7 +183,10 @@ void TestEndToEnd::connectFromTheEncoderMenu()
 {
     MainWindow &w = *f->w;
     QVERIFY(Keys({QStringLiteral("alt+e"), QStringLiteral("c")}));
+    // Disconnect can stop Connect at once; the identity shows when it has ended.
     QTRY_VERIFY_WITH_TIMEOUT(w.menus().disconnectEncoder->isEnabled(), 15000);
+    QVERIFY(awaitConnectEnd(f->session()));
+    QVERIFY(w.menus().disconnectEncoder->isEnabled());
     QVERIFY(!w.menus().connectEncoder->isEnabled());
     QCOMPARE(f->sim.openings(), 1);
     QCOMPARE(w.statusLine()->text(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));

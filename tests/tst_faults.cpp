@@ -236,8 +236,7 @@ struct FaultWindow : SimWindow {
     {
         config.serialPortName = LinkPath().toUtf8();
         writeTestConfig(config);
-        session().connectEncoder();
-        return session().radio().connected;
+        return connectAndWait(session()) && session().radio().connected;
     }
     quint16 port = 0;
 };
@@ -251,6 +250,7 @@ private slots:
     void unplugDuringPolling();
     void unplugDuringSetFreq();
     void replugIsTakenBackByItself();
+    void retryAfterAHangUpDuringIdentification();
     void anotherDeviceAtThePortIsLeftAlone();
     void disconnectWhileSetFreqWaits();
     void silentEncoderIsNamed();
@@ -274,7 +274,7 @@ void TestFaults::unplugDuringPolling()
     ConfigValues config;
     config.serialPortName = FaultWindow::LinkPath().toUtf8();
     writeTestConfig(config);
-    f.session().connectEncoder();
+    QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
     QVERIFY(f.session().pollTimer().isActive());
 
@@ -304,7 +304,7 @@ void TestFaults::unplugDuringPolling()
     QCOMPARE(f.session().link().descriptor(), 0);
     EncoderSimulator replugged(FaultWindow::Options());
     QVERIFY(replugged.start());
-    f.session().connectEncoder();
+    QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
     QCOMPARE(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
     QTRY_VERIFY_WITH_TIMEOUT(replugged.exchanges() > 3, 10000);
@@ -610,7 +610,7 @@ void TestFaults::readOnlyHomeWithWritableConfiguration()
         return dialog.result();
     };
     // No file can be made beside the configuration, but the file itself takes the port: Connect completes.
-    f.session().connectEncoder();
+    QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
     QVERIFY(f.seams.texts(QStringLiteral("error")).isEmpty());
     QVERIFY(readTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
@@ -773,7 +773,7 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
         dialog.okButton()->click();
         return dialog.result();
     };
-    f.session().connectEncoder();
+    QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
     QVERIFY(f.session().radio().blinkingCursor);
     QVERIFY(!f.session().radio().lcdBacklight);
@@ -786,6 +786,43 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
     QCOMPARE(saved.values.lcdBacklight, false);
     QCOMPARE(saved.values.pollEncoder, false);
     QCOMPARE(saved.values.serialPortName, f.sim.portPath());
+}
+
+void TestFaults::retryAfterAHangUpDuringIdentification()
+{
+    FaultWindow f;
+    EncoderFaults silent;
+    silent.silent = true;
+    f.sim.setFaults(silent);
+    ConfigValues config;
+    config.serialPortName = FaultWindow::LinkPath().toUtf8();
+    writeTestConfig(config);
+    // The board hangs up while an "R" awaits its reply; a new board is at the path when the box is answered.
+    std::optional<EncoderSimulator> replugged;
+    f.seams.whileBoxOpen = [&] {
+        if (!replugged) {
+            replugged.emplace(FaultWindow::Options());
+            QVERIFY(replugged->start());
+        }
+    };
+    f.seams.yesNoRetryAnswers << UiSeams::Answer::Retry;
+    f.session().connectEncoder();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return f.session().connectionState() == ConnectionState::Identifying && f.session().link().replyPending();
+        },
+        20000));
+    f.sim.unplug();
+    QVERIFY(awaitConnectEnd(f.session()));
+    QCOMPARE(f.seams.texts("yesnoretry").size(), 1);
+    // Retry opened the port again and asked the new board.
+    QVERIFY(replugged);
+    QCOMPARE(replugged->frames().value(0), QByteArray("R\r"));
+    QVERIFY(f.session().radio().connected);
+    QCOMPARE(f.session().connectionState(), ConnectionState::Connected);
+    QCOMPARE(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
+    QVERIFY(!f.session().waitingForEncoder());
+    f.session().disconnectEncoder();
 }
 
 QTEST_MAIN(TestFaults)

@@ -361,12 +361,8 @@ void TestMainWindow::errorEndsTheHandlerAndOpensOneBox()
 void TestMainWindow::errorReportEndOfProgram()
 {
     m_seams->errorReportGoesOn = false;
-    try {
-        m_w->session().guarded([] { throw std::runtime_error("fatal for the operator"); });
-        QFAIL("the program should have ended");
-    } catch (const ProgramExit &e) {
-        QCOMPARE(e.status, 0);
-    }
+    m_w->session().guarded([] { throw std::runtime_error("fatal for the operator"); });
+    QCOMPARE(m_seams->exitStatus, std::optional<int>(0));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -626,6 +626,8 @@ void TestOptions::stepDialogWithEncoderConfKeepsEncoderStepActive()
     m_f->sim.setMemory(board);
 
     showStepDialog();
+    // The field takes the step when the reply has come; the window goes on meanwhile.
+    QVERIFY(m_f->settle());
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{"S\r"});
     QCOMPARE(stepDialog()->stepEdit()->text(), QStringLiteral("2500"));
     typeIntoStepField(QStringLiteral("3000"));

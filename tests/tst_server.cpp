@@ -372,6 +372,7 @@ void TestServer::clientCountFollowsAListenThatDropsClients()
     config.serialPortName = f.sim.portPath();
     writeTestConfig(config);
     f.session().guarded([&] { f.session().connectEncoder(); });
+    QVERIFY(awaitConnectEnd(f.session()));
     QVERIFY(f.w->menus().connectEncoder->isEnabled());
     QCOMPARE(f.seams.texts("error").size(), 1);
     QVERIFY(f.session().radio().connected);

@@ -2,6 +2,7 @@
 // The encoder session on its own, without a window or a widget library: connecting to the simulated
 // encoder, the poll, a client's set_freq, the serial port question and the error report, all seen through
 // the session's signals and the seams.
+#include "awaitconnect.h"
 #include "configfile.h"
 #include "encodersession.h"
 #include "encodersim.h"
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -35,7 +38,8 @@ public:
         errors << text;
         return true;
     }
-    [[noreturn]] void exitProgram(int status) override { throw status; }
+    std::optional<int> exitStatus;
+    void exitProgram(int status) override { exitStatus = status; }
     bool openUrl(const QUrl &) override { return false; }
 };
 
@@ -108,11 +112,11 @@ void TestSession::connectTellsTheWindowWhatToShow()
     QSignalSpy mode(&f.session, &EncoderSession::modeChanged);
     QSignalSpy status(&f.session, &EncoderSession::statusTextChanged);
 
-    f.session.connectEncoder();
+    QVERIFY(connectAndWait(f.session));
     QVERIFY(f.session.radio().connected);
     QCOMPARE(f.sim->frames(), QList<QByteArray>({"R\r", "S\r"}));
-    QCOMPARE(controls.size(), 1);
-    QCOMPARE(controls.first().first().toBool(), true);
+    QCOMPARE(controls.last().first().toBool(), true);
+    QCOMPARE(f.session.connectionState(), ConnectionState::Connected);
     QCOMPARE(vfo.last().first().toString(), QStringLiteral("FREQ: 14.074,000"));
     QCOMPARE(memory.last().first().toString(), QStringLiteral("M 12:  7.100,000"));
     QCOMPARE(mode.last().first().toInt(), 0);
@@ -131,7 +135,7 @@ void TestSession::pollFollowsTheBoard()
 {
     Fixture f;
     f.writeConfig();
-    f.session.connectEncoder();
+    QVERIFY(connectAndWait(f.session));
     QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
     EncoderMemory board = f.sim->memory();
     board.vfoFrequency = 21074000;
@@ -147,7 +151,7 @@ void TestSession::clientSetFreqTunesTheEncoder()
     ConfigValues config;
     config.pollEncoder = false;
     f.writeConfig(config);
-    f.session.connectEncoder();
+    QVERIFY(connectAndWait(f.session));
     f.sim->clearReceived();
     QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
     // Queued: the answer and the line follow the encoder's reply, from the event loop.
@@ -178,14 +182,9 @@ void TestSession::portIsAskedForWhenUnknown()
         asked << current;
         return PortChoice{PortChoice::Result(choice), f.sim->portPath()};
     });
-    bool ended = false;
-    try {
-        f.session.connectEncoder();
-    } catch (int status) {
-        ended = true;
-        QCOMPARE(status, 0);
-    }
-    QCOMPARE(ended, !connected);
+    QVERIFY(connectAndWait(f.session));
+    QCOMPARE(f.seams.exitStatus.has_value(), !connected);
+    QCOMPARE(f.seams.exitStatus.value_or(0), 0);
     QCOMPARE(f.session.radio().connected, connected);
     // No file: the operator is told, then asked for the port, which is saved at once.
     QCOMPARE(f.seams.messages.size(), 1);
@@ -198,7 +197,7 @@ void TestSession::malformedPollGoesToTheErrorReport()
 {
     Fixture f;
     f.writeConfig();
-    f.session.connectEncoder();
+    QVERIFY(connectAndWait(f.session));
     EncoderFaults faults;
     faults.malformedFrequency = true;
     f.sim->setFaults(faults);

@@ -263,7 +263,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>ConversionError</name>
     <message>
-        <location filename="../link/encoderprotocol.cpp" line="+157"/>
+        <location filename="../link/encoderprotocol.cpp" line="+176"/>
         <source>&quot;%1&quot; is an invalid integer</source>
         <translation>&quot;%1&quot; non è un numero intero valido</translation>
     </message>
@@ -271,7 +271,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/channeltransfer.cpp" line="+71"/>
+        <location filename="../session/channeltransfer.cpp" line="+73"/>
         <source>Backup stopped, channels file %1 not changed.</source>
         <translation>Salvataggio interrotto, file dei canali %1 non modificato.</translation>
     </message>
@@ -366,17 +366,17 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Salvataggio incompleto scartato, file dei canali %1 non scritto.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+25"/>
         <source>Enter filename to restore:</source>
         <translation>Nome del file da ripristinare:</translation>
     </message>
     <message>
-        <location filename="../session/encoderoptions.cpp" line="+124"/>
+        <location filename="../session/encoderoptions.cpp" line="+119"/>
         <source>Options saved to EEPROM</source>
         <translation>Opzioni salvate nella EEPROM</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>ARE YOU SURE?</source>
         <translation>SEI SICURO?</translation>
     </message>
@@ -391,7 +391,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>EEPROM inizializzata</translation>
     </message>
     <message>
-        <location filename="../session/encodersession.cpp" line="+70"/>
+        <location filename="../session/encodersession.cpp" line="+93"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
@@ -412,11 +412,12 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
     </message>
     <message>
         <location line="+40"/>
+        <location line="+349"/>
         <source>Error sending command %1</source>
         <translation>Errore nell&apos;invio del comando %1</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="-207"/>
         <source>Can&apos;t open serial port %1: it is in use by another program</source>
         <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
     </message>
@@ -426,7 +427,12 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Impossibile aprire la porta seriale %1</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+7"/>
+        <source>Connecting to the encoder on %1...</source>
+        <translation>Connessione all&apos;encoder su %1...</translation>
+    </message>
+    <message>
+        <location line="+66"/>
         <source>Encoder not found...</source>
         <translation>Encoder non trovato...</translation>
     </message>
@@ -442,22 +448,22 @@ Controllare la porta seriale e i collegamenti.
 Riconfigurare la porta seriale?</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-20"/>
         <source>This is not a KV284 encoder. It says: %1</source>
         <translation>Questo non è un encoder KV284. Risponde: %1</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+166"/>
         <source>Encoder on %1 is not answering</source>
         <translation>L&apos;encoder su %1 non risponde</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
         <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+34"/>
         <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
         <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
     </message>

@@ -318,8 +318,9 @@ void MainWindow::createWindows()
             [this](int32_t hz) { guarded([&] { m_session->goToFrequency(hz); }); });
 
     m_stepDialog = new StepDialog(m_seams, this);
-    connect(m_stepDialog, &StepDialog::shown, this,
-            [this] { guarded([this] { m_stepDialog->setStep(m_session->stepForDialog()); }); });
+    connect(m_stepDialog, &StepDialog::shown, this, [this] {
+        guarded([this] { m_session->stepForDialog([this](int32_t step) { m_stepDialog->setStep(step); }); });
+    });
     connect(m_stepDialog, &StepDialog::stepChosen, this, &MainWindow::stepChosen);
 }
 
@@ -469,7 +470,10 @@ void MainWindow::setConnectedControls(bool connected)
                        m.programmableStep, m.numberFormat->menuAction(), m.zeroSuppression->menuAction(),
                        m.backlight->menuAction(), m.blinkingCursor->menuAction(), m.saveOptionsToEeprom, m.initEeprom})
         a->setEnabled(connected);
-    m.connectEncoder->setEnabled(!connected);
+    // While Connect is under way, Disconnect stops it.
+    const bool connecting = m_session->connecting();
+    m.connectEncoder->setEnabled(!connected && !connecting);
+    m.disconnectEncoder->setEnabled(connected || connecting);
     m.goToFrequency->setEnabled(connected);
     // A channel transfer keeps off what would disturb it until it ends.
     if (m_session->transferRunning()) {

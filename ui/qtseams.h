@@ -23,7 +23,7 @@ public:
                             const QString &filter) override;
     QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter) override;
     bool reportError(QWidget *parent, const QString &text) override;
-    [[noreturn]] void exitProgram(int status) override;
+    void exitProgram(int status) override;
     bool openUrl(const QUrl &url) override;
 
 private:

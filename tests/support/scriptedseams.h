@@ -10,12 +10,7 @@
 #include <QStringList>
 
 #include <functional>
-
-// Thrown where the program would end; the test catches it and reads the status. Not a std::exception, so
-// that the window's error report does not take it for a handler's error.
-struct ProgramExit {
-    int status;
-};
+#include <optional>
 
 class ScriptedSeams : public UiSeams {
 public:
@@ -84,7 +79,13 @@ public:
         record("error", QString(), text);
         return errorReportGoesOn;
     }
-    [[noreturn]] void exitProgram(int status) override { throw ProgramExit{status}; }
+    // Where the program would end: the status, kept for the test.
+    std::optional<int> exitStatus;
+    void exitProgram(int status) override
+    {
+        if (!exitStatus)
+            exitStatus = status;
+    }
     bool openUrl(const QUrl &url) override
     {
         openedUrls << url;

@@ -3,6 +3,7 @@
 
 // A main window against a simulated encoder on a real pseudo-terminal, with scripted seams and a home
 // directory of its own, so that window tests drive the real exchange and read the frames on the pty.
+#include "awaitconnect.h"
 #include "configfile.h"
 #include "displayline.h"
 #include "encodersession.h"
@@ -81,8 +82,7 @@ public:
         config.serialPortName = sim.portPath();
         writeTestConfig(config);
         sim.clearReceived();
-        session().connectEncoder();
-        return session().radio().connected && !w->menus().connectEncoder->isEnabled();
+        return connectAndWait(session()) && session().radio().connected && !w->menus().connectEncoder->isEnabled();
     }
 
     // Runs the event loop until every exchange in the queue has completed (a wheel notch's, a client's).
