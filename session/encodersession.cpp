@@ -27,7 +27,9 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent
 
     m_replugTimer.setObjectName(QStringLiteral("replugTimer"));
     connect(&m_replugTimer, &QTimer::timeout, this, [this] { guarded([this] { tryReplug(); }); });
+    // Never early: a coarse timer may fire 5 % before its time, while the board is still restarting.
     m_restartTimer.setSingleShot(true);
+    m_restartTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_restartTimer, &QTimer::timeout, this, [this] {
         guarded([this] {
             // What the board sent while it restarted is not a reply.
@@ -36,6 +38,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent
         });
     });
     m_foreignEncoderTimer.setSingleShot(true);
+    m_foreignEncoderTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_foreignEncoderTimer, &QTimer::timeout, this, [this] { guarded([this] { endProgram(); }); });
 
     m_server.setObjectName(QStringLiteral("rigServer"));
