@@ -14,20 +14,25 @@ ExchangeQueue::ExchangeQueue(EncoderLink &link) : m_link(link)
     QObject::connect(&m_pause, &QTimer::timeout, [this] { collectReply(); });
 }
 
-ExchangeQueue::Id ExchangeQueue::enqueue(const QByteArray &command, const QByteArray &argument, Done done,
-                                         std::chrono::milliseconds pauseBeforeReply)
+ExchangeQueue::Id ExchangeQueue::enqueue(const EncoderRequest &request, Done done)
 {
     const Id id = m_nextId++;
-    m_waiting.push_back({id, command, argument, pauseBeforeReply, std::move(done)});
+    m_waiting.push_back({id, request.command, request.argument, request.pauseBeforeReply, std::move(done)});
     startNext();
     return id;
 }
 
-bool ExchangeQueue::retarget(Id id, const QByteArray &argument)
+ExchangeQueue::Id ExchangeQueue::enqueue(const QByteArray &command, const QByteArray &argument, Done done,
+                                         std::chrono::milliseconds pauseBeforeReply)
 {
-    if (m_waiting.empty() || m_waiting.back().id != id)
+    return enqueue(EncoderRequest{command, argument, pauseBeforeReply}, std::move(done));
+}
+
+bool ExchangeQueue::retarget(Id id, const EncoderRequest &request)
+{
+    if (m_waiting.empty() || m_waiting.back().id != id || m_waiting.back().command != request.command)
         return false;
-    m_waiting.back().argument = argument;
+    m_waiting.back().argument = request.argument;
     return true;
 }
 
@@ -69,7 +74,7 @@ void ExchangeQueue::complete(const QByteArray &reply)
     // The next exchange may be asked for from inside done: the finished one is gone first.
     Exchange finished = std::move(*m_current);
     m_current.reset();
-    finished.done({finished.written, m_link.gone(), reply, finished.argument});
+    finished.done({finished.written, m_link.gone(), reply, finished.argument, finished.command});
     startNext();
 }
 
@@ -120,5 +125,5 @@ void ExchangeQueue::abandon()
         ended.push_back(std::move(exchange));
     m_waiting.clear();
     for (const Exchange &exchange : ended)
-        exchange.done({exchange.written, false, {}, exchange.argument, true});
+        exchange.done({exchange.written, false, {}, exchange.argument, exchange.command, true});
 }

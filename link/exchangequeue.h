@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "encoderrequests.h"
+
 #include <QByteArray>
 #include <QTimer>
 
@@ -19,6 +21,7 @@ struct ExchangeOutcome {
     QByteArray reply;
     // The argument the frame went out with (the latest, for an exchange that was retargeted).
     QByteArray argument = {};
+    QByteArray command = {};
     // The program closed the port before the exchange completed (abandon): nothing is known of the device.
     bool cancelled = false;
 };
@@ -38,11 +41,14 @@ public:
 
     // Queues one exchange; done is called from the event loop (or from finishAll) when it has completed, and
     // must not throw.
+    Id enqueue(const EncoderRequest &request, Done done);
+    // The same, spelled out (for tests and tools that speak frames of their own).
     Id enqueue(const QByteArray &command, const QByteArray &argument, Done done,
                std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0));
-    // The last exchange in the queue, not sent yet, takes a new argument; false once it has gone out (or
-    // completed) or another exchange waits behind it, so that a change never overtakes a later request.
-    bool retarget(Id id, const QByteArray &argument);
+    // The last exchange in the queue, not sent yet, takes the request's argument in place of its own when
+    // both are the same command; false once it has gone out (or completed) or another exchange waits behind
+    // it, so that a change never overtakes a later request.
+    bool retarget(Id id, const EncoderRequest &request);
     // The exchange waits in the queue and has not been sent.
     bool waiting(Id id) const;
     // Nothing is under way and nothing waits.

@@ -9,15 +9,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-QByteArray flag(bool on)
-{
-    return on ? QByteArray("1") : QByteArray("0");
-}
-
-} // namespace
-
 // The number format and the zero suppression change only the program's copy; while the encoder's
 // configuration is in use the display and the marks stay with the encoder's values.
 
@@ -33,7 +24,7 @@ void EncoderSession::setNumberFormat(bool usa)
     };
     // Choosing USA reads the encoder's own format back first.
     if (usa && m_radio.useEncoderConf)
-        queueStatusExchange("S", QByteArray(), show, kFormatReadPauseMs);
+        queueStatusExchange(EncoderRequests::status(kFormatReadPauseMs), show);
     else
         show();
 }
@@ -54,7 +45,7 @@ void EncoderSession::setZeroSuppression(bool on)
 void EncoderSession::setBacklight(bool on)
 {
     m_radio.lcdBacklight = on;
-    queueExchange("L", flag(on));
+    queueExchange(EncoderRequests::setBacklight(on));
     OptionMarks marks = m_marks;
     marks.backlight = on;
     setMarks(marks);
@@ -65,7 +56,7 @@ void EncoderSession::setBacklight(bool on)
 // BlinkingCursor follows the encoder's next status reply; the file gets it at the next save.
 void EncoderSession::setBlinkingCursor(bool on)
 {
-    queueExchange("B", flag(on));
+    queueExchange(EncoderRequests::setBlinkingCursor(on));
     OptionMarks marks = m_marks;
     marks.blinkingCursor = on;
     setMarks(marks);
@@ -83,7 +74,7 @@ void EncoderSession::setUseEncoderConfiguration(bool on)
         redrawLines();
     };
     if (on) {
-        queueStatusExchange("S", QByteArray(), show);
+        queueStatusExchange(EncoderRequests::status(), show);
     } else {
         // The program's copies as the file just written holds them.
         readConfig();
@@ -107,12 +98,12 @@ void EncoderSession::saveOptionsToEeprom()
 {
     // The program's copies go to the encoder whatever UseEncoderConf is; the answers to the option
     // commands carry nothing the program uses.
-    queueExchange("U", flag(m_radio.programUsaFormat));
-    queueExchange("Z", flag(m_radio.programZeroSuppression));
-    queueExchange("B", flag(m_radio.blinkingCursor));
-    queueExchange("L", flag(m_radio.lcdBacklight));
-    queueExchange("P", QByteArray::number(m_radio.programStep));
-    queueExchange("S", QByteArray(), [this](const QByteArray &status) {
+    queueExchange(EncoderRequests::setUsaFormat(m_radio.programUsaFormat));
+    queueExchange(EncoderRequests::setZeroSuppression(m_radio.programZeroSuppression));
+    queueExchange(EncoderRequests::setBlinkingCursor(m_radio.blinkingCursor));
+    queueExchange(EncoderRequests::setBacklight(m_radio.lcdBacklight));
+    queueExchange(EncoderRequests::setStep(m_radio.programStep));
+    queueExchange(EncoderRequests::status(), [this](const QByteArray &status) {
         // The lines are drawn from the state as it was; the status shows at the next redraw.
         redrawLines();
         applyStatus(status);
@@ -124,21 +115,15 @@ void EncoderSession::eraseEeprom()
 {
     if (!m_seams.askYesNoStop(nullptr, tr("ARE YOU SURE?"), tr("THIS WILL ERASE EEPROM CONTENT!!!")))
         return;
-    queueExchange(
-        "EEE", QByteArray(),
-        [this](const QByteArray &) {
-            showStatusFor(tr("EEPROM initialized"), kOptionsMessageMs);
-            m_radio.memoryNumber = 0;
-        },
-        kEepromWriteMs);
+    queueExchange(EncoderRequests::eraseEeprom(), [this](const QByteArray &) {
+        showStatusFor(tr("EEPROM initialized"), kOptionsMessageMs);
+        m_radio.memoryNumber = 0;
+    });
     // Queued together with the erase, so that nothing comes between them.
-    queueStatusExchange(
-        "M", "0",
-        [this] {
-            redrawLines();
-            showMode();
-        },
-        kEepromWriteMs);
+    queueStatusExchange(EncoderRequests::firstChannelAfterErase(), [this] {
+        redrawLines();
+        showMode();
+    });
 }
 
 void EncoderSession::stepForDialog(std::function<void(int32_t step)> show)
@@ -148,7 +133,7 @@ void EncoderSession::stepForDialog(std::function<void(int32_t step)> show)
         return;
     }
     // The encoder's own step, as it stands now.
-    queueStatusExchange("S", QByteArray(), [this, show = std::move(show)] { show(m_radio.encoderStep); });
+    queueStatusExchange(EncoderRequests::status(), [this, show = std::move(show)] { show(m_radio.encoderStep); });
 }
 
 void EncoderSession::setProgrammableStep(int32_t step)
@@ -166,13 +151,13 @@ void EncoderSession::selectVfo()
 {
     m_radio.memoryMode = 0;
     showMode();
-    queueStatusExchange("F", QByteArray::number(m_radio.vfoFrequency), [this] { redrawLines(); });
+    queueStatusExchange(EncoderRequests::tune(m_radio.vfoFrequency), [this] { redrawLines(); });
 }
 
 void EncoderSession::copyMemoryToVfo()
 {
     // The channel's frequency goes out as it stands: an empty channel sends "F-1", which the encoder refuses.
-    queueStatusExchange("F", QByteArray::number(m_radio.memoryFrequency), [this] {
+    queueStatusExchange(EncoderRequests::tune(m_radio.memoryFrequency), [this] {
         showMode();
         redrawLines();
     });
@@ -197,29 +182,28 @@ void EncoderSession::goToFrequency(int32_t hz)
         showMode();
     }
     m_radio.vfoFrequency = hz;
-    queueStatusExchange("F", QByteArray::number(hz), [this] { redrawLines(); });
+    queueStatusExchange(EncoderRequests::tune(hz), [this] { redrawLines(); });
 }
 
 void EncoderSession::selectMemory()
 {
     m_radio.memoryMode = 1;
     showMode();
-    queueStatusExchange("M", QByteArray::number(m_radio.memoryNumber), [this] { redrawLines(); });
+    queueStatusExchange(EncoderRequests::selectChannel(m_radio.memoryNumber), [this] { redrawLines(); });
 }
 
 void EncoderSession::storeVfoInMemory()
 {
-    const QByteArray channel = QByteArray::number(m_radio.memoryNumber);
+    const int32_t channel = m_radio.memoryNumber;
     // The encoder writes its EEPROM before it answers.
-    queueStatusExchange(
-        "W", channel, [this] { m_radio.memoryMode = 1; }, kEepromWriteMs);
+    queueStatusExchange(EncoderRequests::storeVfoInChannel(channel), [this] { m_radio.memoryMode = 1; });
     // The encoder answers this "M" like any other; its reply is read and dropped, and the lines are drawn
     // from the state the "W" left. Both are queued together, so that nothing comes between them.
-    m_queue.enqueue("M", channel, [this](const ExchangeOutcome &outcome) {
+    m_queue.enqueue(EncoderRequests::selectChannel(channel), [this](const ExchangeOutcome &outcome) {
         guarded([&] {
             if (outcome.cancelled)
                 return;
-            sendFailed(outcome, "M");
+            sendFailed(outcome);
             showMode();
             redrawLines();
         });

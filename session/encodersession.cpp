@@ -318,18 +318,17 @@ void EncoderSession::startIdentification()
 void EncoderSession::identify(int attempt)
 {
     setState(ConnectionState::Identifying);
-    m_queue.enqueue("R", QByteArray(), [this, attempt](const ExchangeOutcome &outcome) {
+    m_queue.enqueue(EncoderRequests::identify(), [this, attempt](const ExchangeOutcome &outcome) {
         guarded([&] {
             // Disconnect, a new Connect or the program's end stopped the sequence.
             if (outcome.cancelled)
                 return;
-            const QByteArray &reply = outcome.reply;
-            if (reply.startsWith("RRR"))
-                identified(reply.mid(4));
+            if (const std::optional<QByteArray> identity = identityFromReply(outcome.reply))
+                identified(*identity);
             else if (attempt + 1 < 3 && outcome.written && !outcome.portGone)
                 identify(attempt + 1);
             else
-                identificationFailed(reply);
+                identificationFailed(outcome.reply);
         });
     });
 }
@@ -391,43 +390,40 @@ void EncoderSession::readStateAfterIdentification()
     const bool returning = m_radio.connected;
     // The first "S" of a Connect comes after the board has settled; a returning encoder is asked at once.
     const std::chrono::milliseconds pause = returning ? 0ms : 250ms;
-    m_queue.enqueue(
-        "S", QByteArray(),
-        [this, returning](const ExchangeOutcome &outcome) {
-            guarded([&] {
-                if (outcome.cancelled)
-                    return;
-                if (returning && (!outcome.written || outcome.portGone)) {
-                    replugFailed();
-                    return;
-                }
-                // Identified: connected from here, even when the reply below cannot be read. Such a reply goes
-                // to the error report and leaves the window's controls as they were before Connect.
-                m_radio.connected = true;
-                setState(ConnectionState::Connected);
-                sendFailed(outcome, "S");
-                try {
-                    applyStatus(outcome.reply);
-                } catch (...) {
-                    if (!returning)
-                        emit controlsChanged(false);
-                    throw;
-                }
-                ::applyOptionRule(m_radio);
-                if (returning) {
-                    if (m_radio.pollEncoder)
-                        m_pollTimer.start();
-                    updateOptionMarks();
-                    emit encoderReachableChanged(true);
-                    showMode();
-                    redrawLines();
-                    setStatusText(connectedStatusText());
-                    return;
-                }
-                connectCompleted();
-            });
-        },
-        pause);
+    m_queue.enqueue(EncoderRequests::status(pause), [this, returning](const ExchangeOutcome &outcome) {
+        guarded([&] {
+            if (outcome.cancelled)
+                return;
+            if (returning && (!outcome.written || outcome.portGone)) {
+                replugFailed();
+                return;
+            }
+            // Identified: connected from here, even when the reply below cannot be read. Such a reply goes
+            // to the error report and leaves the window's controls as they were before Connect.
+            m_radio.connected = true;
+            setState(ConnectionState::Connected);
+            sendFailed(outcome);
+            try {
+                applyStatus(outcome.reply);
+            } catch (...) {
+                if (!returning)
+                    emit controlsChanged(false);
+                throw;
+            }
+            ::applyOptionRule(m_radio);
+            if (returning) {
+                if (m_radio.pollEncoder)
+                    m_pollTimer.start();
+                updateOptionMarks();
+                emit encoderReachableChanged(true);
+                showMode();
+                redrawLines();
+                setStatusText(connectedStatusText());
+                return;
+            }
+            connectCompleted();
+        });
+    });
 }
 
 void EncoderSession::connectCompleted()
@@ -477,12 +473,12 @@ void EncoderSession::pollStatus()
         return;
     m_pollPending = true;
     // The window goes on while the reply comes.
-    m_queue.enqueue("S", QByteArray(), [this](const ExchangeOutcome &outcome) {
+    m_queue.enqueue(EncoderRequests::status(), [this](const ExchangeOutcome &outcome) {
         m_pollPending = false;
         guarded([&] {
             if (outcome.cancelled)
                 return;
-            sendFailed(outcome, "S");
+            sendFailed(outcome);
             pollReplied(outcome);
         });
     });
@@ -493,14 +489,15 @@ void EncoderSession::finishQueuedExchanges()
     m_queue.finishAll();
 }
 
-bool EncoderSession::sendFailed(const ExchangeOutcome &outcome, const QByteArray &command)
+bool EncoderSession::sendFailed(const ExchangeOutcome &outcome)
 {
     if (outcome.written)
         return false;
     if (outcome.portGone)
         portUnplugged();
     else
-        setStatusText(tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(command, outcome.argument))));
+        setStatusText(
+            tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(outcome.command, outcome.argument))));
     return true;
 }
 
@@ -785,10 +782,9 @@ RigResult EncoderSession::setFrequency(int32_t hz)
     if (waitingForEncoder())
         return RigResult::IoError;
     m_radio.vfoFrequency = hz;
-    const QByteArray argument = QByteArray::number(hz);
     const QPointer<QTcpSocket> client = m_servingClient;
     // The client is answered when the exchange has completed; every other client is answered meanwhile.
-    m_queue.enqueue("F", argument, [this, client](const ExchangeOutcome &outcome) {
+    m_queue.enqueue(EncoderRequests::tune(hz), [this, client](const ExchangeOutcome &outcome) {
         guarded([&] {
             // The port closed under it (Disconnect, an unplug found by another exchange): nothing follows.
             if (outcome.cancelled) {
@@ -796,7 +792,7 @@ RigResult EncoderSession::setFrequency(int32_t hz)
                     answerClient(client, RigAnswer{{reportLine(RigResult::IoError)}});
                 return;
             }
-            sendFailed(outcome, "F");
+            sendFailed(outcome);
             frequencySet(outcome, client);
         });
     });
@@ -840,13 +836,13 @@ void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const QPointer
 void EncoderSession::queueTuning(TuningLine line)
 {
     const bool vfo = line == TuningLine::Vfo;
-    const QByteArray command = vfo ? "F" : "M";
-    const QByteArray argument = QByteArray::number(vfo ? m_radio.vfoFrequency : m_radio.memoryNumber);
+    const EncoderRequest request =
+        vfo ? EncoderRequests::tune(m_radio.vfoFrequency) : EncoderRequests::selectChannel(m_radio.memoryNumber);
     std::optional<ExchangeQueue::Id> &queued = vfo ? m_vfoTuning : m_channelTuning;
     // Notches that come while the last one's frame still waits change its target instead of adding frames.
-    if (queued && m_queue.retarget(*queued, argument))
+    if (queued && m_queue.retarget(*queued, request))
         return;
-    queued = queueStatusExchange(command, argument, [this, vfo] {
+    queued = queueStatusExchange(request, [this, vfo] {
         // The line shows what the encoder answered; the state keeps a later notch's target.
         if (vfo)
             showVfo(m_radio.vfoFrequency);
@@ -855,42 +851,34 @@ void EncoderSession::queueTuning(TuningLine line)
     });
 }
 
-ExchangeQueue::Id EncoderSession::queueExchange(const QByteArray &command, const QByteArray &argument,
-                                                std::function<void(const QByteArray &reply)> then,
-                                                std::chrono::milliseconds pause)
+ExchangeQueue::Id EncoderSession::queueExchange(const EncoderRequest &request,
+                                                std::function<void(const QByteArray &reply)> then)
 {
-    return m_queue.enqueue(
-        command, argument,
-        [this, command, then = std::move(then)](const ExchangeOutcome &outcome) {
-            guarded([&] {
-                // The port closed under it (Disconnect, Exit, an unplug found by another exchange).
-                if (outcome.cancelled)
-                    return;
-                sendFailed(outcome, command);
-                // A device that went away while its reply was awaited starts the wait for it, as a failed
-                // write does; the handler goes on with the empty reply.
-                if (outcome.portGone)
-                    portUnplugged();
-                if (then)
-                    then(outcome.reply);
-            });
-        },
-        pause);
+    return m_queue.enqueue(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) {
+        guarded([&] {
+            // The port closed under it (Disconnect, Exit, an unplug found by another exchange).
+            if (outcome.cancelled)
+                return;
+            sendFailed(outcome);
+            // A device that went away while its reply was awaited starts the wait for it, as a failed
+            // write does; the handler goes on with the empty reply.
+            if (outcome.portGone)
+                portUnplugged();
+            if (then)
+                then(outcome.reply);
+        });
+    });
 }
 
-ExchangeQueue::Id EncoderSession::queueStatusExchange(const QByteArray &command, const QByteArray &argument,
-                                                      std::function<void()> then, std::chrono::milliseconds pause)
+ExchangeQueue::Id EncoderSession::queueStatusExchange(const EncoderRequest &request, std::function<void()> then)
 {
-    return queueExchange(
-        command, argument,
-        [this, then = std::move(then)](const QByteArray &reply) {
-            const TuningTargets targets = tuningTargets();
-            applyStatus(reply);
-            if (then)
-                then();
-            keepTuningTargets(targets);
-        },
-        pause);
+    return queueExchange(request, [this, then = std::move(then)](const QByteArray &reply) {
+        const TuningTargets targets = tuningTargets();
+        applyStatus(reply);
+        if (then)
+            then();
+        keepTuningTargets(targets);
+    });
 }
 
 EncoderSession::TuningTargets EncoderSession::tuningTargets() const

@@ -4,6 +4,7 @@
 #include "configstore.h"
 #include "encoderlink.h"
 #include "encoderprotocol.h"
+#include "encoderrequests.h"
 #include "exchangequeue.h"
 #include "radiostate.h"
 #include "rigcommands.h"
@@ -152,8 +153,6 @@ public:
     static constexpr std::chrono::milliseconds kFormatReadPauseMs{250};
     // How long "Options saved to EEPROM" and "EEPROM initialized" stay in the status line.
     static constexpr int kOptionsMessageMs = 1000;
-    // The encoder writes its EEPROM (a channel, an erase) before it answers.
-    static constexpr std::chrono::milliseconds kEepromWriteMs{500};
     // How long the reason stays in view before a foreign encoder ends the program.
     static constexpr int kForeignEncoderShownMs = 3000;
     // The board restarts when its port is opened and takes this long before it listens.
@@ -253,7 +252,7 @@ private:
     void pollReplied(const ExchangeOutcome &outcome);
     // A queued exchange's frame that did not go out: a port that went away starts the wait for it, any other
     // failure is told in the status line. False when the frame was written.
-    bool sendFailed(const ExchangeOutcome &outcome, const QByteArray &command);
+    bool sendFailed(const ExchangeOutcome &outcome);
     void frequencySet(const ExchangeOutcome &outcome, const QPointer<QTcpSocket> &client);
     // The "F" of a notch or a step on the VFO line, the "M" of a notch on the memory line; later notches change
     // the target of the one still queued.
@@ -261,14 +260,11 @@ private:
     void queueTuning(TuningLine line);
     // Queues an exchange; when it completes, then gets the reply (empty when none came). A frame that could
     // not be written is told as sendCommand tells it; an exchange cancelled by the port's closing runs nothing.
-    ExchangeQueue::Id queueExchange(const QByteArray &command, const QByteArray &argument,
-                                    std::function<void(const QByteArray &reply)> then = {},
-                                    std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    ExchangeQueue::Id queueExchange(const EncoderRequest &request,
+                                    std::function<void(const QByteArray &reply)> then = {});
     // Queues an exchange whose reply is a status: when it completes, the reply goes into the state and then
     // runs (the redraw). A reply that cannot be read ends it with the error report, without the redraw.
-    ExchangeQueue::Id queueStatusExchange(const QByteArray &command, const QByteArray &argument,
-                                          std::function<void()> then,
-                                          std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    ExchangeQueue::Id queueStatusExchange(const EncoderRequest &request, std::function<void()> then);
     // While a tuning frame waits in the queue the state keeps the frequency or channel it is about to set, so
     // that an earlier reply cannot move the next notch's starting point.
     struct TuningTargets {

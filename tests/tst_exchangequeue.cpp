@@ -190,11 +190,13 @@ void TestExchangeQueue::queuedExchangeTakesANewArgument()
     const ExchangeQueue::Id first = m_queue->enqueue("F", "14074000", record("first"));
     const ExchangeQueue::Id second = m_queue->enqueue("F", "14075000", record("second"));
     // The frame in flight keeps its argument; the one still queued takes the latest.
-    QVERIFY(!m_queue->retarget(first, "14076000"));
-    QVERIFY(m_queue->retarget(second, "14077000"));
+    QVERIFY(!m_queue->retarget(first, EncoderRequests::tune(14076000)));
+    // Only a request of the same kind changes it.
+    QVERIFY(!m_queue->retarget(second, EncoderRequests::selectChannel(12)));
+    QVERIFY(m_queue->retarget(second, EncoderRequests::tune(14077000)));
     QVERIFY(waitForCompletions(2));
     QCOMPARE(m_sim->frames(), QList<QByteArray>({"F14074000\r", "F14077000\r"}));
-    QVERIFY(!m_queue->retarget(second, "14078000"));
+    QVERIFY(!m_queue->retarget(second, EncoderRequests::tune(14078000)));
 }
 
 void TestExchangeQueue::finishAllCompletesEverythingNow()

@@ -707,6 +707,7 @@ void TestOptions::stepDialogShownTwiceIsOneWindow()
     QCOMPARE(stepDialog(), dialog);
     QCOMPARE(dialogs(), before);
     // The field was set when the dialog was shown, not again when it came to the front.
+    QVERIFY(m_f->settle());
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{"S\r"});
 }
 
