@@ -8,6 +8,7 @@
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
 #include "encodersession.h"
+#include "exchangenow.h"
 #include "freeport.h"
 #include "rigserver.h"
 
@@ -263,8 +264,9 @@ void Exchanges(EncoderSession &session, int count, std::vector<double> &times)
 {
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
-        session.sendCommand("F", "14074000");
-        session.applyStatus(session.readReply());
+        const std::optional<ExchangeOutcome> outcome =
+            exchangeNow(session.exchanges(), EncoderRequests::tune(14074000));
+        session.applyStatus(outcome ? outcome->reply : QByteArray());
         times.push_back(Milliseconds(Clock::now() - start));
     }
 }

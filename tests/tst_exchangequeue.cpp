@@ -3,6 +3,7 @@
 // pause as a timed step, each exchange completing with its outcome, and the event loop free meanwhile.
 #include "encoderlink.h"
 #include "encodersim.h"
+#include "exchangenow.h"
 #include "exchangequeue.h"
 
 #include <QElapsedTimer>
@@ -210,7 +211,7 @@ void TestExchangeQueue::finishAllCompletesEverythingNow()
     QCOMPARE(m_completions[1].outcome.reply.left(11), QByteArray("S0F14074000"));
     // Nothing is left on the port for the exchange after them.
     QVERIFY(m_link->send("R", {}));
-    QCOMPARE(m_link->readReply(), QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
+    QCOMPARE(replyNow(*m_link), std::optional<QByteArray>("RRR Quelvan KV284 Encoder fw 1.2"));
 }
 
 QTEST_GUILESS_MAIN(TestExchangeQueue)

@@ -9,6 +9,7 @@
 #include "cputime.h"
 #include "displayline.h"
 #include "encodersim.h"
+#include "exchangenow.h"
 #include "freeport.h"
 #include "rigserver.h"
 #include "serialportdialog.h"
@@ -450,8 +451,9 @@ void TestFaults::clickWhilePollReplyIsPendingWaitsForIt()
     QVERIFY(!f.session().link().replyPending());
     QCOMPARE(f.sim.frames(), QList<QByteArray>({"S\r", tune}));
     // Nothing is left queued: the next exchange reads its own answer.
-    f.session().sendCommand("R", QByteArray());
-    QCOMPARE(f.session().readReply(), QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
+    const std::optional<ExchangeOutcome> marker = exchangeNow(f.session().exchanges(), EncoderRequests::identify());
+    QVERIFY(marker);
+    QCOMPARE(marker->reply, QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
     QCOMPARE(f.session().radio().memoryMode, 0);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Options menu's encoder options, the EEPROM commands and the step dialog, against the simulated
 // encoder: the frames on its port, the configuration file, the marks and the display lines.
+#include "exchangenow.h"
 #include "serialport.h"
 #include "simwindow.h"
 #include "stepdialog.h"
@@ -151,8 +152,9 @@ void TestOptions::init()
 
 void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZeros)
 {
-    session().sendCommand("S", QByteArray());
-    session().applyStatus(session().readReply());
+    const std::optional<ExchangeOutcome> status = exchangeNow(session().exchanges(), EncoderRequests::status());
+    QVERIFY(status);
+    session().applyStatus(status->reply);
     RadioState &s = radio();
     s.useEncoderConf = useEncoderConf;
     s.programUsaFormat = programUsa;
@@ -167,9 +169,8 @@ void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZ
 
 QList<QByteArray> TestOptions::framesThenMarker()
 {
-    session().sendCommand("R", QByteArray());
-    const QByteArray identity = session().readReply();
-    if (!identity.startsWith("RRR"))
+    const std::optional<ExchangeOutcome> marker = exchangeNow(session().exchanges(), EncoderRequests::identify());
+    if (!marker || !identityFromReply(marker->reply))
         qWarning("marker exchange unanswered");
     return m_f->sim.frames();
 }
