@@ -15,10 +15,10 @@ ExchangeQueue::ExchangeQueue(EncoderLink &link) : m_link(link)
 }
 
 ExchangeQueue::Id ExchangeQueue::enqueue(const QByteArray &command, const QByteArray &argument, Done done,
-                                         std::chrono::milliseconds pauseBeforeReply)
+                                         std::chrono::milliseconds pauseBeforeReply, BeforeSend beforeSend)
 {
     const Id id = m_nextId++;
-    m_waiting.push_back({id, command, argument, pauseBeforeReply, std::move(done)});
+    m_waiting.push_back({id, command, argument, pauseBeforeReply, std::move(done), std::move(beforeSend)});
     startNext();
     return id;
 }
@@ -54,6 +54,8 @@ void ExchangeQueue::startNext()
 
 void ExchangeQueue::send()
 {
+    if (m_current->beforeSend)
+        m_current->beforeSend();
     m_current->written = m_link.send(m_current->command, m_current->argument);
 }
 

@@ -30,6 +30,7 @@ struct ExchangeOutcome {
 class ExchangeQueue {
 public:
     using Done = std::function<void(const ExchangeOutcome &)>;
+    using BeforeSend = std::function<void()>;
     using Id = quint64;
 
     explicit ExchangeQueue(EncoderLink &link);
@@ -37,9 +38,10 @@ public:
     ExchangeQueue &operator=(const ExchangeQueue &) = delete;
 
     // Queues one exchange; done is called from the event loop (or from finishAll) when it has completed, and
-    // must not throw.
+    // must not throw. beforeSend, when given, runs right before the frame is written, once the exchanges ahead
+    // of it have completed (to discard what the encoder sent unasked, for one); it must not throw or queue.
     Id enqueue(const QByteArray &command, const QByteArray &argument, Done done,
-               std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0));
+               std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0), BeforeSend beforeSend = {});
     // The last exchange in the queue, not sent yet, takes a new argument; false once it has gone out (or
     // completed) or another exchange waits behind it, so that a change never overtakes a later request.
     bool retarget(Id id, const QByteArray &argument);
@@ -60,6 +62,7 @@ private:
         QByteArray argument;
         std::chrono::milliseconds pause{0};
         Done done;
+        BeforeSend beforeSend;
         bool written = false;
     };
 

@@ -17,9 +17,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
+class ChannelTransfer;
 class QTcpSocket;
 class UiSeams;
 
@@ -165,12 +167,13 @@ public:
     // range), in one "F" exchange; the memory line gives way to the VFO line first.
     void goToFrequency(int32_t hz);
 
-    // File menu: the channel backup and restore.
+    // File menu: the channel backup and restore (ChannelTransfer). Each asks for the file and returns; the
+    // transfer goes on from the event loop until transferRunning() is false.
     void backupChannels();
     void restoreChannels();
-    bool transferRunning() const { return m_transferRunning; }
+    bool transferRunning() const;
     // Cancel: stop after the current channel.
-    void requestTransferStop() { m_transferStopRequested = true; }
+    void requestTransferStop();
     // While a transfer runs: asks it to stop after the current channel and then end the program, and
     // returns true. False when no transfer runs.
     bool stopTransferForExit();
@@ -213,7 +216,8 @@ signals:
     void encoderReachableChanged(bool reachable);
 
 private:
-    friend class ChannelTransfer;
+    // What the channel transfer is given of the session.
+    class TransferPort;
 
     void initialize();
     void pollReplied(const ExchangeOutcome &outcome);
@@ -316,9 +320,9 @@ private:
     // The wait before the next try at a device that did not identify as the encoder.
     int m_replugWaitMs = kReplugRetryMs;
 
-    bool m_transferRunning = false;
-    bool m_transferStopRequested = false;
-    bool m_exitAfterTransfer = false;
+    // Last, so that the transfer is destroyed before the queue whose exchanges it waits for.
+    std::unique_ptr<TransferPort> m_transferPort;
+    std::unique_ptr<ChannelTransfer> m_transfer;
 };
 
 // The program's name: the caption of its boxes.

@@ -12,6 +12,7 @@
 #include "freeport.h"
 #include "rigserver.h"
 #include "serialportdialog.h"
+#include "serve.h"
 #include "simwindow.h"
 #include "transferprogress.h"
 
@@ -686,6 +687,7 @@ void TestFaults::unplugDuringBackup()
     f.sim.setFaults(faults);
     f.seams.saveFileNames << file;
     f.session().backupChannels();
+    QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
 
     QVERIFY(f.sim.unplugged());
     QCOMPARE(f.seams.texts(QStringLiteral("message")),
@@ -730,6 +732,7 @@ void TestFaults::diskFullDuringBackup()
         const QStringList entries = directoryEntries(dir);
         f.seams.saveFileNames << file;
         f.session().backupChannels();
+        QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
         QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
         QCOMPARE(directoryEntries(dir), entries);
     }
@@ -741,6 +744,7 @@ void TestFaults::diskFullDuringBackup()
         disk->makeRoom();
     f.seams.saveFileNames << file;
     f.session().backupChannels();
+    QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
     QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
     QCOMPARE(FileBytes(file).count('\n'), 1000);
     QVERIFY(FileBytes(file) != olderBackup());
