@@ -6,7 +6,9 @@
 #include "channelfile.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
+#include "encoderrequests.h"
 #include "encodersession.h"
+#include "serve.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,7 +35,8 @@ double wireSeconds(const EncoderMemory &memory)
 {
     qint64 bytes = 0;
     for (int channel = 0; channel < kChannelCount; ++channel)
-        bytes += buildFrame("M", channelReadArgument(channel)).size() + channelRecord(memory, channel).size() + 2 + 4;
+        bytes += buildFrame("M", EncoderRequests::readChannel(channel).argument).size() +
+                 channelRecord(memory, channel).size() + 2 + 4;
     return double(bytes) * kWireSecondsPerByte;
 }
 
@@ -80,6 +83,8 @@ void benchChannels(BenchTable &table)
     timer.start();
     session.backupChannels();
     const double handlerSeconds = double(timer.nsecsElapsed()) / 1e9;
+    // The transfer goes on from the event loop.
+    const bool ended = serveUntil([&] { return transferNs >= 0; }, 600000);
     watch.stop();
 
     QFile file(backup);
@@ -89,7 +94,7 @@ void benchChannels(BenchTable &table)
     const auto answered = std::count_if(lines.begin(), lines.end(), [](const QByteArray &l) { return !l.isEmpty(); });
     table.add(Section, "channel lines written / answered", QStringLiteral("%1 / %2").arg(written).arg(answered),
               "1000 / 1000");
-    if (transferNs < 0) {
+    if (!ended) {
         table.add(Section, "backup", "failed", QStringLiteral("the transfer did not end: ") + session.statusText());
         return;
     }
@@ -99,5 +104,5 @@ void benchChannels(BenchTable &table)
     table.add(Section, "1000 \"M\" n \"-\" exchanges on the wire, 115200 8N1", Figure(wire, 3, "s"));
     table.add(Section, "backup time / wire time", Figure(transferSeconds / wire, 3), "< 1.1",
               Ratio(transferSeconds, wire, "wire", Want::Below, 1.1));
-    table.add(Section, "File, Backup handler with its 1 s end message", Figure(handlerSeconds, 3, "s"));
+    table.add(Section, "File, Backup handler, until it returns", Figure(handlerSeconds, 3, "s"));
 }

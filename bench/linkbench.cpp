@@ -2,6 +2,7 @@
 #include "linkbench.h"
 
 #include "benchtable.h"
+#include "blockingreply.h"
 #include "encoderprotocol.h"
 #include "encodersim.h"
 #include "radiostate.h"

@@ -2,6 +2,7 @@
 // The channel-line reduction of the backup, and the way back: a line written to the channel file and read
 // by the restore's line reader is the same line again.
 #include "channelfile.h"
+#include "encoderrequests.h"
 
 #include <QBuffer>
 

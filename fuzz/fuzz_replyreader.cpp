@@ -2,6 +2,7 @@
 // The encoder's reply lines as the reader gets them from the port, here a pipe holding the whole input:
 // the reply is the first line when the second is exactly "OK", and the bytes after the second line feed
 // stay queued. The first byte chooses whether the other end then hangs up or stays silent.
+#include "blockingreply.h"
 #include "encoderprotocol.h"
 
 #include <chrono>

@@ -108,14 +108,6 @@ bool EncoderLink::send(const QByteArray &command, const QByteArray &argument)
     return written;
 }
 
-QByteArray EncoderLink::readReply(std::chrono::milliseconds lineLimit)
-{
-    const ReplyRead read = readReplyFrom(m_fd, lineLimit);
-    if (read.portGone)
-        m_gone = true;
-    return read.reply;
-}
-
 void EncoderLink::startReply(std::function<void(const QByteArray &)> done, std::chrono::milliseconds lineLimit)
 {
     m_pending = std::make_unique<PendingReply>(lineLimit, std::move(done));
@@ -157,17 +149,6 @@ void EncoderLink::collect()
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(collector.deadline() - Clock::now());
     m_pending->deadline->start(int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-}
-
-void EncoderLink::finishReply()
-{
-    if (!m_pending)
-        return;
-    if (m_pending->notifier)
-        m_pending->notifier->setEnabled(false);
-    // The rest of the reply as the waiting reader would read it, from where the collecting stopped.
-    waitForReply(m_fd, m_pending->collector);
-    complete();
 }
 
 void EncoderLink::complete()

@@ -13,8 +13,7 @@ class QSocketNotifier;
 class QTimer;
 
 // The serial line to the encoder: owns the port's descriptor and nothing else touches it. One exchange at a
-// time: send a frame, then read the two reply lines, either waiting for them or collecting them as they
-// arrive while the event loop runs.
+// time: send a frame, then collect the two reply lines as they arrive while the event loop runs.
 class EncoderLink {
 public:
     EncoderLink();
@@ -41,17 +40,12 @@ public:
     // Writes the command frame (command, argument, CR) in one write; false unless every byte went out. With
     // no port open nothing is written.
     bool send(const QByteArray &command, const QByteArray &argument);
-    // The first reply line when the second is "OK", else an empty text; up to lineLimit for each line.
-    QByteArray readReply(std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
-
-    // Collects the reply as its bytes arrive, under the same limits, without waiting: done is called with it
-    // from the event loop (never before this returns) once both lines are in, a line's time is up, or the
-    // port is gone.
+    // Collects the reply as its bytes arrive, without waiting: done is called with it from the event loop
+    // (never before this returns) once both lines are in, a line's time (lineLimit from its start) is up, or
+    // the port is gone. The reply is the first line when the second is "OK", else an empty text.
     void startReply(std::function<void(const QByteArray &reply)> done,
                     std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
     bool replyPending() const { return m_pending != nullptr; }
-    // Waits for the reply being collected, within its limits, and calls its done.
-    void finishReply();
 
 private:
     struct PendingReply;

@@ -10,9 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <thread>
 
 QByteArray buildFrame(const QByteArray &command, const QByteArray &argument)
 {
@@ -122,48 +120,6 @@ bool readAvailable(int fd, ReplyCollector &collector)
         return true;
     }
     return true;
-}
-
-void waitForReply(int fd, ReplyCollector &collector)
-{
-    while (!collector.done()) {
-        if (!readAvailable(fd, collector))
-            break;
-        collector.tick(Clock::now());
-        if (collector.done())
-            break;
-        // Sleeps until a byte comes or the line's time is up; a port whose device is gone ends the exchange
-        // at once.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(collector.deadline() - Clock::now()).count();
-        pollfd port{fd, POLLIN, 0};
-        const int ready = ::poll(&port, 1, int(std::clamp<decltype(left)>(left, 0, INT32_MAX)));
-        if (ready > 0 && (port.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            // What the encoder sent before it went still counts; then nothing more can come.
-            if (readAvailable(fd, collector) && !collector.done())
-                collector.portGone();
-            break;
-        }
-        collector.tick(Clock::now());
-    }
-}
-
-ReplyRead readReplyFrom(int fd, std::chrono::milliseconds lineLimit)
-{
-    if (fd <= 0)
-        return {};
-    ReplyCollector collector(lineLimit, Clock::now());
-    waitForReply(fd, collector);
-    return {collector.reply(), collector.gone()};
-}
-
-QByteArray readReply(int fd, std::chrono::milliseconds lineLimit)
-{
-    return readReplyFrom(fd, lineLimit).reply;
-}
-
-void pauseFor(std::chrono::milliseconds duration)
-{
-    std::this_thread::sleep_until(Clock::now() + duration);
 }
 
 namespace {

@@ -18,28 +18,15 @@ QByteArray buildFrame(const QByteArray &command, const QByteArray &argument);
 // means that no port is open: nothing is written (descriptor 0 is the program's standard input).
 bool writeFrame(int fd, const QByteArray &frame);
 
-// Reads the encoder's two reply lines, one byte per read, each line ended by a line feed read into it and
-// limited to lineLimit from its own start. Returns the first line when the second is exactly "OK", else an
-// empty text; carriage returns and line feeds at both ends of a line are not part of it. Bytes after the
-// second line feed stay queued for the next exchange. While nothing is waiting it sleeps in poll(); a port
-// whose device is gone (a hang-up, EIO, ENXIO, ENODEV) ends the reply at once. A descriptor of 0 or below
-// gives an empty reply at once.
-QByteArray readReply(int fd, std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
-
-// A reply as readReply reads it, and whether the port's device was found gone.
-struct ReplyRead {
-    QByteArray reply;
-    bool portGone = false;
-};
-ReplyRead readReplyFrom(int fd, std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
-
 // The errors of a read or write on a port whose device has gone (unplugged).
 bool isPortGoneError(int error);
 
 using Clock = std::chrono::steady_clock;
 
-// The two reply lines as they come, a byte at a time, against each line's time limit; the same rules for
-// the reader that waits and for the one that collects between events.
+// The encoder's two reply lines as they come, a byte at a time, each line ended by a line feed and limited to
+// lineLimit from its own start. The reply is the first line when the second is exactly "OK", else an empty
+// text; carriage returns and line feeds at both ends of a line are not part of it. A port whose device is gone
+// (a hang-up, EIO, ENXIO, ENODEV) ends the reply at once.
 class ReplyCollector {
 public:
     ReplyCollector(std::chrono::milliseconds lineLimit, Clock::time_point now);
@@ -71,13 +58,6 @@ private:
 // Reads what the port holds now into the collector, a byte at a time, up to the end of the reply. False
 // when the port's device is gone.
 bool readAvailable(int fd, ReplyCollector &collector);
-// Reads into the collector until the reply is complete, its time is up or the port is gone, sleeping in
-// poll() meanwhile.
-void waitForReply(int fd, ReplyCollector &collector);
-
-// The fixed wait some commands need before their reply is read, on the steady clock.
-void pauseFor(std::chrono::milliseconds duration);
-
 // A numeric status field whose text is not a decimal integer.
 class ConversionError : public std::runtime_error {
 public:

@@ -84,6 +84,15 @@ EncoderRequest firstChannelAfterErase()
 
 } // namespace EncoderRequests
 
+QByteArray reduceChannelReply(const QByteArray &reply)
+{
+    QByteArray reduced = reply;
+    const qsizetype bracket = reduced.indexOf('[');
+    if (bracket > 0)
+        reduced.remove(bracket - 1, 1);
+    return reduced.mid(4);
+}
+
 std::optional<QByteArray> identityFromReply(const QByteArray &reply)
 {
     if (!reply.startsWith("RRR"))

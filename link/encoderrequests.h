@@ -50,5 +50,9 @@ EncoderRequest firstChannelAfterErase();
 
 } // namespace EncoderRequests
 
+// The channel file line for the encoder's reply to readChannel: the character right before the first "[" is
+// removed (none when "[" comes first), then the first four characters are dropped.
+QByteArray reduceChannelReply(const QByteArray &reply);
+
 // The identity in the reply to identify (the text after "RRR "); nothing for any other reply.
 std::optional<QByteArray> identityFromReply(const QByteArray &reply);

@@ -14,18 +14,19 @@ ExchangeQueue::ExchangeQueue(EncoderLink &link) : m_link(link)
     QObject::connect(&m_pause, &QTimer::timeout, [this] { collectReply(); });
 }
 
-ExchangeQueue::Id ExchangeQueue::enqueue(const EncoderRequest &request, Done done)
+ExchangeQueue::Id ExchangeQueue::enqueue(const EncoderRequest &request, Done done, BeforeSend beforeSend)
 {
     const Id id = m_nextId++;
-    m_waiting.push_back({id, request.command, request.argument, request.pauseBeforeReply, std::move(done)});
+    m_waiting.push_back(
+        {id, request.command, request.argument, request.pauseBeforeReply, std::move(done), std::move(beforeSend)});
     startNext();
     return id;
 }
 
 ExchangeQueue::Id ExchangeQueue::enqueue(const QByteArray &command, const QByteArray &argument, Done done,
-                                         std::chrono::milliseconds pauseBeforeReply)
+                                         std::chrono::milliseconds pauseBeforeReply, BeforeSend beforeSend)
 {
-    return enqueue(EncoderRequest{command, argument, pauseBeforeReply}, std::move(done));
+    return enqueue(EncoderRequest{command, argument, pauseBeforeReply}, std::move(done), std::move(beforeSend));
 }
 
 bool ExchangeQueue::retarget(Id id, const EncoderRequest &request)
@@ -43,7 +44,7 @@ bool ExchangeQueue::waiting(Id id) const
 
 void ExchangeQueue::startNext()
 {
-    if (m_finishing || m_current || m_waiting.empty())
+    if (m_current || m_waiting.empty())
         return;
     m_current = std::move(m_waiting.front());
     m_waiting.pop_front();
@@ -59,6 +60,8 @@ void ExchangeQueue::startNext()
 
 void ExchangeQueue::send()
 {
+    if (m_current->beforeSend)
+        m_current->beforeSend();
     m_current->written = m_link.send(m_current->command, m_current->argument);
 }
 
@@ -76,40 +79,6 @@ void ExchangeQueue::complete(const QByteArray &reply)
     m_current.reset();
     finished.done({finished.written, m_link.gone(), reply, finished.argument, finished.command});
     startNext();
-}
-
-void ExchangeQueue::finishAll()
-{
-    // A caller inside a completion that waits for its own exchange: the outer finishAll goes on afterwards.
-    if (m_finishing)
-        return;
-    m_finishing = true;
-    struct Finishing {
-        bool &flag;
-        ~Finishing() { flag = false; }
-    } finishing{m_finishing};
-    if (m_current && m_pause.isActive()) {
-        const std::chrono::milliseconds left(m_pause.remainingTime());
-        m_pause.stop();
-        pauseFor(left);
-        collectReply();
-    }
-    if (m_current && m_link.replyPending())
-        m_link.finishReply();
-    if (m_current)
-        complete({});
-    while (!m_waiting.empty()) {
-        m_current = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        send();
-        if (!m_current->written) {
-            complete({});
-            continue;
-        }
-        pauseFor(m_current->pause);
-        const QByteArray reply = m_link.readReply();
-        complete(reply);
-    }
 }
 
 void ExchangeQueue::abandon()

@@ -33,18 +33,20 @@ struct ExchangeOutcome {
 class ExchangeQueue {
 public:
     using Done = std::function<void(const ExchangeOutcome &)>;
+    using BeforeSend = std::function<void()>;
     using Id = quint64;
 
     explicit ExchangeQueue(EncoderLink &link);
     ExchangeQueue(const ExchangeQueue &) = delete;
     ExchangeQueue &operator=(const ExchangeQueue &) = delete;
 
-    // Queues one exchange; done is called from the event loop (or from finishAll) when it has completed, and
-    // must not throw.
-    Id enqueue(const EncoderRequest &request, Done done);
+    // Queues one exchange; done is called from the event loop when it has completed, and
+    // must not throw. beforeSend, when given, runs right before the frame is written, once the exchanges ahead
+    // of it have completed (to discard what the encoder sent unasked, for one); it must not throw or queue.
+    Id enqueue(const EncoderRequest &request, Done done, BeforeSend beforeSend = {});
     // The same, spelled out (for tests and tools that speak frames of their own).
     Id enqueue(const QByteArray &command, const QByteArray &argument, Done done,
-               std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0));
+               std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0), BeforeSend beforeSend = {});
     // The last exchange in the queue, not sent yet, takes the request's argument in place of its own when
     // both are the same command; false once it has gone out (or completed) or another exchange waits behind
     // it, so that a change never overtakes a later request.
@@ -53,9 +55,6 @@ public:
     bool waiting(Id id) const;
     // Nothing is under way and nothing waits.
     bool idle() const { return !m_current && m_waiting.empty(); }
-    // Completes what is under way and everything queued now, waiting for each reply in turn: the way in for
-    // a caller that waits for its own exchange.
-    void finishAll();
     // Closes the port: every exchange not yet completed ends at once, in order, as cancelled.
     void abandon();
 
@@ -66,6 +65,7 @@ private:
         QByteArray argument;
         std::chrono::milliseconds pause{0};
         Done done;
+        BeforeSend beforeSend;
         bool written = false;
     };
 
@@ -79,6 +79,4 @@ private:
     std::optional<Exchange> m_current;
     QTimer m_pause;
     Id m_nextId = 1;
-    // finishAll is running the exchanges itself: nothing is started from the event loop meanwhile.
-    bool m_finishing = false;
 };

@@ -1,66 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The channel backup and restore: one encoder exchange per channel, each step told in the status line, and
-// the window's events let through between channels.
+// The channel backup and restore: a chain of exchanges on the session's queue, one channel each, every step
+// told in the status line.
+#include "channeltransfer.h"
+
 #include "channelfile.h"
 #include "encoderprotocol.h"
 #include "encodersession.h"
 #include "uiseams.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
-// One backup or restore under way. While it lives a second transfer, Connect, Disconnect and the two EEPROM
-// commands are disabled and the bar beside the status line counts the channels; Cancel, Esc, Exit and
-// closing the window ask for a stop after the current channel. Everything is given back however it ends.
-class ChannelTransfer {
-public:
-    ChannelTransfer(EncoderSession &session, int channels) : m_s(session)
-    {
-        m_s.m_transferRunning = true;
-        m_s.m_transferStopRequested = false;
-        m_s.m_exitAfterTransfer = false;
-        emit m_s.controlsChanged(m_s.radio().connected);
-        emit m_s.transferStarted(channels);
-    }
-    ~ChannelTransfer()
-    {
-        emit m_s.transferFinished();
-        m_s.m_transferRunning = false;
-        emit m_s.controlsChanged(m_s.radio().connected);
-    }
-    ChannelTransfer(const ChannelTransfer &) = delete;
-    ChannelTransfer &operator=(const ChannelTransfer &) = delete;
-
-    // Shows the count of channels done, then lets the pending events run once.
-    void advance(int done)
-    {
-        emit m_s.transferAdvanced(done);
-        processEvents();
-    }
-    void processEvents() { QCoreApplication::processEvents(); }
-    bool stopRequested() const { return m_s.m_transferStopRequested; }
-    bool exitRequested() const { return m_s.m_exitAfterTransfer; }
-
-private:
-    EncoderSession &m_s;
-};
-
 namespace {
-
-enum class TransferEnd { Completed, Stopped, Failed, PortLost, Kept };
-
-struct TransferOutcome {
-    TransferEnd end = TransferEnd::Failed;
-    // Lines written to the file, or channels sent to the encoder.
-    int done = 0;
-    bool exitRequested = false;
-    // The channels of a backup that did not answer, even when asked again.
-    QList<int> missing = {};
-};
 
 // How often a channel is asked for before it counts as missing, and how many missing channels the box names.
 constexpr int kChannelReadAttempts = 2;
@@ -89,58 +45,6 @@ QString restorePortLostText(const QString &port, int written)
         .arg(port, QString::number(written));
 }
 
-// The file line of one channel, asked for twice before the channel counts as missing: a record the encoder
-// did not send, or one the restore would refuse for a control byte, is asked for once more. Empty when the
-// channel is missing or its frame could not be written (sent is then false).
-QByteArray readChannelLine(EncoderSession &w, int channel, bool *sent)
-{
-    for (int attempt = 0; attempt < kChannelReadAttempts; ++attempt) {
-        *sent = w.sendCommand("M", channelReadArgument(channel));
-        if (!*sent)
-            return {};
-        const QByteArray line = reduceChannelReply(w.readReply());
-        if (!line.isEmpty() && !holdsControlByte(line))
-            return line;
-    }
-    return {};
-}
-
-// Writes the lines to a file beside the target that replaces it only once all of them are on the disk, so
-// that a failure or a stop leaves the previous backup as it was. The file is left for the caller to commit
-// once it knows whether a backup that lacks channels may replace the old one.
-TransferOutcome backupAll(EncoderSession &w, QSaveFile &file, const QString &path)
-{
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    ChannelTransfer transfer(w, kChannelCount);
-    TransferOutcome outcome;
-    int channel = 0;
-    for (; channel < kChannelCount && !transfer.stopRequested(); ++channel) {
-        w.setStatusText(readingChannelFromEncoderText(channel));
-        // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a
-        // good backup. The status line keeps the send error.
-        bool sent = false;
-        const QByteArray record = readChannelLine(w, channel, &sent);
-        if (!sent)
-            return {TransferEnd::PortLost, channel, transfer.exitRequested()};
-        // A missing channel keeps its place as an empty line, which the restore skips.
-        if (record.isEmpty())
-            outcome.missing << channel;
-        const QByteArray line = record + '\n';
-        if (file.write(line) != line.size())
-            return {TransferEnd::Failed, channel, transfer.exitRequested()};
-        w.setStatusText(writingChannelToFileText(channel, path));
-        transfer.advance(channel + 1);
-    }
-    outcome.done = channel;
-    outcome.exitRequested = transfer.exitRequested();
-    // commit() can report success although a buffered write failed: the flush is checked on its own.
-    outcome.end = channel < kChannelCount ? TransferEnd::Stopped
-                  : file.flush()          ? TransferEnd::Completed
-                                          : TransferEnd::Failed;
-    return outcome;
-}
-
 // The operator's choice for a backup that lacks channels: true to write it all the same.
 bool writeIncompleteBackup(UiSeams &seams, const QList<int> &missing, const QString &path)
 {
@@ -167,126 +71,304 @@ bool writeIncompleteBackup(UiSeams &seams, const QList<int> &missing, const QStr
                                 EncoderSession::tr("Discard"), EncoderSession::tr("Save"));
 }
 
-// Sends every line of the checked file that names a channel in use, in file order, unchanged.
-TransferOutcome restoreAll(EncoderSession &w, QFile &file, int lines, const QString &path)
-{
-    ChannelTransfer transfer(w, lines);
-    // The limit holds should the file have changed since its check.
-    ChannelLineReader reader(file, kMaxChannelLineLength);
-    QByteArray line;
-    int read = 0;
-    int written = 0;
-    while (reader.readLine(line)) {
-        if (transfer.stopRequested())
-            return {TransferEnd::Stopped, written, transfer.exitRequested()};
-        const QByteArray label = channelLabel(line);
-        w.setStatusText(readingChannelFromFileText(label, path));
-        transfer.advance(++read);
-        // An empty line is a channel the encoder did not answer at backup time: a bare "W" would tell it
-        // nothing.
-        if (isEmptyChannelLine(line)) {
-            w.setStatusText(skippingEmptyChannelText(label));
-            transfer.processEvents();
-            continue;
-        }
-        w.setStatusText(writingChannelToEncoderText(label));
-        transfer.processEvents();
-        // A port that went away ends the restore: the rest would go nowhere, and its end would read as done.
-        if (!w.sendCommand("W", line) && w.waitingForEncoder())
-            return {TransferEnd::PortLost, written, transfer.exitRequested()};
-        pauseFor(200ms);
-        w.readReply();
-        ++written;
-    }
-    if (reader.hasError())
-        return {TransferEnd::Failed, written, transfer.exitRequested()};
-    return {TransferEnd::Completed, written, transfer.exitRequested()};
-}
-
 } // namespace
 
-void EncoderSession::backupChannels()
+// One backup or restore under way.
+struct ChannelTransfer::Run {
+    bool backup = false;
+    QString path;
+    bool stopRequested = false;
+    bool exitRequested = false;
+
+    // A backup: the lines go to a file beside the target that replaces it only once all of them are on the
+    // disk, so that a failure or a stop leaves the previous backup as it was.
+    std::unique_ptr<QSaveFile> saveFile;
+    int channel = 0;
+    // The channels that did not answer, even when asked again.
+    QList<int> missing;
+
+    // A restore: the checked file, read line by line.
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<ChannelLineReader> reader;
+    int read = 0;
+    // Channels sent to the encoder.
+    int written = 0;
+};
+
+ChannelTransfer::ChannelTransfer(TransferHost &host) : m_host(host)
 {
-    if (m_transferRunning)
-        return;
-    // Whatever the encoder sent unasked would be taken for the first channel's record.
-    finishQueuedExchanges();
-    m_link.flushInput();
-    const QString path = m_seams.getSaveFileName(nullptr, tr("Enter backup filename:"),
-                                                 QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    TransferOutcome outcome = backupAll(*this, file, path);
-    // A backup that lacks channels replaces nothing unasked: after an erase they would be gone for good.
-    if (outcome.end == TransferEnd::Completed && !outcome.missing.isEmpty()) {
-        const bool existed = QFileInfo::exists(path);
-        if (!writeIncompleteBackup(m_seams, outcome.missing, path)) {
-            file.cancelWriting();
-            outcome.end = TransferEnd::Kept;
-            setStatusText(existed ? tr("Incomplete backup discarded, channels file %1 not changed.").arg(path)
-                                  : tr("Incomplete backup discarded, channels file %1 not written.").arg(path));
-        }
-    }
-    if (outcome.end == TransferEnd::Completed && !file.commit())
-        outcome.end = TransferEnd::Failed;
-    if (outcome.end == TransferEnd::Failed)
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
-    if (outcome.end == TransferEnd::PortLost)
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
-                            encoderNotReachableText(QString::fromUtf8(m_radio.serialPortName), path));
-    if (outcome.exitRequested) {
-        endProgram();
-        return;
-    }
-    if (outcome.end == TransferEnd::Stopped)
-        setStatusText(backupStoppedText(path));
-    if (outcome.end != TransferEnd::Completed)
-        return;
-    showStatusFor(channelsFileWrittenText(path), kFileWrittenShownMs, connectedStatusText());
+    m_step.setSingleShot(true);
+    m_step.setInterval(0);
+    QObject::connect(&m_step, &QTimer::timeout, [this] {
+        std::function<void()> step = std::exchange(m_nextStep, nullptr);
+        if (step && m_run)
+            step();
+    });
 }
 
-void EncoderSession::restoreChannels()
+ChannelTransfer::~ChannelTransfer() = default;
+
+void ChannelTransfer::requestStop()
 {
-    if (m_transferRunning)
+    if (m_run)
+        m_run->stopRequested = true;
+}
+
+bool ChannelTransfer::stopForExit()
+{
+    if (!m_run)
+        return false;
+    m_run->stopRequested = true;
+    m_run->exitRequested = true;
+    return true;
+}
+
+void ChannelTransfer::start(std::unique_ptr<Run> run, int total)
+{
+    m_run = std::move(run);
+    m_host.transferStarted(total);
+}
+
+void ChannelTransfer::afterATurn(std::function<void()> step)
+{
+    m_nextStep = std::move(step);
+    m_step.start();
+}
+
+void ChannelTransfer::backup()
+{
+    if (running())
         return;
-    const QString path = m_seams.getOpenFileName(nullptr, tr("Enter filename to restore:"), channelFileFilterText());
+    const QString path =
+        m_host.seams().getSaveFileName(nullptr, EncoderSession::tr("Enter backup filename:"),
+                                       QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());
     if (path.isEmpty())
         return;
+    auto run = std::make_unique<Run>();
+    run->backup = true;
+    run->path = path;
+    run->saveFile = std::make_unique<QSaveFile>(path);
+    if (!run->saveFile->open(QIODevice::WriteOnly)) {
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
+        return;
+    }
+    start(std::move(run), kChannelCount);
+    readNextChannel();
+}
+
+void ChannelTransfer::readNextChannel()
+{
+    Run &run = *m_run;
+    if (run.channel == kChannelCount) {
+        // commit() can report success although a buffered write failed: the flush is checked on its own.
+        finish(run.saveFile->flush() ? End::Completed : End::Failed);
+        return;
+    }
+    if (run.stopRequested) {
+        finish(End::Stopped);
+        return;
+    }
+    m_host.setStatusText(readingChannelFromEncoderText(run.channel));
+    askForChannel(0);
+}
+
+void ChannelTransfer::askForChannel(int attempt)
+{
+    // Whatever the encoder sent unasked would be taken for the first channel's record.
+    const bool flushFirst = m_run->channel == 0 && attempt == 0;
+    m_host.queueTransferExchange(
+        EncoderRequests::readChannel(m_run->channel), flushFirst,
+        [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); });
+}
+
+void ChannelTransfer::channelAnswered(int attempt, const ExchangeOutcome &outcome)
+{
+    if (!m_run)
+        return;
+    if (outcome.cancelled) {
+        cancelled(outcome.written);
+        return;
+    }
+    // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a good
+    // backup. The status line keeps the send error.
+    if (!outcome.written || m_host.waitingForEncoder()) {
+        finish(End::PortLost);
+        return;
+    }
+    Run &run = *m_run;
+    // A record the encoder did not send, or one the restore would refuse for a control byte, is asked for
+    // once more.
+    QByteArray record = reduceChannelReply(outcome.reply);
+    if (record.isEmpty() || holdsControlByte(record)) {
+        if (attempt + 1 < kChannelReadAttempts) {
+            askForChannel(attempt + 1);
+            return;
+        }
+        // A missing channel keeps its place as an empty line, which the restore skips.
+        record.clear();
+        run.missing << run.channel;
+    }
+    const QByteArray line = record + '\n';
+    if (run.saveFile->write(line) != line.size()) {
+        finish(End::Failed);
+        return;
+    }
+    m_host.setStatusText(writingChannelToFileText(run.channel, run.path));
+    m_host.transferAdvanced(++run.channel);
+    afterATurn([this] { readNextChannel(); });
+}
+
+void ChannelTransfer::restore()
+{
+    if (running())
+        return;
+    const QString path = m_host.seams().getOpenFileName(nullptr, EncoderSession::tr("Enter filename to restore:"),
+                                                        channelFileFilterText());
+    if (path.isEmpty())
+        return;
+    auto run = std::make_unique<Run>();
+    run->path = path;
+    run->file = std::make_unique<QFile>();
     // The whole file is checked before the first channel goes out, so that a refused file sends nothing.
-    QFile file;
-    ChannelFileCheck check{openRegularChannelFile(path, file)};
+    ChannelFileCheck check{openRegularChannelFile(path, *run->file)};
     if (check.fault == ChannelFileFault::None) {
-        check = checkChannelFile(file);
-        if (check.fault == ChannelFileFault::None && !file.seek(0))
+        check = checkChannelFile(*run->file);
+        if (check.fault == ChannelFileFault::None && !run->file->seek(0))
             check.fault = ChannelFileFault::Unreadable;
     }
     if (check.fault != ChannelFileFault::None) {
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), channelFileFaultText(path, check));
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), channelFileFaultText(path, check));
         return;
     }
-    const TransferOutcome outcome = restoreAll(*this, file, check.lines, path);
-    if (outcome.end == TransferEnd::Failed)
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorReadingChannelFileText(path));
-    if (outcome.end == TransferEnd::PortLost)
-        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
-                            restorePortLostText(QString::fromUtf8(m_radio.serialPortName), outcome.done));
-    if (outcome.exitRequested) {
-        endProgram();
-        return;
-    }
-    if (outcome.end == TransferEnd::Stopped)
-        setStatusText(restoreStoppedText(outcome.done));
-    if (outcome.end != TransferEnd::Completed)
-        return;
-    showStatusFor(channelsFileWrittenText(path), kFileWrittenShownMs, connectedStatusText());
+    // The limit holds should the file have changed since its check.
+    run->reader = std::make_unique<ChannelLineReader>(*run->file, kMaxChannelLineLength);
+    start(std::move(run), check.lines);
+    restoreNextLine();
 }
 
-bool EncoderSession::stopTransferForExit()
+// Every line of the checked file that names a channel in use goes out, in file order, unchanged.
+void ChannelTransfer::restoreNextLine()
 {
-    if (!m_transferRunning)
-        return false;
-    m_transferStopRequested = true;
-    m_exitAfterTransfer = true;
-    return true;
+    Run &run = *m_run;
+    if (run.stopRequested) {
+        finish(End::Stopped);
+        return;
+    }
+    QByteArray line;
+    if (!run.reader->readLine(line)) {
+        finish(run.reader->hasError() ? End::Failed : End::Completed);
+        return;
+    }
+    const QByteArray label = channelLabel(line);
+    m_host.setStatusText(readingChannelFromFileText(label, run.path));
+    m_host.transferAdvanced(++run.read);
+    afterATurn([this, line, label] { writeLine(line, label); });
+}
+
+void ChannelTransfer::writeLine(const QByteArray &line, const QByteArray &label)
+{
+    // An empty line is a channel the encoder did not answer at backup time: a bare "W" would tell it nothing.
+    if (isEmptyChannelLine(line)) {
+        m_host.setStatusText(skippingEmptyChannelText(label));
+        afterATurn([this] { restoreNextLine(); });
+        return;
+    }
+    m_host.setStatusText(writingChannelToEncoderText(label));
+    m_host.queueTransferExchange(EncoderRequests::writeChannelRecord(line), false,
+                                 [this](const ExchangeOutcome &outcome) { lineWritten(outcome); });
+}
+
+void ChannelTransfer::lineWritten(const ExchangeOutcome &outcome)
+{
+    if (!m_run)
+        return;
+    if (outcome.cancelled) {
+        cancelled(outcome.written);
+        return;
+    }
+    // A port that went away ends the restore: the rest would go nowhere, and its end would read as done. A
+    // frame that went out before counts.
+    const bool portLost = m_host.waitingForEncoder();
+    if (outcome.written || !portLost)
+        ++m_run->written;
+    if (portLost)
+        finish(End::PortLost);
+    else
+        restoreNextLine();
+}
+
+void ChannelTransfer::cancelled(bool frameWritten)
+{
+    if (frameWritten && !m_run->backup)
+        ++m_run->written;
+    // An unplug found by another exchange ends the transfer as its own would have; a Disconnect stops it.
+    afterATurn([this] { finish(m_host.waitingForEncoder() ? End::PortLost : End::Stopped); });
+}
+
+void ChannelTransfer::finish(End end)
+{
+    // The window has its controls back before any box.
+    std::unique_ptr<Run> run = std::move(m_run);
+    m_step.stop();
+    m_nextStep = nullptr;
+    m_host.transferFinished();
+    if (run->backup)
+        finishBackup(std::move(run), end);
+    else
+        finishRestore(std::move(run), end);
+}
+
+void ChannelTransfer::finishBackup(std::unique_ptr<Run> run, End end)
+{
+    const QString path = run->path;
+    // A backup that lacks channels replaces nothing unasked: after an erase they would be gone for good.
+    if (end == End::Completed && !run->missing.isEmpty()) {
+        const bool existed = QFileInfo::exists(path);
+        if (!writeIncompleteBackup(m_host.seams(), run->missing, path)) {
+            run->saveFile->cancelWriting();
+            end = End::Kept;
+            m_host.setStatusText(
+                existed ? EncoderSession::tr("Incomplete backup discarded, channels file %1 not changed.").arg(path)
+                        : EncoderSession::tr("Incomplete backup discarded, channels file %1 not written.").arg(path));
+        }
+    }
+    if (end == End::Completed && !run->saveFile->commit())
+        end = End::Failed;
+    if (end == End::Failed)
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
+    if (end == End::PortLost)
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName),
+                                   encoderNotReachableText(m_host.portName(), path));
+    const bool exit = run->exitRequested;
+    // A file not committed leaves no copy behind.
+    run.reset();
+    if (exit) {
+        m_host.endProgram();
+        return;
+    }
+    if (end == End::Stopped)
+        m_host.setStatusText(backupStoppedText(path));
+    if (end == End::Completed)
+        m_host.showTransferMessage(channelsFileWrittenText(path), kFileWrittenShownMs);
+}
+
+void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
+{
+    const int written = run->written;
+    const QString path = run->path;
+    if (end == End::Failed)
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), errorReadingChannelFileText(path));
+    if (end == End::PortLost)
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName),
+                                   restorePortLostText(m_host.portName(), written));
+    const bool exit = run->exitRequested;
+    run.reset();
+    if (exit) {
+        m_host.endProgram();
+        return;
+    }
+    if (end == End::Stopped)
+        m_host.setStatusText(restoreStoppedText(written));
+    if (end == End::Completed)
+        m_host.showTransferMessage(channelsFileWrittenText(path), kFileWrittenShownMs);
 }

@@ -3,6 +3,7 @@
 // and the rig-control server's clients.
 #include "encodersession.h"
 
+#include "channeltransfer.h"
 #include "displayformat.h"
 #include "uiseams.h"
 
@@ -16,7 +17,71 @@
 
 using namespace std::chrono_literals;
 
-EncoderSession::EncoderSession(UiSeams &seams, QObject *parent) : QObject(parent), m_seams(seams)
+class EncoderSession::TransferPort final : public TransferHost {
+public:
+    explicit TransferPort(EncoderSession &session) : m_s(session) {}
+
+    void queueTransferExchange(const EncoderRequest &request, bool flushFirst, ExchangeQueue::Done done) override
+    {
+        // While the port is away nothing can be sent, and the status line keeps saying why.
+        if (m_s.waitingForEncoder()) {
+            m_s.setStatusText(m_s.unpluggedText());
+            done(ExchangeOutcome{});
+            return;
+        }
+        // Disconnect or the end of the program closed the port.
+        if (!m_s.m_link.isOpen()) {
+            ExchangeOutcome closed;
+            closed.cancelled = true;
+            done(closed);
+            return;
+        }
+        ExchangeQueue::BeforeSend flush;
+        if (flushFirst)
+            flush = [this] { m_s.m_link.flushInput(); };
+        m_s.m_queue.enqueue(
+            request,
+            [this, done = std::move(done)](const ExchangeOutcome &outcome) {
+                m_s.guarded([&] {
+                    if (!outcome.cancelled) {
+                        m_s.sendFailed(outcome);
+                        // A device that went away while the reply was awaited starts the wait for it too.
+                        if (outcome.portGone)
+                            m_s.portUnplugged();
+                    }
+                    done(outcome);
+                });
+            },
+            std::move(flush));
+    }
+    bool waitingForEncoder() const override { return m_s.waitingForEncoder(); }
+    void setStatusText(const QString &text) override { m_s.setStatusText(text); }
+    void showTransferMessage(const QString &message, int32_t milliseconds) override
+    {
+        m_s.showStatusFor(message, milliseconds, m_s.connectedStatusText());
+    }
+    QString portName() const override { return QString::fromUtf8(m_s.m_radio.serialPortName); }
+    UiSeams &seams() override { return m_s.m_seams; }
+    void transferStarted(int total) override
+    {
+        emit m_s.controlsChanged(m_s.m_radio.connected);
+        emit m_s.transferStarted(total);
+    }
+    void transferAdvanced(int done) override { emit m_s.transferAdvanced(done); }
+    void transferFinished() override
+    {
+        emit m_s.transferFinished();
+        emit m_s.controlsChanged(m_s.m_radio.connected);
+    }
+    void endProgram() override { m_s.endProgram(); }
+
+private:
+    EncoderSession &m_s;
+};
+
+EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
+    : QObject(parent), m_seams(seams), m_transferPort(std::make_unique<TransferPort>(*this)),
+      m_transfer(std::make_unique<ChannelTransfer>(*m_transferPort))
 {
     m_pollTimer.setObjectName(QStringLiteral("pollTimer"));
     m_pollTimer.setInterval(kPollIntervalMs);
@@ -137,32 +202,6 @@ void EncoderSession::reportError(const QString &text)
         exitProgram();
 }
 
-bool EncoderSession::sendCommand(const QByteArray &command, const QByteArray &argument)
-{
-    finishQueuedExchanges();
-    // While the port is away nothing can be sent, and the status line keeps saying why.
-    if (waitingForEncoder()) {
-        setStatusText(unpluggedText());
-        return false;
-    }
-    const bool written = m_link.send(command, argument);
-    if (m_link.gone()) {
-        portUnplugged();
-        return false;
-    }
-    if (!written)
-        setStatusText(tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(command, argument))));
-    return written;
-}
-
-QByteArray EncoderSession::readReply()
-{
-    const QByteArray reply = m_link.readReply();
-    if (m_link.gone())
-        portUnplugged();
-    return reply;
-}
-
 StatusFields EncoderSession::applyStatus(const QByteArray &reply)
 {
     StatusFields applied;
@@ -182,12 +221,6 @@ StatusFields EncoderSession::applyStatus(const QByteArray &reply)
     }
     noteOptions();
     return applied;
-}
-
-void EncoderSession::exchange(const QByteArray &command, const QByteArray &argument)
-{
-    sendCommand(command, argument);
-    applyStatus(readReply());
 }
 
 void EncoderSession::setPortForThisRun(const QByteArray &path)
@@ -457,6 +490,31 @@ void EncoderSession::disconnectEncoder()
     setStatusText(QString());
 }
 
+void EncoderSession::backupChannels()
+{
+    m_transfer->backup();
+}
+
+void EncoderSession::restoreChannels()
+{
+    m_transfer->restore();
+}
+
+bool EncoderSession::transferRunning() const
+{
+    return m_transfer->running();
+}
+
+void EncoderSession::requestTransferStop()
+{
+    m_transfer->requestStop();
+}
+
+bool EncoderSession::stopTransferForExit()
+{
+    return m_transfer->stopForExit();
+}
+
 void EncoderSession::exitProgram()
 {
     // A channel transfer ends the program itself once its current channel is done.
@@ -482,11 +540,6 @@ void EncoderSession::pollStatus()
             pollReplied(outcome);
         });
     });
-}
-
-void EncoderSession::finishQueuedExchanges()
-{
-    m_queue.finishAll();
 }
 
 bool EncoderSession::sendFailed(const ExchangeOutcome &outcome)

@@ -18,9 +18,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
+class ChannelTransfer;
 class QTcpSocket;
 class UiSeams;
 
@@ -109,13 +111,8 @@ public:
     // further error replaces the status line's text instead.
     void reportError(const QString &text);
 
-    // One exchange's parts: the frame (a failed write is told in the status line), the reply, and the
-    // reply's status fields into the radio state (the fields it held are returned).
-    bool sendCommand(const QByteArray &command, const QByteArray &argument);
-    QByteArray readReply();
+    // A status reply's fields into the radio state; the fields it held are returned.
     StatusFields applyStatus(const QByteArray &reply);
-    // The three in a row.
-    void exchange(const QByteArray &command, const QByteArray &argument);
 
     // Encoder menu and the program's end.
     void connectEncoder();
@@ -130,10 +127,6 @@ public:
     // One tick of the poll: sends "S" and returns; the reply is applied when it has come (or its time is up).
     // A tick while a reply is still awaited starts nothing.
     void pollStatus();
-    // Completes the exchanges under way and queued (the poll, a client's set_freq), waiting for their
-    // replies. An exchange that waits for its own reply does this first, so that exchanges stay one at a
-    // time and in order.
-    void finishQueuedExchanges();
     // The exchanges that run from the event loop.
     ExchangeQueue &exchanges() { return m_queue; }
     ConnectionState connectionState() const { return m_state; }
@@ -187,12 +180,13 @@ public:
     // range), in one "F" exchange; the memory line gives way to the VFO line first.
     void goToFrequency(int32_t hz);
 
-    // File menu: the channel backup and restore.
+    // File menu: the channel backup and restore (ChannelTransfer). Each asks for the file and returns; the
+    // transfer goes on from the event loop until transferRunning() is false.
     void backupChannels();
     void restoreChannels();
-    bool transferRunning() const { return m_transferRunning; }
+    bool transferRunning() const;
     // Cancel: stop after the current channel.
-    void requestTransferStop() { m_transferStopRequested = true; }
+    void requestTransferStop();
     // While a transfer runs: asks it to stop after the current channel and then end the program, and
     // returns true. False when no transfer runs.
     bool stopTransferForExit();
@@ -236,7 +230,8 @@ signals:
     void connectionStateChanged(ConnectionState state);
 
 private:
-    friend class ChannelTransfer;
+    // What the channel transfer is given of the session.
+    class TransferPort;
 
     void setState(ConnectionState state);
     // Connect's steps: the port named (the dialog when none is), opened (the dialog again when it cannot
@@ -259,7 +254,7 @@ private:
     enum class TuningLine { Vfo, Memory };
     void queueTuning(TuningLine line);
     // Queues an exchange; when it completes, then gets the reply (empty when none came). A frame that could
-    // not be written is told as sendCommand tells it; an exchange cancelled by the port's closing runs nothing.
+    // not be written is told in the status line; an exchange cancelled by the port's closing runs nothing.
     ExchangeQueue::Id queueExchange(const EncoderRequest &request,
                                     std::function<void(const QByteArray &reply)> then = {});
     // Queues an exchange whose reply is a status: when it completes, the reply goes into the state and then
@@ -346,9 +341,9 @@ private:
     // The wait before the next try at a device that did not identify as the encoder.
     int m_replugWaitMs = kReplugRetryMs;
 
-    bool m_transferRunning = false;
-    bool m_transferStopRequested = false;
-    bool m_exitAfterTransfer = false;
+    // Last, so that the transfer is destroyed before the queue whose exchanges it waits for.
+    std::unique_ptr<TransferPort> m_transferPort;
+    std::unique_ptr<ChannelTransfer> m_transfer;
 };
 
 // The program's name: the caption of its boxes.

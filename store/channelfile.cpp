@@ -12,20 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray channelReadArgument(int channel)
-{
-    return QByteArray::number(channel) + '-';
-}
-
-QByteArray reduceChannelReply(const QByteArray &reply)
-{
-    QByteArray reduced = reply;
-    const qsizetype bracket = reduced.indexOf('[');
-    if (bracket > 0)
-        reduced.remove(bracket - 1, 1);
-    return reduced.mid(4);
-}
-
 QByteArray channelLabel(const QByteArray &line)
 {
     return line.left(3);

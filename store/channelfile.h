@@ -14,13 +14,6 @@ inline constexpr char kDefaultChannelFileName[] = "KV284Channels.chn";
 // the operator's language.
 inline constexpr char kChannelFileFilter[] = QT_TRANSLATE_NOOP("ChannelFile", "Channel files (*.chn);;All files (*.*)");
 
-// The argument of the read-channel command "M": the channel number and a hyphen.
-QByteArray channelReadArgument(int channel);
-
-// The file line for the encoder's reply to a read-channel command: the character right before the first
-// "[" is removed (none when "[" comes first), then the first four characters are dropped.
-QByteArray reduceChannelReply(const QByteArray &reply);
-
 // The channel number a restore line names in the status texts: its first three characters, or all of a
 // shorter line.
 QByteArray channelLabel(const QByteArray &line);

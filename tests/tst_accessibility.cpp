@@ -158,14 +158,14 @@ void TestAccessibility::changesRaiseEvents()
     m.memoryMode = false;
     f.sim.setMemory(m);
     f.session().pollStatus();
-    f.session().finishQueuedExchanges();
+    QVERIFY(f.settle());
     QVERIFY(log.has(f.w->vfoLine(), QAccessible::NameChanged));
     QCOMPARE(accessibleText(f.w->vfoLine(), QAccessible::Name), QStringLiteral("VFO 7.074 000 megahertz, active"));
 
     // A poll that finds nothing new says nothing: a screen reader would repeat the line three times a second.
     log.events.clear();
     f.session().pollStatus();
-    f.session().finishQueuedExchanges();
+    QVERIFY(f.settle());
     QCOMPARE(log.events, (QList<std::pair<QObject *, QAccessible::Event>>{}));
 
     // A tuning notch from the keyboard.

@@ -324,7 +324,7 @@ void TestAtSpi::setEncoder(int32_t vfo, bool memoryMode)
     memory.memoryMode = memoryMode;
     f->sim.setMemory(memory);
     f->session().pollStatus();
-    f->session().finishQueuedExchanges();
+    QVERIFY(f->settle());
     QCOMPARE(f->session().radio().vfoFrequency, vfo);
     QCOMPARE(f->session().radio().memoryMode, memoryMode ? 1 : 0);
 }

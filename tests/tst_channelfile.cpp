@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The channel file's pure pieces: reply reduction, labels, the restore's line reader and the status texts.
 #include "channelfile.h"
+#include "encoderrequests.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -141,9 +142,9 @@ void TestChannelFile::emptyChannelLine()
 
 void TestChannelFile::readArgument()
 {
-    QCOMPARE(channelReadArgument(0), QByteArray("0-"));
-    QCOMPARE(channelReadArgument(42), QByteArray("42-"));
-    QCOMPARE(channelReadArgument(kChannelCount - 1), QByteArray("999-"));
+    QCOMPARE(EncoderRequests::readChannel(0).argument, QByteArray("0-"));
+    QCOMPARE(EncoderRequests::readChannel(42).argument, QByteArray("42-"));
+    QCOMPARE(EncoderRequests::readChannel(kChannelCount - 1).argument, QByteArray("999-"));
 }
 
 void TestChannelFile::lineReader_data()

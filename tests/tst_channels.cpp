@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File, Backup and File, Restore against the simulated encoder: the file compared byte for byte with the
 // board's channels, the frames on its port, the status texts at each pass of event processing, the boxes,
-// and the stops by Cancel, Esc, Exit and closing the window.
+// the stops by Cancel, Esc, Exit, closing the window and Disconnect, and the window and the clients going on
+// while a transfer runs.
+#include "exchangenow.h"
+#include "freeport.h"
 #include "serialport.h"
+#include "serve.h"
 #include "simwindow.h"
 #include "transferprogress.h"
 
@@ -10,6 +14,7 @@
 #include <QDirIterator>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpSocket>
 
 #include <csignal>
 #include <fcntl.h>
@@ -137,6 +142,13 @@ ItemStates Items(const MainWindow &w)
 
 const ItemStates kConnectedItems{true, true, false, true, true, true, true};
 const ItemStates kTransferItems{false, false, false, false, false, false, true};
+const ItemStates kDisconnectedItems{false, false, true, false, false, false, false};
+
+// A transfer goes on from the event loop once started: serves the events until it has ended.
+[[nodiscard]] bool transferEnded(const EncoderSession &session)
+{
+    return serveUntil([&] { return !session.transferRunning(); }, 120000);
+}
 
 TransferProgress *Progress(const MainWindow &w)
 {
@@ -226,10 +238,14 @@ private slots:
     void stoppedBackupKeepsOldFile();
     void stoppedRestoreSaysHowMany_data();
     void stoppedRestoreSaysHowMany();
+    void lostPortEndsTheBackup_data();
     void lostPortEndsTheBackup();
     void lostPortEndsTheRestore();
     void exitDuringTransfer_data();
     void exitDuringTransfer();
+    void disconnectDuringTransfer_data();
+    void disconnectDuringTransfer();
+    void windowAndClientsGoOnDuringARestore();
 
 private:
     MainWindow &w() { return *m_f->w; }
@@ -252,6 +268,8 @@ void TestChannels::initTestCase()
     EncoderSimulatorOptions options = SimWindow::FastOptions();
     options.eepromPath = m_eepromDir.filePath("eeprom.txt");
     m_f = std::make_unique<SimWindow>(options);
+    // A port of its own, so that a server elsewhere on the machine does not show in the status texts.
+    m_f->session().server().setPort(freePort());
     QVERIFY(QTest::qWaitForWindowActive(m_f->w.get()));
     ConfigValues config;
     // No poll unless a test starts it: every frame on the port comes from the transfer.
@@ -282,8 +300,8 @@ void TestChannels::init()
 
 QList<QByteArray> TestChannels::framesThenMarker()
 {
-    session().sendCommand("R", QByteArray());
-    if (!session().readReply().startsWith("RRR"))
+    const std::optional<ExchangeOutcome> marker = exchangeNow(session().exchanges(), EncoderRequests::identify());
+    if (!marker || !identityFromReply(marker->reply))
         qWarning("marker exchange unanswered");
     QList<QByteArray> frames = m_f->sim.frames();
     frames.removeLast();
@@ -294,6 +312,9 @@ QList<QByteArray> TestChannels::restore(const QString &file)
 {
     m_f->seams.openFileNames << file;
     session().restoreChannels();
+    // A restore that does not end shows as frames that match nothing.
+    if (!transferEnded(session()))
+        return {"<the restore did not end>"};
     return framesThenMarker();
 }
 
@@ -325,8 +346,13 @@ void TestChannels::backupMatchesTheBoard()
         session().pollTimer().start();
     }
     m_f->seams.saveFileNames << file;
+    QStringList shown;
+    QObject receiver;
+    QObject::connect(&session(), &EncoderSession::statusTextChanged, &receiver,
+                     [&](const QString &text) { shown << text; });
     StatusTrail trail(w());
     session().backupChannels();
+    QVERIFY(transferEnded(session()));
     session().pollTimer().stop();
     // "written" for a second, then the identity again.
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
@@ -343,11 +369,20 @@ void TestChannels::backupMatchesTheBoard()
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter backup filename:"));
     QCOMPARE(m_f->seams.boxes[0].text, "KV284Channels.chn|" + kFilter);
 
-    QStringList expected;
-    for (int channel = 0; channel < 1000; ++channel)
+    // Each channel's texts in turn. While a channel's frame awaits its reply the event loop runs, so that its
+    // "Reading" text may or may not meet a pass; its "Writing" text always does before the next channel starts.
+    QStringList expected, expectedShown;
+    for (int channel = 0; channel < 1000; ++channel) {
         expected << QStringLiteral("Writing channel #%1 to file ").arg(channel) + file;
+        expectedShown << QStringLiteral("Reading channel #%1 from encoder.").arg(channel) << expected.last();
+    }
     expected << "Channels file " + file + " written." << session().identityText();
-    QCOMPARE(trail.texts, expected);
+    expectedShown << expected.mid(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), expectedShown.size(), 5000);
+    QCOMPARE(shown, expectedShown);
+    QStringList passes = trail.texts;
+    passes.removeIf([](const QString &text) { return text.startsWith(QLatin1String("Reading channel #")); });
+    QCOMPARE(passes, expected);
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 }
 
@@ -359,12 +394,14 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
         // The board says nothing to channel 7, which holds a frequency.
         EachEventPass silenceChannel7([this, file] {
             EncoderFaults faults;
-            faults.silent = session().statusText() == QStringLiteral("Writing channel #6 to file ") + file;
+            faults.silent = session().statusText() == QStringLiteral("Writing channel #6 to file ") + file ||
+                            session().statusText() == QStringLiteral("Reading channel #7 from encoder.");
             m_f->sim.setFaults(faults);
         });
         // Asked twice, still silent: with no file there before, the operator saves the backup all the same.
         m_f->seams.riskyChoices << true;
         session().backupChannels();
+        QVERIFY(transferEnded(session()));
     }
     QCOMPARE(m_f->seams.texts("saferisky"),
              QStringList{"1 channel did not answer, even when asked again: 7.\nA restore from this backup leaves them "
@@ -415,6 +452,7 @@ void TestChannels::backupWithMissingChannels()
     if (replace)
         m_f->seams.riskyChoices << true;
     session().backupChannels();
+    QVERIFY(transferEnded(session()));
 
     QCOMPARE(m_f->seams.texts("saferisky"),
              QStringList{"3 channels did not answer, even when asked again: 5, 6, 700.\nA restore from this backup "
@@ -442,6 +480,7 @@ void TestChannels::missingChannelsNamedInTheBox()
     m_f->sim.setFaults(faults);
     m_f->seams.saveFileNames << file;
     session().backupChannels();
+    QVERIFY(transferEnded(session()));
     QCOMPARE(m_f->seams.texts("saferisky"),
              QStringList{"11 channels did not answer, even when asked again: 3, 990, 991, 992, 993, 994, 995, 996, "
                          "997, 998 and 1 more.\nA restore from this backup leaves them out.\n\nSave this backup "
@@ -489,6 +528,7 @@ void TestChannels::restoreStatusTexts()
     m_f->seams.openFileNames << file;
     StatusTrail trail(w());
     session().restoreChannels();
+    QVERIFY(transferEnded(session()));
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
     QCOMPARE(trail.texts, (QStringList{
                               "Reading channel #012 from file " + file,
@@ -538,6 +578,7 @@ void TestChannels::cancelledDialogTouchesNothing()
     writeFile(path("KV284Channels.chn"), "an older backup\n");
     const auto before = Snapshot(m_files.path());
     backup ? session().backupChannels() : session().restoreChannels();
+    QVERIFY(!session().transferRunning());
     QVERIFY(framesThenMarker().isEmpty());
     QCOMPARE(Snapshot(m_files.path()), before);
     QCOMPARE(m_f->seams.boxes.size(), 1);
@@ -591,8 +632,10 @@ void TestChannels::backupWriteFailureKeepsOldFile()
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     m_f->seams.saveFileNames << file;
     session().backupChannels();
+    const bool ended = transferEnded(session());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
+    QVERIFY(ended);
 
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
@@ -703,6 +746,7 @@ void TestChannels::transferLocksItemsAndShowsProgress()
         });
         (backup ? m_f->seams.saveFileNames : m_f->seams.openFileNames) << file;
         backup ? session().backupChannels() : session().restoreChannels();
+        QVERIFY(transferEnded(session()));
     }
     QVERIFY(seen);
     QCOMPARE(during, kTransferItems);
@@ -746,6 +790,7 @@ void TestChannels::stoppedBackupKeepsOldFile()
                 Progress(w())->cancelButton()->click();
         });
         session().backupChannels();
+        QVERIFY(transferEnded(session()));
     }
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
@@ -794,8 +839,17 @@ void TestChannels::stoppedRestoreSaysHowMany()
     QCOMPARE(Items(w()), kConnectedItems);
 }
 
+void TestChannels::lostPortEndsTheBackup_data()
+{
+    QTest::addColumn<bool>("pollFindsIt");
+    QTest::newRow("found by the next channel's frame") << false;
+    // The next channel's frame waits behind the poll and is cancelled when the poll finds the port gone.
+    QTest::newRow("found by a poll ahead of the next channel") << true;
+}
+
 void TestChannels::lostPortEndsTheBackup()
 {
+    QFETCH(bool, pollFindsIt);
     // A window of its own: the board is unplugged for good.
     SimWindow f;
     ConfigValues config;
@@ -803,13 +857,18 @@ void TestChannels::lostPortEndsTheBackup()
     QVERIFY(f.connect(config));
     const QString file = path("KV284Channels.chn");
     writeFile(file, "an older backup\n");
+    f.sim.clearReceived();
     f.seams.saveFileNames << file;
     {
         EachEventPass unplug([&] {
-            if (f.session().statusText() == "Writing channel #5 to file " + file)
-                f.sim.unplug();
+            if (f.session().statusText() != "Writing channel #5 to file " + file || f.sim.unplugged())
+                return;
+            if (pollFindsIt)
+                f.session().pollStatus();
+            f.sim.unplug();
         });
         f.session().backupChannels();
+        QVERIFY(transferEnded(f.session()));
     }
     // The backup ends by itself at the first frame that cannot be sent, not after 1000 empty channels, and
     // the box blames the port, not the file.
@@ -820,7 +879,9 @@ void TestChannels::lostPortEndsTheBackup()
                                            "; waiting for it to come back (Encoder, Disconnect to stop)");
     QVERIFY(f.session().waitingForEncoder());
     QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
+    QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(Items(*f.w), kConnectedItems);
+    QCOMPARE(f.sim.frames().mid(0, 6), readFrames().mid(0, 6));
 }
 
 void TestChannels::lostPortEndsTheRestore()
@@ -842,6 +903,7 @@ void TestChannels::lostPortEndsTheRestore()
                 f.sim.unplug();
         });
         f.session().restoreChannels();
+        QVERIFY(transferEnded(f.session()));
     }
     // It ends at the first channel that cannot be sent, and does not tell a success. Channel 103's frame may
     // still have gone out before the simulator's side closed.
@@ -896,6 +958,8 @@ void TestChannels::exitDuringTransfer()
             stillShown = f.w->isVisible();
         });
         backup ? f.session().backupChannels() : f.session().restoreChannels();
+        // The end comes from the event loop, once the current channel is done.
+        QVERIFY(QTest::qWaitFor([&] { return !f.session().transferRunning(); }, 60000));
     }
     // The program ends after the transfer.
     QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
@@ -906,6 +970,140 @@ void TestChannels::exitDuringTransfer()
         QCOMPARE(f.sim.frames(), readFrames().mid(0, 2));
     else
         QCOMPARE(f.sim.frames(), (QList<QByteArray>{"W000,07000000\r", "W001,07100000\r"}));
+}
+
+void TestChannels::disconnectDuringTransfer_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("text");
+    const QString file = path("KV284Channels.chn");
+    const QString backupStopped = "Backup stopped, channels file " + file + " not changed.";
+    QTest::newRow("backup, between channels") << true << "Writing channel #5 to file " + file << 6 << backupStopped;
+    QTest::newRow("backup, while a channel's reply is awaited")
+        << true << QStringLiteral("Reading channel #5 from encoder.") << 6 << backupStopped;
+    // The frame in flight went out: it counts.
+    QTest::newRow("restore, while a channel is written") << false << QStringLiteral("Writing channel #002 to encoder")
+                                                         << 3 << QStringLiteral("Restore stopped after 3 channels");
+}
+
+void TestChannels::disconnectDuringTransfer()
+{
+    QFETCH(bool, backup);
+    QFETCH(QString, at);
+    QFETCH(int, frames);
+    QFETCH(QString, text);
+    // A window of its own, and an encoder slow enough that a reply is awaited at some pass of the event loop.
+    SimWindow f;
+    ConfigValues config;
+    config.pollEncoder = false;
+    QVERIFY(f.connect(config));
+    EncoderFaults slow;
+    slow.replyDelayMs = 50;
+    f.sim.setFaults(slow);
+    const QString file = path("KV284Channels.chn");
+    QByteArray lines;
+    for (int channel = 0; channel < 10; ++channel)
+        lines += "00" + QByteArray::number(channel) + ",07074000\n";
+    writeFile(file, lines);
+    f.sim.clearReceived();
+    (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
+    {
+        EachEventPass disconnectAt([&] {
+            if (f.session().statusText() == at && f.session().radio().connected)
+                f.session().disconnectEncoder();
+        });
+        backup ? f.session().backupChannels() : f.session().restoreChannels();
+        QVERIFY(transferEnded(f.session()));
+    }
+    QVERIFY(!f.session().radio().connected);
+    QCOMPARE(FileBytes(file), lines);
+    QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
+    QCOMPARE(f.session().statusText(), text);
+    QVERIFY(f.seams.texts("message").isEmpty());
+    QCOMPARE(Items(*f.w), kDisconnectedItems);
+    QVERIFY(!Progress(*f.w)->isVisible());
+    QList<QByteArray> sent = readFrames().mid(0, frames);
+    if (!backup) {
+        sent.clear();
+        for (int channel = 0; channel < frames; ++channel)
+            sent << "W00" + QByteArray::number(channel) + ",07074000\r";
+    }
+    // Nothing after the channel under way; a frame in flight may be lost with the closing of the port.
+    const QList<QByteArray> received = f.sim.frames();
+    QVERIFY2(received == sent || received == sent.mid(0, frames - 1), received.join(' ').constData());
+}
+
+void TestChannels::windowAndClientsGoOnDuringARestore()
+{
+    // A window of its own, whose server listens on a port that nothing else uses.
+    SimWindow f;
+    const quint16 port = freePort();
+    f.session().server().setPort(port);
+    ConfigValues config;
+    config.pollEncoder = false;
+    QVERIFY(f.connect(config));
+    // Twenty channels, each with the board's 200 ms to store it: seconds in all.
+    QByteArray lines;
+    QList<QByteArray> written;
+    for (int channel = 100; channel < 120; ++channel) {
+        lines += QByteArray::number(channel) + ",07074000\n";
+        written << "W" + QByteArray::number(channel) + ",07074000\r";
+    }
+    const QString file = path("restore.chn");
+    writeFile(file, lines);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(5000));
+    QVERIFY(QTest::qWaitFor([&] { return f.session().radio().clientCount == 1; }, 10000));
+    const QByteArray frequency = QByteArray::number(f.session().radio().vfoFrequency);
+    f.sim.clearReceived();
+
+    // The ticks while one text stays in the status line: a channel's 200 ms pass with the timer going on.
+    int ticks = 0;
+    int ticksOnOneText = 0;
+    int mostTicksOnOneText = 0;
+    QString lastText;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!f.session().transferRunning())
+            return;
+        ++ticks;
+        ticksOnOneText = f.session().statusText() == lastText ? ticksOnOneText + 1 : 1;
+        lastText = f.session().statusText();
+        mostTicksOnOneText = std::max(mostTicksOnOneText, ticksOnOneText);
+    });
+    tick.start(20);
+    f.seams.openFileNames << file;
+    f.session().restoreChannels();
+    QVERIFY(f.session().transferRunning());
+    // get_freq, then set_freq: both answered while the restore goes on.
+    client.write("f\nF 14074000\n");
+    QByteArray answer;
+    bool runningWhenAnswered = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            answer += client.readAll();
+            runningWhenAnswered = f.session().transferRunning();
+            return answer.count('\n') >= 2;
+        },
+        30000));
+    QVERIFY(runningWhenAnswered);
+    QCOMPARE(answer, frequency + "\nRPRT 0\n");
+    QVERIFY(transferEnded(f.session()));
+    // The timer ran all along (about 200 ticks in the four seconds, ten in each channel's 200 ms; a busy machine
+    // gets fewer), not only between channels.
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(mostTicksOnOneText >= 3, qPrintable(QString::number(mostTicksOnOneText)));
+    // The "F" went out between two channels, not after the last.
+    QList<QByteArray> frames = f.sim.frames();
+    const qsizetype setFreq = frames.indexOf("F14074000\r");
+    QVERIFY2(setFreq > 0 && setFreq < frames.size() - 1, qPrintable(QString::number(setFreq)));
+    frames.removeAt(setFreq);
+    QCOMPARE(frames, written);
+    QVERIFY(f.seams.texts("message").isEmpty());
+    QCOMPARE(f.sim.memory().channels[119], 7074000);
 }
 
 QTEST_MAIN(TestChannels)

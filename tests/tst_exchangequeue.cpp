@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <poll.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,7 +44,10 @@ private slots:
     void outcomes();
     void abandonEndsEveryExchange();
     void queuedExchangeTakesANewArgument();
-    void finishAllCompletesEverythingNow();
+    void pausedExchangeLeavesNothingOnThePort();
+    void beforeSendRunsOnceTheExchangesAheadHaveCompleted();
+    void beforeSendCanDiscardUnaskedBytes_data();
+    void beforeSendCanDiscardUnaskedBytes();
 
 private:
     ExchangeQueue::Done record(const QByteArray &name)
@@ -200,18 +205,60 @@ void TestExchangeQueue::queuedExchangeTakesANewArgument()
     QVERIFY(!m_queue->retarget(second, EncoderRequests::tune(14078000)));
 }
 
-void TestExchangeQueue::finishAllCompletesEverythingNow()
+void TestExchangeQueue::pausedExchangeLeavesNothingOnThePort()
 {
     m_sim->setFaults({.replyDelayMs = 50});
     m_queue->enqueue("F", "14074000", record("F"));
     m_queue->enqueue("S", {}, record("S"), 100ms);
-    m_queue->finishAll();
-    QCOMPARE(m_completions.size(), size_t(2));
+    QVERIFY(waitForCompletions(2));
     QVERIFY(m_queue->idle());
     QCOMPARE(m_completions[1].outcome.reply.left(11), QByteArray("S0F14074000"));
     // Nothing is left on the port for the exchange after them.
     QVERIFY(m_link->send("R", {}));
     QCOMPARE(replyNow(*m_link), std::optional<QByteArray>("RRR Quelvan KV284 Encoder fw 1.2"));
+}
+
+void TestExchangeQueue::beforeSendRunsOnceTheExchangesAheadHaveCompleted()
+{
+    m_sim->setFaults({.replyDelayMs = 150});
+    m_queue->enqueue("F", "14074000", record("F"));
+    int completedBefore = -1;
+    int framesBefore = -1;
+    m_queue->enqueue("S", {}, record("S"), 0ms, [&] {
+        completedBefore = int(m_completions.size());
+        framesBefore = int(m_sim->frames().size());
+    });
+    // Queued behind a frame in flight: nothing has run yet.
+    QCOMPARE(completedBefore, -1);
+    QVERIFY(waitForCompletions(2));
+    // It ran after the "F" had its reply and before the "S" went out.
+    QCOMPARE(completedBefore, 1);
+    QCOMPARE(framesBefore, 1);
+    QCOMPARE(m_sim->frames(), QList<QByteArray>({"F14074000\r", "S\r"}));
+    QVERIFY(m_completions[1].outcome.reply.startsWith("S0F14074000"));
+}
+
+void TestExchangeQueue::beforeSendCanDiscardUnaskedBytes_data()
+{
+    QTest::addColumn<bool>("flush");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("discarded before the frame") << true << QByteArray("MEM 005,[empty]");
+    QTest::newRow("left on the port") << false << QByteArray("MEM 123,99999999");
+}
+
+void TestExchangeQueue::beforeSendCanDiscardUnaskedBytes()
+{
+    QFETCH(bool, flush);
+    QFETCH(QByteArray, reply);
+    m_sim->sendRaw("MEM 123,99999999\r\nOK\r\n");
+    pollfd port{m_link->descriptor(), POLLIN, 0};
+    QCOMPARE(::poll(&port, 1, 5000), 1);
+    ExchangeQueue::BeforeSend discard;
+    if (flush)
+        discard = [this] { m_link->flushInput(); };
+    m_queue->enqueue("M", "5-", record("M"), 0ms, discard);
+    QVERIFY(waitForCompletions(1));
+    QCOMPARE(m_completions[0].outcome.reply, reply);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeQueue)

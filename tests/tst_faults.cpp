@@ -13,6 +13,7 @@
 #include "freeport.h"
 #include "rigserver.h"
 #include "serialportdialog.h"
+#include "serve.h"
 #include "simwindow.h"
 #include "transferprogress.h"
 
@@ -688,6 +689,7 @@ void TestFaults::unplugDuringBackup()
     f.sim.setFaults(faults);
     f.seams.saveFileNames << file;
     f.session().backupChannels();
+    QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
 
     QVERIFY(f.sim.unplugged());
     QCOMPARE(f.seams.texts(QStringLiteral("message")),
@@ -732,6 +734,7 @@ void TestFaults::diskFullDuringBackup()
         const QStringList entries = directoryEntries(dir);
         f.seams.saveFileNames << file;
         f.session().backupChannels();
+        QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
         QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
         QCOMPARE(directoryEntries(dir), entries);
     }
@@ -743,6 +746,7 @@ void TestFaults::diskFullDuringBackup()
         disk->makeRoom();
     f.seams.saveFileNames << file;
     f.session().backupChannels();
+    QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
     QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
     QCOMPARE(FileBytes(file).count('\n'), 1000);
     QVERIFY(FileBytes(file) != olderBackup());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port and the encoder exchange, through a real pseudo-terminal against the simulated encoder.
+#include "blockingreply.h"
 #include "encoderprotocol.h"
 #include "encodersim.h"
 #include "radiostate.h"

@@ -284,7 +284,7 @@ void TestOptions::backlightItems()
     board.vfoFrequency = 14074000;
     m_f->sim.setMemory(board);
     session().pollStatus();
-    session().finishQueuedExchanges();
+    QVERIFY(m_f->settle());
     QCOMPARE(radio().vfoFrequency, 14074000);
 }
 
@@ -320,7 +320,7 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
 
     // The next status reply brings the encoder's new value, the next save writes it.
     session().pollStatus();
-    session().finishQueuedExchanges();
+    QVERIFY(m_f->settle());
     QCOMPARE(radio().blinkingCursor, on);
     QCOMPARE(readTestConfig(), fileBefore);
     menus().backlightOn->trigger();

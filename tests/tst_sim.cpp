@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated encoder that the other tests and the demo run against: its commands, its EEPROM file,
 // its restart, the fault modes that tst_link does not already drive, and the kv284sim program.
+#include "blockingreply.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
 #include "encodersim.h"

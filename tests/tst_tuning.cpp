@@ -155,7 +155,7 @@ void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFre
     m.channels[channel] = channelFrequency;
     f->sim.setMemory(m);
     f->session().pollStatus();
-    f->session().finishQueuedExchanges();
+    QVERIFY(f->settle());
     RadioState &s = f->session().radio();
     QCOMPARE(s.memoryMode, mode);
     QCOMPARE(s.vfoFrequency, vfo);
@@ -176,7 +176,7 @@ void TestTuning::setLineWidth(int width)
 void TestTuning::verifyNothingSent()
 {
     f->session().pollStatus();
-    f->session().finishQueuedExchanges();
+    QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"S\r"});
 }
 

@@ -58,7 +58,7 @@ void TestTuningX11::setState(int32_t vfo)
     m.vfoFrequency = vfo;
     f->sim.setMemory(m);
     f->session().pollStatus();
-    f->session().finishQueuedExchanges();
+    QVERIFY(f->settle());
     QCOMPARE(f->session().radio().vfoFrequency, vfo);
     QCOMPARE(f->session().radio().memoryMode, 0);
     f->session().radio().activeStep = 5000;
