@@ -6,6 +6,8 @@ top=$(cd "$(dirname "$0")" && pwd)
 "$top/tools/deps.sh"
 # Every source in the checked-in style: a difference fails the run before anything is built.
 (cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+# Program code never waits on the encoder or anything else: no sleep, pause, processEvents or nested loop.
+"$top/tools/check-no-waiting.sh"
 "$top/tools/build.sh"
 cd "$top/build"
 ctest --output-on-failure --timeout 600 "$@"

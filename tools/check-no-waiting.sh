@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Program code never waits: no sleep, no fixed pause, no processEvents, no nested event loop and no blocking
+# socket wait in app/, core/, link/, rigctl/, session/, store/ or ui/. The only event loops are the
+# application's own (app/main.cpp) and the operator's modal boxes and dialogs (ui/qtseams.cpp).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+pattern='sleep_for|sleep_until|usleep|nanosleep|(^|[^_[:alnum:]])sleep[[:space:]]*\(|pauseFor|processEvents|QEventLoop|qWait|waitForReply|readReplyFrom|waitFor(ReadyRead|BytesWritten|Connected|Disconnected|NewConnection)|(\.|->)exec[[:space:]]*\('
+found=$(git grep -nE "$pattern" -- app core link rigctl session store ui ':!ui/qtseams.cpp' |
+    grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' |
+    grep -vE '^app/main\.cpp:[0-9]+:[[:space:]]*return app\.exec\(\);$' || true)
+if [ -n "$found" ]; then
+    echo "Program code must not wait (use a timer or a queued request instead):" >&2
+    echo "$found" >&2
+    exit 1
+fi
