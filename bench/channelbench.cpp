@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "channelbench.h"
 
+#include "benchclient.h"
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "channelfile.h"
@@ -14,6 +15,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -105,4 +111,51 @@ void benchChannels(BenchTable &table)
     table.add(Section, "backup time / wire time", Figure(transferSeconds / wire, 3), "< 1.1",
               Ratio(transferSeconds, wire, "wire", Want::Below, 1.1));
     table.add(Section, "File, Backup handler, until it returns", Figure(handlerSeconds, 3, "s"));
+
+    // A restore of the backup's first channels while a client asks get_freq every 100 ms: each line takes the
+    // encoder's 200 ms, so the restore runs through the whole 3 s of asking.
+    const QString part = dir.filePath(QStringLiteral("part.chn"));
+    QFile partFile(part);
+    if (lines.size() < 31 || !partFile.open(QIODevice::WriteOnly)) {
+        table.add(Section, "restore", "failed", QStringLiteral("cannot write ") + part);
+        return;
+    }
+    for (qsizetype i = 0; i < 30; ++i)
+        partFile.write(lines[i] + '\n');
+    partFile.close();
+    RigClient client;
+    if (!client.connect(session.server().serverPort())) {
+        table.add(Section, "restore", "failed", "no connection to the program's server");
+        return;
+    }
+    bench.seams.openFileNames << part;
+    session.restoreChannels();
+    std::vector<double> latencies;
+    bool failed = false;
+    runClients(1, [&](int) {
+        using Clock = std::chrono::steady_clock;
+        auto next = Clock::now();
+        const auto end = next + std::chrono::seconds(3);
+        for (; next < end; next += std::chrono::milliseconds(100)) {
+            std::this_thread::sleep_until(next);
+            const auto start = Clock::now();
+            if (!client.ask("f\n", 1)) {
+                failed = true;
+                break;
+            }
+            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    });
+    const bool restoring = session.transferRunning();
+    const bool restoreEnded = serveUntil([&] { return !session.transferRunning(); }, 60000);
+    const QString name = QStringLiteral("get_freq every 100 ms for 3 s during a restore: p50 / p99");
+    if (failed || latencies.empty() || !restoring) {
+        table.add(Section, name, "failed", restoring ? "the client timed out" : "the restore had ended");
+        return;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double p99 = percentile(latencies, 0.99);
+    table.add(Section, name, Figure(percentile(latencies, 0.5), 3) + QStringLiteral(" / ") + Figure(p99, 3, "ms"),
+              "p99 < 50 ms", Ratio(p99, 50, "limit", Want::Below));
+    table.add(Section, "  the restore of 30 channels then ended", restoreEnded ? "yes" : "no", "yes");
 }

@@ -299,7 +299,7 @@ void benchUnplug(BenchTable &table)
     if (serveUntil([&] { return namedSilent != Clock::time_point{}; }, 5s))
         table.add(Section, "silent: until the status line names it",
                   Figure(millisecondsBetween(silentFrom, namedSilent), 0, "ms"),
-                  QStringLiteral("%1 unanswered polls").arg(EncoderSession::kSilentPollsTold));
+                  QStringLiteral("%1 unanswered polls").arg(EncoderConnection::kSilentPollsTold));
     else
         table.add(Section, "silent: until the status line names it", "failed", session.statusText());
     std::vector<std::unique_ptr<RigClient>> setters;
@@ -342,7 +342,7 @@ void benchUnplug(BenchTable &table)
                 break;
         }
         // A moment at a different offset into the check's period each time.
-        const auto period = std::chrono::milliseconds(EncoderSession::kReplugCheckMs);
+        const auto period = std::chrono::milliseconds(EncoderConnection::kReplugCheckMs);
         auto moment = waitingSince + period / 4 + replug * period / kReplugs;
         while (moment < Clock::now() + 50ms)
             moment += period;
@@ -380,7 +380,7 @@ void benchUnplug(BenchTable &table)
     if (totals.empty())
         return;
 
-    const double goalMs = EncoderSession::kRestartWaitMs + 1000.0;
+    const double goalMs = EncoderConnection::kRestartWaitMs + 1000.0;
     const QString goal = QStringLiteral("< %1 ms (restart wait + 1 s)").arg(goalMs, 0, 'f', 0);
     std::vector<double> sorted = totals;
     std::sort(sorted.begin(), sorted.end());
@@ -391,9 +391,9 @@ void benchUnplug(BenchTable &table)
     table.add(Section, "replug to the first \"S\" received, largest of " + count, Figure(sorted.back(), 0, "ms"), goal,
               Ratio(sorted.back(), goalMs, "limit", Want::Below));
     table.add(Section, "  of which: to the port opened (the path check), min / median / max", spread(toOpen),
-              QStringLiteral("0 to %1 ms").arg(EncoderSession::kReplugCheckMs));
+              QStringLiteral("0 to %1 ms").arg(EncoderConnection::kReplugCheckMs));
     table.add(Section, "  of which: port opened to \"R\" (the restart wait), min / median / max", spread(restartWait),
-              QStringLiteral("%1 ms").arg(EncoderSession::kRestartWaitMs));
+              QStringLiteral("%1 ms").arg(EncoderConnection::kRestartWaitMs));
     table.add(Section, "  of which: \"R\" to \"S\" (identify, then ask for the status), min / median / max",
               spread(identify));
     table.add(Section, "replug to the identity back in the status line, min / median / max", spread(toStatusLine));

@@ -87,9 +87,9 @@ void EncoderSession::setPolling(bool on)
     m_radio.pollEncoder = on;
     m_marks.poll = on;
     if (!on)
-        m_pollTimer.stop();
-    else if (!m_pollTimer.isActive())
-        m_pollTimer.start();
+        m_connection->pollTimer().stop();
+    else if (!m_connection->pollTimer().isActive())
+        m_connection->pollTimer().start();
     noteConfigSet(ConfigKey::PollEncoder);
     saveConfig();
 }
@@ -199,11 +199,11 @@ void EncoderSession::storeVfoInMemory()
     queueStatusExchange(EncoderRequests::storeVfoInChannel(channel), [this] { m_radio.memoryMode = 1; });
     // The encoder answers this "M" like any other; its reply is read and dropped, and the lines are drawn
     // from the state the "W" left. Both are queued together, so that nothing comes between them.
-    m_queue.enqueue(EncoderRequests::selectChannel(channel), [this](const ExchangeOutcome &outcome) {
+    m_connection->exchanges().enqueue(EncoderRequests::selectChannel(channel), [this](const ExchangeOutcome &outcome) {
         guarded([&] {
             if (outcome.cancelled)
                 return;
-            sendFailed(outcome);
+            m_connection->sendFailed(outcome);
             showMode();
             redrawLines();
         });
@@ -222,7 +222,7 @@ bool EncoderSession::tuneMemory(std::optional<int> zone, bool up)
 bool EncoderSession::stepVfo(bool up)
 {
     // The annunciator stays enabled while the lines are disabled; without a port it has nothing to tune.
-    if (!m_link.isOpen())
+    if (!m_connection->link().isOpen())
         return false;
     // No mode test and no limit: the step moves the VFO wherever it is.
     m_radio.vfoFrequency = progStepWheel(m_radio.vfoFrequency, up, m_radio.activeStep);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "configstore.h"
+#include "encoderconnection.h"
 #include "encoderlink.h"
 #include "encoderprotocol.h"
 #include "encoderrequests.h"
@@ -9,6 +10,7 @@
 #include "radiostate.h"
 #include "rigcommands.h"
 #include "rigserver.h"
+#include "rigservice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,41 +47,23 @@ struct OptionMarks {
     bool operator==(const OptionMarks &) const = default;
 };
 
-// Where the connection to the encoder stands. Connect and the return of an unplugged encoder take the same
-// path: the port is opened, the board restarts, "R" identifies it, "S" reads its state.
-enum class ConnectionState {
-    // No port is open: before Connect, after Disconnect.
-    Closed,
-    // The port is open and the board restarts; nothing is sent yet.
-    Restarting,
-    // "R" is asked, up to three times, and then "S".
-    Identifying,
-    // The encoder answers; the poll runs when it is on.
-    Connected,
-    // Connected, but the last polls went unanswered.
-    Silent,
-    // The port's device went away; its path is looked for until it comes back.
-    WaitingForPort,
-};
-
 // The encoder session: the link to the encoder, the radio state, the configuration, the 300 ms poll, the
 // connection sequence, the option commands, the channel transfer, and the rig that the rig-control clients
 // see. Every exchange goes through here, one at a time. It tells the window what to show by signals and
 // never includes a widget header; boxes, dialogs and the end of the program go through the seams.
-class EncoderSession : public QObject, public RigBackend {
+class EncoderSession : public QObject {
     Q_OBJECT
 public:
-    // The poll's interval.
-    static constexpr int kPollIntervalMs = 300;
-
     explicit EncoderSession(UiSeams &seams, QObject *parent = nullptr);
     ~EncoderSession() override;
 
     RadioState &radio() { return m_radio; }
-    const RadioState &radio() const override { return m_radio; }
-    EncoderLink &link() { return m_link; }
-    RigServer &server() { return m_server; }
-    QTimer &pollTimer() { return m_pollTimer; }
+    const RadioState &radio() const { return m_radio; }
+    EncoderLink &link();
+    RigServer &server();
+    // The rig that the rig-control clients see.
+    RigService &rigService();
+    QTimer &pollTimer();
     ConfigStore &config() { return m_config; }
     const OptionMarks &optionMarks() const { return m_marks; }
 
@@ -92,7 +76,7 @@ public:
 
     // The status line's text.
     QString statusText() const { return m_statusText; }
-    void setStatusText(const QString &text) override;
+    void setStatusText(const QString &text);
     // Shows message at once and, once the time is up, puts back the earlier text (or then, when given),
     // unless another text has replaced the message meanwhile. Returns at once.
     void showStatusFor(const QString &message, int32_t milliseconds, const std::optional<QString> &then = {});
@@ -102,8 +86,6 @@ public:
     QString identityText() const;
     // The address dialog's complaint about a text that is not address:port.
     static QString invalidAddressText();
-    // A rig-control server's failure as the status line tells it.
-    static QString netErrorText(const QString &error);
 
     // Runs a handler body; an error escaping it ends the handler and goes to the error report.
     void guarded(const std::function<void()> &handler);
@@ -128,28 +110,17 @@ public:
     // A tick while a reply is still awaited starts nothing.
     void pollStatus();
     // The exchanges that run from the event loop.
-    ExchangeQueue &exchanges() { return m_queue; }
-    ConnectionState connectionState() const { return m_state; }
+    ExchangeQueue &exchanges();
+    ConnectionState connectionState() const;
     // Connect is under way: the board restarts or is being identified, and the operator has not been
     // connected yet (Encoder, Disconnect stops it).
     bool connecting() const;
     // The port's device went away and the session waits for it to come back (or identifies it again).
     bool waitingForEncoder() const;
-    // Polls in a row that the encoder left unanswered after which it is named as not answering.
-    static constexpr int kSilentPollsTold = 3;
-    // How often a path that went away is looked for, and the wait after a failed identification.
-    static constexpr int kReplugCheckMs = 500;
-    static constexpr int kReplugRetryMs = 3000;
-    // A device that fails identification is tried again after a wait that doubles each time, up to this.
-    static constexpr int kReplugLongestWaitMs = 60000;
     // The encoder's own format is read back this long after the USA format is chosen.
     static constexpr std::chrono::milliseconds kFormatReadPauseMs{250};
     // How long "Options saved to EEPROM" and "EEPROM initialized" stay in the status line.
     static constexpr int kOptionsMessageMs = 1000;
-    // How long the reason stays in view before a foreign encoder ends the program.
-    static constexpr int kForeignEncoderShownMs = 3000;
-    // The board restarts when its port is opened and takes this long before it listens.
-    static constexpr int kRestartWaitMs = 1500;
 
     // Options menu. The number format and the zero suppression change the program's copy.
     void setNumberFormat(bool usa);
@@ -195,12 +166,8 @@ public:
     void startServer();
     void stopServer();
     // The address dialog's OK with the text's two fields.
-    enum class ListenStart { InvalidPort, Failed, Listening, Resolving };
+    using ListenStart = RigService::ListenStart;
     ListenStart listenAt(const QString &host, const QString &portText);
-    // A client's set_freq: the "F" exchange queued, the client answered and the VFO line redrawn when it has
-    // completed; Pending meanwhile.
-    RigResult setFrequency(int32_t hz) override;
-    void setLockMode(int32_t mode) override { m_radio.lockMode = mode; }
 
     // The redraw of both lines, and of each.
     void redrawLines();
@@ -233,22 +200,14 @@ private:
     // What the channel transfer is given of the session.
     class TransferPort;
 
-    void setState(ConnectionState state);
-    // Connect's steps: the port named (the dialog when none is), opened (the dialog again when it cannot
-    // be), then identified. False when the program was ended.
-    bool openPort();
-    // The restart wait, then the identification; a replug when the operator was connected already.
-    void startIdentification();
-    void identify(int attempt);
-    void identified(const QByteArray &identity);
-    void identificationFailed(const QByteArray &reply);
-    void readStateAfterIdentification();
-    void connectCompleted();
-    void pollReplied(const ExchangeOutcome &outcome);
-    // A queued exchange's frame that did not go out: a port that went away starts the wait for it, any other
-    // failure is told in the status line. False when the frame was written.
-    bool sendFailed(const ExchangeOutcome &outcome);
-    void frequencySet(const ExchangeOutcome &outcome, const QPointer<QTcpSocket> &client);
+    // The connection's way in, and what the session does at its steps: the identified encoder's first status
+    // (returning: back after an unplug) and each poll's reply.
+    class ConnectionPort;
+    void identifiedStatus(const QByteArray &reply, bool returning);
+    void polled(const QByteArray &reply);
+    // A client's set_freq has completed: the state and the VFO line follow the reply, and the client hears
+    // the result.
+    void frequencySet(const ExchangeOutcome &outcome, const std::function<void(RigResult)> &answered);
     // The "F" of a notch or a step on the VFO line, the "M" of a notch on the memory line; later notches change
     // the target of the one still queued.
     enum class TuningLine { Vfo, Memory };
@@ -268,36 +227,18 @@ private:
     };
     TuningTargets tuningTargets() const;
     void keepTuningTargets(const TuningTargets &targets);
-    void serveClient(QTcpSocket *client, const QByteArray &message);
-    void answerClient(QTcpSocket *client, const RigAnswer &answer);
-    // The port's device is gone: close it, stop polling, wait for it to come back.
-    void portUnplugged();
-    QString unpluggedText() const;
-    void tryReplug();
-    void replugFailed();
-    void anotherDeviceAnswers(const QByteArray &identity);
-    QByteArray askForPortName();
     void readConfig();
     void saveConfig();
     void noteConfigSet(ConfigKey key) { m_config.noteSet(key); }
     void setMarks(const OptionMarks &marks);
-    void setClientCount(int count);
-    void addressAccepted();
     void statusMessageEnded();
-
-    void clientAccepted(QTcpSocket *client);
-    void clientDisconnected(QTcpSocket *client);
-    void serverError(const QString &text);
-    void clientMessage(QTcpSocket *client, const QByteArray &message);
-    void serverListenFinished(bool listening);
 
     UiSeams &m_seams;
     RadioState m_radio;
-    EncoderLink m_link;
-    ExchangeQueue m_queue{m_link};
     ConfigStore m_config;
-    QTimer m_pollTimer;
-    RigServer m_server;
+    // The port, the queue, the state, the poll and the replug; before the roles that queue exchanges.
+    std::unique_ptr<ConnectionPort> m_connectionPort;
+    std::unique_ptr<EncoderConnection> m_connection;
     OptionMarks m_marks;
     QString m_statusText;
     // A timed message in the status line, and what follows it.
@@ -310,41 +251,16 @@ private:
     // The port the configuration file named when it was last read: what saves write meanwhile.
     QByteArray m_storedPortName;
     bool m_errorBoxOpen = false;
-    // The reason of the last failed listen, until a listen succeeds.
-    QString m_listenError;
-    // The listen under way was started by Connect, or by the address dialog.
-    bool m_listenForConnect = false;
-    bool m_listenForAddress = false;
-    // The client whose message is being answered, for a command whose answer follows its exchange.
-    QPointer<QTcpSocket> m_servingClient;
-    // A client whose answer waits for an exchange keeps its later messages here, so that its answers come in
-    // the order it asked; every other client is answered meanwhile.
-    struct ClientBacklog {
-        bool waiting = false;
-        QList<QByteArray> messages;
-    };
-    std::unordered_map<QTcpSocket *, ClientBacklog> m_clientBacklogs;
+    // The rig that the clients see, and its way into the session.
+    class RigPort;
+    std::unique_ptr<RigPort> m_rigPort;
+    std::unique_ptr<RigService> m_rig;
 
     // The last tuning frame of each line queued, while it may still wait in the queue.
     std::optional<ExchangeQueue::Id> m_vfoTuning;
     std::optional<ExchangeQueue::Id> m_channelTuning;
 
-    // A poll's "S" is queued or awaits its reply.
-    bool m_pollPending = false;
-    ConnectionState m_state = ConnectionState::Closed;
-    int m_silentPolls = 0;
-    QTimer m_replugTimer;
-    // The board's restart after the port is opened, and the reason for a foreign encoder in view before the
-    // program ends. Stopping them (Disconnect, an unplug) ends the sequence they belong to.
-    QTimer m_restartTimer;
-    QTimer m_foreignEncoderTimer;
-    // The wait before the next try at a device that did not identify as the encoder.
-    int m_replugWaitMs = kReplugRetryMs;
-
     // Last, so that the transfer is destroyed before the queue whose exchanges it waits for.
     std::unique_ptr<TransferPort> m_transferPort;
     std::unique_ptr<ChannelTransfer> m_transfer;
 };
-
-// The program's name: the caption of its boxes.
-inline constexpr char kProgramName[] = "KV284Control";

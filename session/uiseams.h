@@ -4,6 +4,9 @@
 #include <QString>
 #include <QUrl>
 
+// The program's name: the caption of its boxes.
+inline constexpr char kProgramName[] = "KV284Control";
+
 class QDialog;
 class QWidget;
 

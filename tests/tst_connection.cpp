@@ -208,7 +208,7 @@ void TestConnection::foreignIdentityEndsTheProgram()
     shown.start();
     QVERIFY(!f.seams.exitStatus);
     QVERIFY(awaitConnectEnd(f.session()));
-    QVERIFY2(shown.elapsed() >= EncoderSession::kForeignEncoderShownMs * 8 / 10,
+    QVERIFY2(shown.elapsed() >= EncoderConnection::kForeignEncoderShownMs * 8 / 10,
              qPrintable(QString::number(shown.elapsed())));
     QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
     QVERIFY(!f.session().radio().connected);
@@ -381,7 +381,7 @@ void TestConnection::disconnectStopsConnectDuringTheRestartWait()
     QVERIFY(!f.w->menus().connectEncoder->isEnabled());
     QVERIFY(f.w->menus().disconnectEncoder->isEnabled());
     QVERIFY(f.session().statusText().startsWith(QStringLiteral("Connecting to the encoder on ")));
-    QVERIFY(QTest::qWaitFor([&] { return ticks >= 5; }, EncoderSession::kRestartWaitMs * 10));
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= 5; }, EncoderConnection::kRestartWaitMs * 10));
     // Still in the wait on any machine: the ticks came from the event loop, not after the wait.
     const bool stillRestarting = f.session().connectionState() == ConnectionState::Restarting;
     f.w->menus().disconnectEncoder->trigger();
@@ -391,7 +391,7 @@ void TestConnection::disconnectStopsConnectDuringTheRestartWait()
     QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
     QVERIFY(f.sim.waitUntilClosed(5s));
     // The restart wait is over: nothing follows it.
-    QTest::qWait(EncoderSession::kRestartWaitMs + 500);
+    QTest::qWait(EncoderConnection::kRestartWaitMs + 500);
     if (stillRestarting)
         QVERIFY(f.sim.frames().isEmpty());
     QVERIFY(!f.session().radio().connected);

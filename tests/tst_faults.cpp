@@ -379,8 +379,9 @@ void TestFaults::anotherDeviceAtThePortIsLeftAlone()
     // Never polled, and each try comes after a longer wait than the one before.
     QVERIFY(!other.frames().contains("S\r"));
     QVERIFY(f.session().waitingForEncoder());
-    QVERIFY2(asked[1] - asked[0] >= EncoderSession::kReplugRetryMs, qPrintable(QString::number(asked[1] - asked[0])));
-    QVERIFY2(asked[2] - asked[1] >= 2 * EncoderSession::kReplugRetryMs,
+    QVERIFY2(asked[1] - asked[0] >= EncoderConnection::kReplugRetryMs,
+             qPrintable(QString::number(asked[1] - asked[0])));
+    QVERIFY2(asked[2] - asked[1] >= 2 * EncoderConnection::kReplugRetryMs,
              qPrintable(QString::number(asked[2] - asked[1])));
     f.session().disconnectEncoder();
 }
@@ -403,7 +404,7 @@ void TestFaults::disconnectWhileSetFreqWaits()
     QVERIFY(!f.session().waitingForEncoder());
     QVERIFY(!f.session().link().isOpen());
     QVERIFY(f.session().exchanges().idle());
-    QTest::qWait(3 * EncoderSession::kReplugCheckMs);
+    QTest::qWait(3 * EncoderConnection::kReplugCheckMs);
     QVERIFY(!f.session().link().isOpen());
     QCOMPARE(f.session().statusText(), QString());
     QVERIFY(f.seams.texts(QStringLiteral("error")).isEmpty());

@@ -38,7 +38,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelFile</name>
     <message>
-        <location filename="../store/channelfile.cpp" line="+54"/>
+        <location filename="../store/channelfile.cpp" line="+40"/>
         <source>read error</source>
         <translation>errore di lettura</translation>
     </message>
@@ -263,15 +263,74 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>ConversionError</name>
     <message>
-        <location filename="../link/encoderprotocol.cpp" line="+176"/>
+        <location filename="../link/encoderprotocol.cpp" line="+132"/>
         <source>&quot;%1&quot; is an invalid integer</source>
         <translation>&quot;%1&quot; non è un numero intero valido</translation>
     </message>
 </context>
 <context>
+    <name>EncoderConnection</name>
+    <message>
+        <location filename="../session/encoderconnection.cpp" line="+82"/>
+        <source>Can&apos;t open serial port %1: it is in use by another program</source>
+        <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Can&apos;t open serial port %1</source>
+        <translation>Impossibile aprire la porta seriale %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Connecting to the encoder on %1...</source>
+        <translation>Connessione all&apos;encoder su %1...</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>This is not a KV284 encoder. It says: %1</source>
+        <translation>Questo non è un encoder KV284. Risponde: %1</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Encoder not found...</source>
+        <translation>Encoder non trovato...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No reply received from encoder.
+Check serial port and connections.
+
+Do you want to reconfigure the serial port?</source>
+        <translation>Nessuna risposta dall&apos;encoder.
+Controllare la porta seriale e i collegamenti.
+
+Riconfigurare la porta seriale?</translation>
+    </message>
+    <message>
+        <location line="+77"/>
+        <source>Error sending command %1</source>
+        <translation>Errore nell&apos;invio del comando %1</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Encoder on %1 is not answering</source>
+        <translation>L&apos;encoder su %1 non risponde</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
+        <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
+        <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
+    </message>
+</context>
+<context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/channeltransfer.cpp" line="+73"/>
+        <location filename="../session/channeltransfer.cpp" line="+29"/>
         <source>Backup stopped, channels file %1 not changed.</source>
         <translation>Salvataggio interrotto, file dei canali %1 non modificato.</translation>
     </message>
@@ -296,7 +355,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo %2 canali</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+12"/>
         <source>%1 and %2 more</source>
         <translation>%1 e altri %2</translation>
     </message>
@@ -351,12 +410,12 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Salva</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+72"/>
         <source>Enter backup filename:</source>
         <translation>Nome del file di salvataggio:</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+188"/>
         <source>Incomplete backup discarded, channels file %1 not changed.</source>
         <translation>Salvataggio incompleto scartato, file dei canali %1 non modificato.</translation>
     </message>
@@ -366,12 +425,12 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Salvataggio incompleto scartato, file dei canali %1 non scritto.</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="-107"/>
         <source>Enter filename to restore:</source>
         <translation>Nome del file da ripristinare:</translation>
     </message>
     <message>
-        <location filename="../session/encoderoptions.cpp" line="+119"/>
+        <location filename="../session/encoderoptions.cpp" line="+110"/>
         <source>Options saved to EEPROM</source>
         <translation>Opzioni salvate nella EEPROM</translation>
     </message>
@@ -386,86 +445,19 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>IL CONTENUTO DELLA EEPROM VERRÀ CANCELLATO!!!</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+3"/>
         <source>EEPROM initialized</source>
         <translation>EEPROM inizializzata</translation>
     </message>
     <message>
-        <location filename="../session/encodersession.cpp" line="+93"/>
+        <location filename="../session/encodersession.cpp" line="+184"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>Invalid syntax, use address:port</source>
-        <translation>Sintassi non valida, usare indirizzo:porta</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>NET Error: %1</source>
-        <translation>Errore di rete: %1</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="+14"/>
         <source>%1; NET Error: %2</source>
         <translation>%1; Errore di rete: %2</translation>
-    </message>
-    <message>
-        <location line="+40"/>
-        <location line="+349"/>
-        <source>Error sending command %1</source>
-        <translation>Errore nell&apos;invio del comando %1</translation>
-    </message>
-    <message>
-        <location line="-207"/>
-        <source>Can&apos;t open serial port %1: it is in use by another program</source>
-        <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Can&apos;t open serial port %1</source>
-        <translation>Impossibile aprire la porta seriale %1</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Connecting to the encoder on %1...</source>
-        <translation>Connessione all&apos;encoder su %1...</translation>
-    </message>
-    <message>
-        <location line="+66"/>
-        <source>Encoder not found...</source>
-        <translation>Encoder non trovato...</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>No reply received from encoder.
-Check serial port and connections.
-
-Do you want to reconfigure the serial port?</source>
-        <translation>Nessuna risposta dall&apos;encoder.
-Controllare la porta seriale e i collegamenti.
-
-Riconfigurare la porta seriale?</translation>
-    </message>
-    <message>
-        <location line="-20"/>
-        <source>This is not a KV284 encoder. It says: %1</source>
-        <translation>Questo non è un encoder KV284. Risponde: %1</translation>
-    </message>
-    <message>
-        <location line="+166"/>
-        <source>Encoder on %1 is not answering</source>
-        <translation>L&apos;encoder su %1 non risponde</translation>
-    </message>
-    <message>
-        <location line="+33"/>
-        <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
-        <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
-    </message>
-    <message>
-        <location line="+34"/>
-        <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
-        <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
     </message>
 </context>
 <context>
@@ -651,7 +643,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+60"/>
         <source>VFO, encoder not connected</source>
         <translation>VFO, encoder non collegato</translation>
     </message>
@@ -767,6 +759,19 @@ Riconfigurare la porta seriale?</translation>
         <location line="+4"/>
         <source>Send to %1: %2</source>
         <translation>Invio a %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RigService</name>
+    <message>
+        <location filename="../session/rigservice.cpp" line="+42"/>
+        <source>Invalid syntax, use address:port</source>
+        <translation>Sintassi non valida, usare indirizzo:porta</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>NET Error: %1</source>
+        <translation>Errore di rete: %1</translation>
     </message>
 </context>
 <context>

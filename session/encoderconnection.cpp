@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The connection to the encoder: Connect's steps, the identification, the poll, and the wait for an unplugged
+// encoder, each a request in the queue or a timer.
+#include "encoderconnection.h"
+
+#include "encoderprotocol.h"
+#include "encoderrequests.h"
+#include "radiostate.h"
+#include "uiseams.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+EncoderConnection::EncoderConnection(ConnectionHost &host, QObject *parent) : QObject(parent), m_host(host)
+{
+    m_pollTimer.setObjectName(QStringLiteral("pollTimer"));
+    m_pollTimer.setInterval(kPollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { m_host.guarded([this] { pollStatus(); }); });
+
+    m_replugTimer.setObjectName(QStringLiteral("replugTimer"));
+    connect(&m_replugTimer, &QTimer::timeout, this, [this] { m_host.guarded([this] { tryReplug(); }); });
+    // Never early: a coarse timer may fire 5 % before its time, while the board is still restarting.
+    m_restartTimer.setSingleShot(true);
+    m_restartTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_restartTimer, &QTimer::timeout, this, [this] {
+        m_host.guarded([this] {
+            // What the board sent while it restarted is not a reply.
+            m_link.flushInput();
+            identify(0);
+        });
+    });
+    m_foreignEncoderTimer.setSingleShot(true);
+    m_foreignEncoderTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_foreignEncoderTimer, &QTimer::timeout, this,
+            [this] { m_host.guarded([this] { m_host.endProgram(); }); });
+}
+
+void EncoderConnection::setState(ConnectionState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+bool EncoderConnection::connecting() const
+{
+    return !m_host.radioState().connected &&
+           (m_state == ConnectionState::Restarting || m_state == ConnectionState::Identifying);
+}
+
+bool EncoderConnection::waitingForEncoder() const
+{
+    return m_state == ConnectionState::WaitingForPort ||
+           (m_host.radioState().connected &&
+            (m_state == ConnectionState::Restarting || m_state == ConnectionState::Identifying));
+}
+
+void EncoderConnection::close()
+{
+    m_pollTimer.stop();
+    m_replugTimer.stop();
+    m_restartTimer.stop();
+    m_foreignEncoderTimer.stop();
+    m_silentPolls = 0;
+    m_queue.abandon();
+    setState(ConnectionState::Closed);
+}
+
+bool EncoderConnection::open()
+{
+    RadioState &radio = m_host.radioState();
+    for (;;) {
+        const EncoderLink::OpenResult opened = m_link.open(radio.serialPortName);
+        if (opened == EncoderLink::OpenResult::Opened)
+            break;
+        const QString text =
+            (opened == EncoderLink::OpenResult::InUse ? tr("Can't open serial port %1: it is in use by another program")
+                                                      : tr("Can't open serial port %1"))
+                .arg(QString::fromUtf8(radio.serialPortName));
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), text);
+        if (!m_host.choosePort())
+            return false;
+    }
+    m_link.setup();
+    m_host.setStatusText(tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.serialPortName)));
+    startIdentification();
+    m_host.connectStarted();
+    return true;
+}
+
+void EncoderConnection::startIdentification()
+{
+    // The encoder restarts when its port is opened; the window and the clients go on meanwhile.
+    setState(ConnectionState::Restarting);
+    m_restartTimer.start(kRestartWaitMs);
+}
+
+void EncoderConnection::identify(int attempt)
+{
+    setState(ConnectionState::Identifying);
+    m_queue.enqueue(EncoderRequests::identify(), [this, attempt](const ExchangeOutcome &outcome) {
+        m_host.guarded([&] {
+            // Disconnect, a new Connect or the program's end stopped the sequence.
+            if (outcome.cancelled)
+                return;
+            if (const std::optional<QByteArray> identity = identityFromReply(outcome.reply))
+                identified(*identity);
+            else if (attempt + 1 < 3 && outcome.written && !outcome.portGone)
+                identify(attempt + 1);
+            else
+                identificationFailed(outcome.reply);
+        });
+    });
+}
+
+void EncoderConnection::identified(const QByteArray &identity)
+{
+    RadioState &radio = m_host.radioState();
+    if (radio.connected) {
+        // Only the encoder that was unplugged is taken back: another device at its path is left alone.
+        if (identity == radio.encoderId) {
+            m_replugWaitMs = kReplugRetryMs;
+            readStateAfterIdentification();
+        } else {
+            anotherDeviceAnswers(identity);
+        }
+        return;
+    }
+    if (!identity.contains("KV284")) {
+        // The operator reads why before the program ends; the window stays live meanwhile.
+        m_host.setStatusText(tr("This is not a KV284 encoder. It says: %1").arg(QString::fromUtf8(identity)));
+        m_foreignEncoderTimer.start(kForeignEncoderShownMs);
+        return;
+    }
+    radio.encoderId = identity;
+    readStateAfterIdentification();
+}
+
+void EncoderConnection::identificationFailed(const QByteArray &reply)
+{
+    RadioState &radio = m_host.radioState();
+    if (radio.connected) {
+        if (!reply.isEmpty())
+            anotherDeviceAnswers(reply);
+        else
+            replugFailed();
+        return;
+    }
+    // The box holds the sequence until it is answered.
+    const UiSeams::Answer answer =
+        m_host.seams().askYesNoRetry(nullptr, tr("Encoder not found..."),
+                                     tr("No reply received from encoder.\nCheck serial port and connections.\n\n"
+                                        "Do you want to reconfigure the serial port?"));
+    // A Disconnect while the box was open stands.
+    if (m_state != ConnectionState::Identifying)
+        return;
+    if (answer == UiSeams::Answer::No) {
+        m_host.endProgram();
+        return;
+    }
+    if (answer == UiSeams::Answer::Yes) {
+        radio.serialPortName.clear();
+        if (!m_host.choosePort())
+            return;
+    }
+    // Retry opens the port again, so that a port that hung up is usable, and the board restarts again.
+    open();
+}
+
+void EncoderConnection::readStateAfterIdentification()
+{
+    const bool returning = m_host.radioState().connected;
+    // The first "S" of a Connect comes after the board has settled; a returning encoder is asked at once.
+    const std::chrono::milliseconds pause = returning ? 0ms : 250ms;
+    m_queue.enqueue(EncoderRequests::status(pause), [this, returning](const ExchangeOutcome &outcome) {
+        m_host.guarded([&] {
+            if (outcome.cancelled)
+                return;
+            if (returning && (!outcome.written || outcome.portGone)) {
+                replugFailed();
+                return;
+            }
+            // Identified: connected from here, even when the reply cannot be read.
+            m_host.radioState().connected = true;
+            setState(ConnectionState::Connected);
+            sendFailed(outcome);
+            m_host.identifiedStatus(outcome.reply, returning);
+            if (returning)
+                m_host.reachableChanged(true);
+        });
+    });
+}
+
+void EncoderConnection::setPolling(bool on)
+{
+    if (!on)
+        m_pollTimer.stop();
+    else if (!m_pollTimer.isActive())
+        m_pollTimer.start();
+}
+
+void EncoderConnection::pollStatus()
+{
+    // A tick while the last poll is still queued or awaits its reply starts nothing. Behind other exchanges
+    // (a stream of clients' set_freq) the poll still takes its turn.
+    if (m_pollPending || (m_state != ConnectionState::Connected && m_state != ConnectionState::Silent))
+        return;
+    m_pollPending = true;
+    // The window goes on while the reply comes.
+    m_queue.enqueue(EncoderRequests::status(), [this](const ExchangeOutcome &outcome) {
+        m_pollPending = false;
+        m_host.guarded([&] {
+            if (outcome.cancelled)
+                return;
+            sendFailed(outcome);
+            pollReplied(outcome);
+        });
+    });
+}
+
+bool EncoderConnection::sendFailed(const ExchangeOutcome &outcome)
+{
+    if (outcome.written)
+        return false;
+    if (outcome.portGone)
+        portUnplugged();
+    else
+        m_host.setStatusText(
+            tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(outcome.command, outcome.argument))));
+    return true;
+}
+
+void EncoderConnection::pollReplied(const ExchangeOutcome &outcome)
+{
+    if (outcome.portGone) {
+        portUnplugged();
+        return;
+    }
+    const QByteArray &reply = outcome.reply;
+    if (reply.isEmpty()) {
+        if (++m_silentPolls == kSilentPollsTold) {
+            setState(ConnectionState::Silent);
+            m_host.setStatusText(
+                tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_host.radioState().serialPortName)));
+        }
+    } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
+        setState(ConnectionState::Connected);
+        m_host.setStatusText(m_host.connectedStatusText());
+    }
+    m_host.polled(reply);
+}
+
+void EncoderConnection::portUnplugged()
+{
+    // Found once; during Connect a port that hangs up fails the identification instead.
+    if (!m_host.radioState().connected || waitingForEncoder())
+        return;
+    setState(ConnectionState::WaitingForPort);
+    m_silentPolls = 0;
+    m_replugWaitMs = kReplugRetryMs;
+    m_pollTimer.stop();
+    m_queue.abandon();
+    // The clients keep their connections; the lines keep their last values, drawn as inactive.
+    m_host.reachableChanged(false);
+    m_host.setStatusText(unpluggedText());
+    m_replugTimer.start(kReplugCheckMs);
+}
+
+QString EncoderConnection::unpluggedText() const
+{
+    return tr("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
+        .arg(QString::fromUtf8(m_host.radioState().serialPortName));
+}
+
+void EncoderConnection::tryReplug()
+{
+    if (m_state != ConnectionState::WaitingForPort || m_link.isOpen())
+        return;
+    // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back. Until then the path is
+    // looked for often, which costs the device nothing; the next device there starts with the short wait.
+    if (m_link.open(m_host.radioState().serialPortName) != EncoderLink::OpenResult::Opened) {
+        m_replugWaitMs = kReplugRetryMs;
+        if (m_replugTimer.interval() != kReplugCheckMs)
+            m_replugTimer.start(kReplugCheckMs);
+        return;
+    }
+    m_replugTimer.stop();
+    m_link.setup();
+    startIdentification();
+}
+
+void EncoderConnection::replugFailed()
+{
+    // Back to waiting; each failed identification makes the next try come later, for a device that is not the
+    // encoder restarts at every opening.
+    m_restartTimer.stop();
+    m_queue.abandon();
+    setState(ConnectionState::WaitingForPort);
+    m_replugTimer.start(m_replugWaitMs);
+    m_replugWaitMs = std::min(2 * m_replugWaitMs, kReplugLongestWaitMs);
+}
+
+void EncoderConnection::anotherDeviceAnswers(const QByteArray &identity)
+{
+    m_host.setStatusText(tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
+                             .arg(QString::fromUtf8(m_host.radioState().serialPortName), QString::fromUtf8(identity)));
+    replugFailed();
+}

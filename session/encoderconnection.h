@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "encoderlink.h"
+#include "exchangequeue.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+struct RadioState;
+class UiSeams;
+
+// Where the connection to the encoder stands. Connect and the return of an unplugged encoder take the same
+// path: the port is opened, the board restarts, "R" identifies it, "S" reads its state.
+enum class ConnectionState {
+    // No port is open: before Connect, after Disconnect.
+    Closed,
+    // The port is open and the board restarts; nothing is sent yet.
+    Restarting,
+    // "R" is asked, up to three times, and then "S".
+    Identifying,
+    // The encoder answers; the poll runs when it is on.
+    Connected,
+    // Connected, but the last polls went unanswered.
+    Silent,
+    // The port's device went away; its path is looked for until it comes back.
+    WaitingForPort,
+};
+
+// What the connection needs from the session that owns it.
+class ConnectionHost {
+public:
+    virtual ~ConnectionHost() = default;
+
+    virtual RadioState &radioState() = 0;
+    virtual const RadioState &radioState() const = 0;
+    virtual UiSeams &seams() = 0;
+    // The serial port dialog; false when the operator ended the program there.
+    virtual bool choosePort() = 0;
+    virtual void endProgram() = 0;
+    virtual void setStatusText(const QString &text) = 0;
+    virtual QString connectedStatusText() const = 0;
+    // Runs a handler body; an error escaping it goes to the error report.
+    virtual void guarded(const std::function<void()> &handler) = 0;
+    // Connect has opened the port: the window's controls follow.
+    virtual void connectStarted() = 0;
+    // The identified encoder's first status (returning: an encoder that came back after an unplug); a reply
+    // that cannot be read throws.
+    virtual void identifiedStatus(const QByteArray &reply, bool returning) = 0;
+    // A poll's reply (empty when none came); a reply that cannot be read throws.
+    virtual void polled(const QByteArray &reply) = 0;
+    // The port went away (false); the encoder is back (true, after identifiedStatus).
+    virtual void reachableChanged(bool reachable) = 0;
+};
+
+// The connection to the encoder: the port, the queue of exchanges, the connection's state, the poll, the
+// identification, and the wait for an unplugged encoder. Everything runs from the event loop.
+class EncoderConnection : public QObject {
+    Q_OBJECT
+public:
+    // The poll's interval.
+    static constexpr int kPollIntervalMs = 300;
+    // Polls in a row that the encoder left unanswered after which it is named as not answering.
+    static constexpr int kSilentPollsTold = 3;
+    // How often a path that went away is looked for, and the wait after a failed identification.
+    static constexpr int kReplugCheckMs = 500;
+    static constexpr int kReplugRetryMs = 3000;
+    // A device that fails identification is tried again after a wait that doubles each time, up to this.
+    static constexpr int kReplugLongestWaitMs = 60000;
+    // How long the reason stays in view before a foreign encoder ends the program.
+    static constexpr int kForeignEncoderShownMs = 3000;
+    // The board restarts when its port is opened and takes this long before it listens.
+    static constexpr int kRestartWaitMs = 1500;
+
+    explicit EncoderConnection(ConnectionHost &host, QObject *parent = nullptr);
+
+    EncoderLink &link() { return m_link; }
+    ExchangeQueue &exchanges() { return m_queue; }
+    QTimer &pollTimer() { return m_pollTimer; }
+    ConnectionState state() const { return m_state; }
+    // Connect is under way and the operator has not been connected yet.
+    bool connecting() const;
+    // The port's device went away and the connection waits for it to come back (or identifies it again).
+    bool waitingForEncoder() const;
+
+    // Opens the named port (the port dialog again while it cannot be opened), then, from the event loop, the
+    // restart wait and the identification. False when the program was ended.
+    bool open();
+    // Ends whatever runs: the port closes, every exchange not yet completed ends as cancelled, the timers
+    // stop, the state is Closed.
+    void close();
+    // One tick of the poll: sends "S" and returns. A tick while the last poll is queued starts nothing.
+    void pollStatus();
+    // The poll on or off, while connected.
+    void setPolling(bool on);
+    // A queued exchange's frame that did not go out: a port that went away starts the wait for it, any other
+    // failure is told in the status line. False when the frame was written.
+    bool sendFailed(const ExchangeOutcome &outcome);
+    // The port's device is gone: close it, stop polling, wait for it to come back.
+    void portUnplugged();
+    QString unpluggedText() const;
+
+signals:
+    void stateChanged(ConnectionState state);
+
+private:
+    void setState(ConnectionState state);
+    void startIdentification();
+    void identify(int attempt);
+    void identified(const QByteArray &identity);
+    void identificationFailed(const QByteArray &reply);
+    void readStateAfterIdentification();
+    void pollReplied(const ExchangeOutcome &outcome);
+    void tryReplug();
+    void replugFailed();
+    void anotherDeviceAnswers(const QByteArray &identity);
+
+    ConnectionHost &m_host;
+    EncoderLink m_link;
+    ExchangeQueue m_queue{m_link};
+    ConnectionState m_state = ConnectionState::Closed;
+    QTimer m_pollTimer;
+    // A poll's "S" is queued or awaits its reply.
+    bool m_pollPending = false;
+    int m_silentPolls = 0;
+    QTimer m_replugTimer;
+    // The wait before the next try at a device that did not identify as the encoder.
+    int m_replugWaitMs = kReplugRetryMs;
+    // The board's restart after the port is opened, and the reason for a foreign encoder in view before the
+    // program ends. Stopping them (Disconnect, an unplug) ends the sequence they belong to.
+    QTimer m_restartTimer;
+    QTimer m_foreignEncoderTimer;
+};
