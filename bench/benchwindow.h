@@ -6,6 +6,7 @@
 // work never counts as the program's.
 #include "mainwindow.h"
 #include "scriptedseams.h"
+#include "sessioninternals.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -3,6 +3,7 @@
 
 #include "encoderlink.h"
 #include "exchangequeue.h"
+#include "sessiontypes.h"
 
 #include <QObject>
 #include <QString>
@@ -12,23 +13,6 @@
 
 struct RadioState;
 class UiSeams;
-
-// Where the connection to the encoder stands. Connect and the return of an unplugged encoder take the same
-// path: the port is opened, the board restarts, "R" identifies it, "S" reads its state.
-enum class ConnectionState {
-    // No port is open: before Connect, after Disconnect.
-    Closed,
-    // The port is open and the board restarts; nothing is sent yet.
-    Restarting,
-    // "R" is asked, up to three times, and then "S".
-    Identifying,
-    // The encoder answers; the poll runs when it is on.
-    Connected,
-    // Connected, but the last polls went unanswered.
-    Silent,
-    // The port's device went away; its path is looked for until it comes back.
-    WaitingForPort,
-};
 
 // What the connection needs from the session that owns it.
 class ConnectionHost {

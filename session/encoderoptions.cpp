@@ -4,6 +4,12 @@
 // left it.
 #include "encodersession.h"
 
+#include "configfile.h"
+#include "configstore.h"
+#include "encoderconnection.h"
+#include "encoderprotocol.h"
+#include "encoderrequests.h"
+#include "exchangequeue.h"
 #include "tuning.h"
 #include "uiseams.h"
 

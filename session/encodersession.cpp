@@ -4,7 +4,15 @@
 #include "encodersession.h"
 
 #include "channeltransfer.h"
+#include "configstore.h"
 #include "displayformat.h"
+#include "encoderconnection.h"
+#include "encoderprotocol.h"
+#include "encoderrequests.h"
+#include "exchangequeue.h"
+#include "rigcommands.h"
+#include "rigserver.h"
+#include "rigservice.h"
 #include "uiseams.h"
 
 #include <QCoreApplication>
@@ -13,9 +21,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 
 using namespace std::chrono_literals;
+
+static_assert(std::is_same_v<quint64, ExchangeQueue::Id>, "EncoderSession::ExchangeId names the queue's Id");
 
 // The connection's way into the session: the state, the operator's answers, and what follows each step.
 class EncoderSession::ConnectionPort final : public ConnectionHost {
@@ -139,7 +150,8 @@ private:
 };
 
 EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
-    : QObject(parent), m_seams(seams), m_connectionPort(std::make_unique<ConnectionPort>(*this)),
+    : QObject(parent), m_seams(seams), m_config(std::make_unique<ConfigStore>()),
+      m_connectionPort(std::make_unique<ConnectionPort>(*this)),
       m_connection(std::make_unique<EncoderConnection>(*m_connectionPort)), m_rigPort(std::make_unique<RigPort>(*this)),
       m_rig(std::make_unique<RigService>(*m_rigPort)), m_transferPort(std::make_unique<TransferPort>(*this)),
       m_transfer(std::make_unique<ChannelTransfer>(*m_transferPort))
@@ -203,6 +215,22 @@ RigServer &EncoderSession::server()
     return m_rig->server();
 }
 
+QString EncoderSession::serverAddressText() const
+{
+    const RigServer &server = m_rig->server();
+    return server.host() + QLatin1Char(':') + QString::number(server.port());
+}
+
+ConfigStore &EncoderSession::config()
+{
+    return *m_config;
+}
+
+void EncoderSession::noteConfigSet(ConfigKey key)
+{
+    m_config->noteSet(key);
+}
+
 RigService &EncoderSession::rigService()
 {
     return *m_rig;
@@ -218,7 +246,7 @@ void EncoderSession::stopServer()
     m_rig->stop();
 }
 
-RigService::ListenStart EncoderSession::listenAt(const QString &host, const QString &portText)
+ListenStart EncoderSession::listenAt(const QString &host, const QString &portText)
 {
     return m_rig->listenAt(host, portText);
 }
@@ -276,7 +304,7 @@ void EncoderSession::setPortForThisRun(const QByteArray &path)
 
 void EncoderSession::readConfig()
 {
-    const ConfigReadResult result = m_config.read(m_radio);
+    const ConfigReadResult result = m_config->read(m_radio);
     if (!m_portForThisRun.isEmpty()) {
         m_storedPortName = result.status == ConfigReadResult::Ok ? result.values.serialPortName : QByteArray();
         m_radio.serialPortName = m_portForThisRun;
@@ -295,7 +323,7 @@ void EncoderSession::saveConfig()
     // read, the store keeps the stored port anyway.
     if (!m_portForThisRun.isEmpty())
         saved.serialPortName = m_storedPortName;
-    const QString note = m_config.save(saved);
+    const QString note = m_config->save(saved);
     if (!note.isEmpty())
         setStatusText(note);
 }
@@ -525,7 +553,7 @@ void EncoderSession::queueTuning(TuningLine line)
     const bool vfo = line == TuningLine::Vfo;
     const EncoderRequest request =
         vfo ? EncoderRequests::tune(m_radio.vfoFrequency) : EncoderRequests::selectChannel(m_radio.memoryNumber);
-    std::optional<ExchangeQueue::Id> &queued = vfo ? m_vfoTuning : m_channelTuning;
+    std::optional<ExchangeId> &queued = vfo ? m_vfoTuning : m_channelTuning;
     // Notches that come while the last one's frame still waits change its target instead of adding frames.
     if (queued && m_connection->exchanges().retarget(*queued, request))
         return;
@@ -538,8 +566,8 @@ void EncoderSession::queueTuning(TuningLine line)
     });
 }
 
-ExchangeQueue::Id EncoderSession::queueExchange(const EncoderRequest &request,
-                                                std::function<void(const QByteArray &reply)> then)
+EncoderSession::ExchangeId EncoderSession::queueExchange(const EncoderRequest &request,
+                                                         std::function<void(const QByteArray &reply)> then)
 {
     return m_connection->exchanges().enqueue(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) {
         guarded([&] {
@@ -557,7 +585,8 @@ ExchangeQueue::Id EncoderSession::queueExchange(const EncoderRequest &request,
     });
 }
 
-ExchangeQueue::Id EncoderSession::queueStatusExchange(const EncoderRequest &request, std::function<void()> then)
+EncoderSession::ExchangeId EncoderSession::queueStatusExchange(const EncoderRequest &request,
+                                                               std::function<void()> then)
 {
     return queueExchange(request, [this, then = std::move(then)](const QByteArray &reply) {
         const TuningTargets targets = tuningTargets();

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "configstore.h"
-#include "encoderconnection.h"
-#include "encoderlink.h"
-#include "encoderprotocol.h"
-#include "encoderrequests.h"
-#include "exchangequeue.h"
+// The window sees the session and its plain types only: the link, the files and the rig-control server are
+// the session's own (linked privately), named here only as incomplete types.
 #include "radiostate.h"
-#include "rigcommands.h"
-#include "rigserver.h"
-#include "rigservice.h"
+#include "sessiontypes.h"
 
+#include <QFlags>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -22,30 +16,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 class ChannelTransfer;
-class QTcpSocket;
+class ConfigStore;
+class EncoderConnection;
+class EncoderLink;
+class ExchangeQueue;
+class RigServer;
+class RigService;
 class UiSeams;
-
-// What the operator answered in the serial port dialog.
-struct PortChoice {
-    enum Result { Ok, Cancel, Abort };
-    Result result = Cancel;
-    QByteArray name;
-};
-
-// The marks of the Options menu's items as the session last set them.
-struct OptionMarks {
-    bool zeroSuppression = true;
-    bool usaFormat = true;
-    bool backlight = false;
-    bool blinkingCursor = false;
-    bool useEncoderConf = true;
-    bool poll = true;
-
-    bool operator==(const OptionMarks &) const = default;
-};
+struct EncoderRequest;
+struct ExchangeOutcome;
+enum class ConfigKey : unsigned;
+enum class RigResult : int32_t;
+enum class StatusField : unsigned;
+using StatusFields = QFlags<StatusField>;
 
 // The encoder session: the link to the encoder, the radio state, the configuration, the 300 ms poll, the
 // connection sequence, the option commands, the channel transfer, and the rig that the rig-control clients
@@ -61,10 +46,12 @@ public:
     const RadioState &radio() const { return m_radio; }
     EncoderLink &link();
     RigServer &server();
+    // The server's address as the address dialog shows it, host:port.
+    QString serverAddressText() const;
     // The rig that the rig-control clients see.
     RigService &rigService();
     QTimer &pollTimer();
-    ConfigStore &config() { return m_config; }
+    ConfigStore &config();
     const OptionMarks &optionMarks() const { return m_marks; }
 
     // The serial port dialog, run by the window: the session knows only the answer.
@@ -166,7 +153,6 @@ public:
     void startServer();
     void stopServer();
     // The address dialog's OK with the text's two fields.
-    using ListenStart = RigService::ListenStart;
     ListenStart listenAt(const QString &host, const QString &portText);
 
     // The redraw of both lines, and of each.
@@ -214,11 +200,12 @@ private:
     void queueTuning(TuningLine line);
     // Queues an exchange; when it completes, then gets the reply (empty when none came). A frame that could
     // not be written is told in the status line; an exchange cancelled by the port's closing runs nothing.
-    ExchangeQueue::Id queueExchange(const EncoderRequest &request,
-                                    std::function<void(const QByteArray &reply)> then = {});
+    // An exchange's number in the queue (ExchangeQueue::Id).
+    using ExchangeId = quint64;
+    ExchangeId queueExchange(const EncoderRequest &request, std::function<void(const QByteArray &reply)> then = {});
     // Queues an exchange whose reply is a status: when it completes, the reply goes into the state and then
     // runs (the redraw). A reply that cannot be read ends it with the error report, without the redraw.
-    ExchangeQueue::Id queueStatusExchange(const EncoderRequest &request, std::function<void()> then);
+    ExchangeId queueStatusExchange(const EncoderRequest &request, std::function<void()> then);
     // While a tuning frame waits in the queue the state keeps the frequency or channel it is about to set, so
     // that an earlier reply cannot move the next notch's starting point.
     struct TuningTargets {
@@ -229,13 +216,13 @@ private:
     void keepTuningTargets(const TuningTargets &targets);
     void readConfig();
     void saveConfig();
-    void noteConfigSet(ConfigKey key) { m_config.noteSet(key); }
+    void noteConfigSet(ConfigKey key);
     void setMarks(const OptionMarks &marks);
     void statusMessageEnded();
 
     UiSeams &m_seams;
     RadioState m_radio;
-    ConfigStore m_config;
+    std::unique_ptr<ConfigStore> m_config;
     // The port, the queue, the state, the poll and the replug; before the roles that queue exchanges.
     std::unique_ptr<ConnectionPort> m_connectionPort;
     std::unique_ptr<EncoderConnection> m_connection;
@@ -257,8 +244,8 @@ private:
     std::unique_ptr<RigService> m_rig;
 
     // The last tuning frame of each line queued, while it may still wait in the queue.
-    std::optional<ExchangeQueue::Id> m_vfoTuning;
-    std::optional<ExchangeQueue::Id> m_channelTuning;
+    std::optional<ExchangeId> m_vfoTuning;
+    std::optional<ExchangeId> m_channelTuning;
 
     // Last, so that the transfer is destroyed before the queue whose exchanges it waits for.
     std::unique_ptr<TransferPort> m_transferPort;

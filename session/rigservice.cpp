@@ -67,7 +67,7 @@ void RigService::setClientCount(int count)
     emit clientCountChanged(count);
 }
 
-RigService::ListenStart RigService::listenAt(const QString &host, const QString &portText)
+ListenStart RigService::listenAt(const QString &host, const QString &portText)
 {
     m_listenForAddress = false;
     stop();

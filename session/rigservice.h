@@ -3,6 +3,7 @@
 
 #include "rigcommands.h"
 #include "rigserver.h"
+#include "sessiontypes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,7 +54,6 @@ public:
     void start();
     void stop();
     // The address dialog's OK with the text's two fields.
-    enum class ListenStart { InvalidPort, Failed, Listening, Resolving };
     ListenStart listenAt(const QString &host, const QString &portText);
     // Why the server is not listening; empty once it listens.
     QString listenError() const { return m_listenError; }

@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "scriptedseams.h"
 #include "serialportdialog.h"
+#include "sessioninternals.h"
 
 #include <QAction>
 #include <QElapsedTimer>

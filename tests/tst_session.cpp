@@ -6,6 +6,7 @@
 #include "configfile.h"
 #include "encodersession.h"
 #include "encodersim.h"
+#include "sessioninternals.h"
 #include "uiseams.h"
 
 #include <QFile>

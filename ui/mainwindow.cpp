@@ -296,10 +296,8 @@ void MainWindow::createWindows()
     m_manualWindow = new ManualWindow(this);
 
     m_serverAddressDialog = new ServerAddressDialog(this);
-    connect(m_serverAddressDialog, &ServerAddressDialog::shown, this, [this] {
-        const RigServer &server = m_session->server();
-        m_serverAddressDialog->setAddressText(server.host() + QLatin1Char(':') + QString::number(server.port()));
-    });
+    connect(m_serverAddressDialog, &ServerAddressDialog::shown, this,
+            [this] { m_serverAddressDialog->setAddressText(m_session->serverAddressText()); });
     connect(m_serverAddressDialog, &ServerAddressDialog::syntaxInvalid, this,
             [this] { m_session->setStatusText(EncoderSession::invalidAddressText()); });
     connect(m_serverAddressDialog, &ServerAddressDialog::addressChosen, this, &MainWindow::serverAddressChosen);
@@ -376,14 +374,14 @@ void MainWindow::serverAddressChosen(const QString &host, const QString &port)
     guarded([&] {
         m_awaitingAddress = false;
         switch (m_session->listenAt(host, port)) {
-        case EncoderSession::ListenStart::Listening:
+        case ListenStart::Listening:
             m_serverAddressDialog->hide();
             break;
-        case EncoderSession::ListenStart::Resolving:
+        case ListenStart::Resolving:
             m_awaitingAddress = true;
             break;
-        case EncoderSession::ListenStart::InvalidPort:
-        case EncoderSession::ListenStart::Failed:
+        case ListenStart::InvalidPort:
+        case ListenStart::Failed:
             m_serverAddressDialog->markInvalid(true);
             break;
         }

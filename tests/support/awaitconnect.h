@@ -4,6 +4,7 @@
 // Connect runs from the event loop: the board's restart wait, the "R" tries and the first "S". This waits for
 // the sequence to end, connected or not (a box answered, the program ended).
 #include "encodersession.h"
+#include "sessioninternals.h"
 
 #include <QTest>
 

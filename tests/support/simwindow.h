@@ -10,6 +10,7 @@
 #include "encodersim.h"
 #include "mainwindow.h"
 #include "scriptedseams.h"
+#include "sessioninternals.h"
 
 #include <QAction>
 #include <QDir>

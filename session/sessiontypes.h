@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The session's plain types, as the window sees them.
+#include <QByteArray>
+
+// What the operator answered in the serial port dialog.
+struct PortChoice {
+    enum Result { Ok, Cancel, Abort };
+    Result result = Cancel;
+    QByteArray name;
+};
+
+// The marks of the Options menu's items as the session last set them.
+struct OptionMarks {
+    bool zeroSuppression = true;
+    bool usaFormat = true;
+    bool backlight = false;
+    bool blinkingCursor = false;
+    bool useEncoderConf = true;
+    bool poll = true;
+
+    bool operator==(const OptionMarks &) const = default;
+};
+
+// Where the connection to the encoder stands. Connect and the return of an unplugged encoder take the same
+// path: the port is opened, the board restarts, "R" identifies it, "S" reads its state.
+enum class ConnectionState {
+    // No port is open: before Connect, after Disconnect.
+    Closed,
+    // The port is open and the board restarts; nothing is sent yet.
+    Restarting,
+    // "R" is asked, up to three times, and then "S".
+    Identifying,
+    // The encoder answers; the poll runs when it is on.
+    Connected,
+    // Connected, but the last polls went unanswered.
+    Silent,
+    // The port's device went away; its path is looked for until it comes back.
+    WaitingForPort,
+};
+
+// How a listen that the address dialog asked for started.
+enum class ListenStart { InvalidPort, Failed, Listening, Resolving };
