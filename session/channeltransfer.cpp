@@ -334,11 +334,27 @@ void ChannelTransfer::finishBackup(std::unique_ptr<Run> run, End end)
     }
     if (end == End::Completed && !run->saveFile->commit())
         end = End::Failed;
+    tellEnd(std::move(run), end,
+            {errorWritingChannelFileText(path), encoderNotReachableText(m_host.portName(), path),
+             backupStoppedText(path)});
+}
+
+void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
+{
+    const int written = run->written;
+    const QString path = run->path;
+    tellEnd(std::move(run), end,
+            {errorReadingChannelFileText(path), restorePortLostText(m_host.portName(), written),
+             restoreStoppedText(written)});
+}
+
+void ChannelTransfer::tellEnd(std::unique_ptr<Run> run, End end, const EndTexts &texts)
+{
+    const QString path = run->path;
     if (end == End::Failed)
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), texts.failed);
     if (end == End::PortLost)
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName),
-                                   encoderNotReachableText(m_host.portName(), path));
+        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), texts.portLost);
     const bool exit = run->exitRequested;
     // A file not committed leaves no copy behind.
     run.reset();
@@ -347,28 +363,7 @@ void ChannelTransfer::finishBackup(std::unique_ptr<Run> run, End end)
         return;
     }
     if (end == End::Stopped)
-        m_host.setStatusText(backupStoppedText(path));
-    if (end == End::Completed)
-        m_host.showTransferMessage(channelsFileWrittenText(path), kFileWrittenShownMs);
-}
-
-void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
-{
-    const int written = run->written;
-    const QString path = run->path;
-    if (end == End::Failed)
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), errorReadingChannelFileText(path));
-    if (end == End::PortLost)
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName),
-                                   restorePortLostText(m_host.portName(), written));
-    const bool exit = run->exitRequested;
-    run.reset();
-    if (exit) {
-        m_host.endProgram();
-        return;
-    }
-    if (end == End::Stopped)
-        m_host.setStatusText(restoreStoppedText(written));
+        m_host.setStatusText(texts.stopped);
     if (end == End::Completed)
         m_host.showTransferMessage(channelsFileWrittenText(path), kFileWrittenShownMs);
 }

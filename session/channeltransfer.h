@@ -78,6 +78,13 @@ private:
     void finish(End end);
     void finishBackup(std::unique_ptr<Run> run, End end);
     void finishRestore(std::unique_ptr<Run> run, End end);
+    // What the operator is told of an end that is not the plain one.
+    struct EndTexts {
+        QString failed, portLost, stopped;
+    };
+    // The end both transfers share: a failure or a lost port in a box, the program's end when it was asked
+    // for, then the stop or the file written in the status line.
+    void tellEnd(std::unique_ptr<Run> run, End end, const EndTexts &texts);
 
     TransferHost &m_host;
     std::unique_ptr<Run> m_run;
