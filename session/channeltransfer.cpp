@@ -334,9 +334,9 @@ void ChannelTransfer::finishBackup(std::unique_ptr<Run> run, End end)
     }
     if (end == End::Completed && !run->saveFile->commit())
         end = End::Failed;
-    tellEnd(std::move(run), end,
-            {errorWritingChannelFileText(path), encoderNotReachableText(m_host.portName(), path),
-             backupStoppedText(path)});
+    tellEnd(
+        std::move(run), end,
+        {errorWritingChannelFileText(path), encoderNotReachableText(m_host.portName(), path), backupStoppedText(path)});
 }
 
 void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
