@@ -261,7 +261,7 @@ void benchUnplug(BenchTable &table)
         int notches = 0;
         QTimer wheel;
         QObject::connect(&wheel, &QTimer::timeout, [&] {
-            session.tuneVfo(kKilohertzZone, true);
+            session.actions().tuneVfo(kKilohertzZone, true);
             ++notches;
         });
         wheel.start(kFastNotchInterval);
@@ -311,7 +311,7 @@ void benchUnplug(BenchTable &table)
     {
         // The operator turns the wheel over the kilohertz meanwhile, a notch every 50 ms.
         QTimer wheel;
-        QObject::connect(&wheel, &QTimer::timeout, [&] { session.tuneVfo(kKilohertzZone, true); });
+        QObject::connect(&wheel, &QTimer::timeout, [&] { session.actions().tuneVfo(kKilohertzZone, true); });
         wheel.start(kNotchInterval);
         failed = false;
         addLatencies(table, "silent, the wheel turning on the VFO line", askAtPace(client, &failed), failed);

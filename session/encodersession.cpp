@@ -10,6 +10,7 @@
 #include "encoderprotocol.h"
 #include "encoderrequests.h"
 #include "exchangequeue.h"
+#include "operatoractions.h"
 #include "rigcommands.h"
 #include "rigserver.h"
 #include "rigservice.h"
@@ -46,6 +47,42 @@ public:
     void identifiedStatus(const QByteArray &reply, bool returning) override { m_s.identifiedStatus(reply, returning); }
     void polled(const QByteArray &reply) override { m_s.polled(reply); }
     void reachableChanged(bool reachable) override { emit m_s.encoderReachableChanged(reachable); }
+
+private:
+    EncoderSession &m_s;
+};
+
+// The operator's actions' way into the session: the queue, the configuration, the status line and the lines.
+class EncoderSession::ActionsPort final : public ActionsHost {
+public:
+    explicit ActionsPort(EncoderSession &session) : m_s(session) {}
+
+    RadioState &radioState() override { return m_s.m_radio; }
+    UiSeams &seams() override { return m_s.m_seams; }
+    void queueExchange(const EncoderRequest &request, std::function<void(const QByteArray &reply)> then) override
+    {
+        m_s.queueExchange(request, std::move(then));
+    }
+    void queueStatusExchange(const EncoderRequest &request, std::function<void()> then) override
+    {
+        m_s.queueStatusExchange(request, std::move(then));
+    }
+    void queueTuning(TuningLine line) override { m_s.queueTuning(line); }
+    bool portOpen() const override { return m_s.m_connection->link().isOpen(); }
+    void applyStatus(const QByteArray &reply) override { m_s.applyStatus(reply); }
+    void setPolling(bool on) override { m_s.m_connection->setPolling(on); }
+    void noteConfigSet(ConfigKey key) override { m_s.noteConfigSet(key); }
+    void readConfig() override { m_s.readConfig(); }
+    void saveConfig() override { m_s.saveConfig(); }
+    void showStatusFor(const QString &message, int32_t milliseconds) override
+    {
+        m_s.showStatusFor(message, milliseconds);
+    }
+    void showMode() override { m_s.showMode(); }
+    void redrawLines() override { m_s.redrawLines(); }
+    OptionMarks marks() const override { return m_s.m_marks; }
+    void setMarks(const OptionMarks &marks) override { m_s.setMarks(marks); }
+    void updateOptionMarks() override { m_s.updateOptionMarks(); }
 
 private:
     EncoderSession &m_s;
@@ -153,7 +190,9 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     : QObject(parent), m_seams(seams), m_config(std::make_unique<ConfigStore>()),
       m_connectionPort(std::make_unique<ConnectionPort>(*this)),
       m_connection(std::make_unique<EncoderConnection>(*m_connectionPort)), m_rigPort(std::make_unique<RigPort>(*this)),
-      m_rig(std::make_unique<RigService>(*m_rigPort)), m_transferPort(std::make_unique<TransferPort>(*this)),
+      m_rig(std::make_unique<RigService>(*m_rigPort)), m_actionsPort(std::make_unique<ActionsPort>(*this)),
+      m_actions(std::make_unique<OperatorActions>(*m_actionsPort)),
+      m_transferPort(std::make_unique<TransferPort>(*this)),
       m_transfer(std::make_unique<ChannelTransfer>(*m_transferPort))
 {
     m_statusMessageTimer.setSingleShot(true);
@@ -229,6 +268,11 @@ ConfigStore &EncoderSession::config()
 void EncoderSession::noteConfigSet(ConfigKey key)
 {
     m_config->noteSet(key);
+}
+
+OperatorActions &EncoderSession::actions()
+{
+    return *m_actions;
 }
 
 RigService &EncoderSession::rigService()

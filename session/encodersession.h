@@ -21,6 +21,7 @@ class ChannelTransfer;
 class ConfigStore;
 class EncoderConnection;
 class EncoderLink;
+class OperatorActions;
 class ExchangeQueue;
 class RigServer;
 class RigService;
@@ -30,6 +31,7 @@ struct ExchangeOutcome;
 enum class ConfigKey : unsigned;
 enum class RigResult : int32_t;
 enum class StatusField : unsigned;
+enum class TuningLine;
 using StatusFields = QFlags<StatusField>;
 
 // The encoder session: the link to the encoder, the radio state, the configuration, the 300 ms poll, the
@@ -104,39 +106,12 @@ public:
     bool connecting() const;
     // The port's device went away and the session waits for it to come back (or identifies it again).
     bool waitingForEncoder() const;
-    // The encoder's own format is read back this long after the USA format is chosen.
-    static constexpr std::chrono::milliseconds kFormatReadPauseMs{250};
-    // How long "Options saved to EEPROM" and "EEPROM initialized" stay in the status line.
-    static constexpr int kOptionsMessageMs = 1000;
 
-    // Options menu. The number format and the zero suppression change the program's copy.
-    void setNumberFormat(bool usa);
-    void setZeroSuppression(bool on);
-    void setBacklight(bool on);
-    void setBlinkingCursor(bool on);
-    void setUseEncoderConfiguration(bool on);
-    void setPolling(bool on);
-    void saveOptionsToEeprom();
-    void eraseEeprom();
-    // The step dialog: the step to show when it opens (the encoder's, read with "S", while its configuration is
-    // in use), given to show from the event loop; and the step the operator chose.
-    void stepForDialog(std::function<void(int32_t step)> show);
-    void setProgrammableStep(int32_t step);
+    // The Options menu's encoder options, the step, Go to Frequency and the gestures on the display lines.
+    OperatorActions &actions();
     // The option rule, then the menu marks from the state.
     void applyOptionRule();
     void updateOptionMarks();
-
-    // Tuning on the display lines. A wheel notch returns whether it was used.
-    void selectVfo();
-    void copyMemoryToVfo();
-    bool tuneVfo(std::optional<int> zone, bool up);
-    void selectMemory();
-    void storeVfoInMemory();
-    bool tuneMemory(std::optional<int> zone, bool up);
-    bool stepVfo(bool up);
-    // Encoder, Go to Frequency: the VFO to a frequency the operator typed (already checked against the VFO's
-    // range), in one "F" exchange; the memory line gives way to the VFO line first.
-    void goToFrequency(int32_t hz);
 
     // File menu: the channel backup and restore (ChannelTransfer). Each asks for the file and returns; the
     // transfer goes on from the event loop until transferRunning() is false.
@@ -185,6 +160,8 @@ signals:
 private:
     // What the channel transfer is given of the session.
     class TransferPort;
+    // What the operator's actions are given of the session.
+    class ActionsPort;
 
     // The connection's way in, and what the session does at its steps: the identified encoder's first status
     // (returning: back after an unplug) and each poll's reply.
@@ -196,7 +173,6 @@ private:
     void frequencySet(const ExchangeOutcome &outcome, const std::function<void(RigResult)> &answered);
     // The "F" of a notch or a step on the VFO line, the "M" of a notch on the memory line; later notches change
     // the target of the one still queued.
-    enum class TuningLine { Vfo, Memory };
     void queueTuning(TuningLine line);
     // Queues an exchange; when it completes, then gets the reply (empty when none came). A frame that could
     // not be written is told in the status line; an exchange cancelled by the port's closing runs nothing.
@@ -248,6 +224,8 @@ private:
     std::optional<ExchangeId> m_channelTuning;
 
     // Last, so that the transfer is destroyed before the queue whose exchanges it waits for.
+    std::unique_ptr<ActionsPort> m_actionsPort;
+    std::unique_ptr<OperatorActions> m_actions;
     std::unique_ptr<TransferPort> m_transferPort;
     std::unique_ptr<ChannelTransfer> m_transfer;
 };

@@ -387,7 +387,7 @@ void TestCommandLine::portForThisRunIsNotSaved()
     f.session().setPortForThisRun(f.sim.portPath());
     // Options, Zero suppression, OFF saves the configuration.
     if (saveBeforeConnect)
-        f.session().setZeroSuppression(false);
+        f.session().actions().setZeroSuppression(false);
     QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
     QVERIFY(f.sim.portOpen());
@@ -396,7 +396,7 @@ void TestCommandLine::portForThisRunIsNotSaved()
     QCOMPARE(f.seams.texts("dialog"), QStringList());
     QCOMPARE(f.seams.texts("message"), QStringList());
     if (!saveBeforeConnect)
-        f.session().setZeroSuppression(false);
+        f.session().actions().setZeroSuppression(false);
 
     const ConfigValues saved = savedConfig();
     QCOMPARE(saved.serialPortName, savedPort);
@@ -438,7 +438,7 @@ void TestCommandLine::portChosenInTheDialogIsSaved()
     QCOMPARE(readTestConfig(), serializeConfig(expected));
 
     // From then on saves keep the chosen port.
-    f.session().setZeroSuppression(false);
+    f.session().actions().setZeroSuppression(false);
     const ConfigValues saved = savedConfig();
     QCOMPARE(saved.serialPortName, QByteArray("/dev/ttyACM3"));
     QCOMPARE(saved.programZeroSuppression, false);

@@ -430,27 +430,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Nome del file da ripristinare:</translation>
     </message>
     <message>
-        <location filename="../session/encoderoptions.cpp" line="+110"/>
-        <source>Options saved to EEPROM</source>
-        <translation>Opzioni salvate nella EEPROM</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>ARE YOU SURE?</source>
-        <translation>SEI SICURO?</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>THIS WILL ERASE EEPROM CONTENT!!!</source>
-        <translation>IL CONTENUTO DELLA EEPROM VERRÀ CANCELLATO!!!</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>EEPROM initialized</source>
-        <translation>EEPROM inizializzata</translation>
-    </message>
-    <message>
-        <location filename="../session/encodersession.cpp" line="+184"/>
+        <location filename="../session/encodersession.cpp" line="+235"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
@@ -484,7 +464,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/mainwindow.cpp" line="+122"/>
+        <location filename="../ui/mainwindow.cpp" line="+123"/>
         <source>Status line</source>
         <translation>Riga di stato</translation>
     </message>
@@ -499,7 +479,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Uno scatto della rotellina qui sposta il VFO del passo programmabile.</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+78"/>
         <source>&amp;File</source>
         <translation>&amp;File</translation>
     </message>
@@ -559,12 +539,12 @@ Riconfigurare la porta seriale?</translation>
         <translation>&amp;Interroga l&apos;encoder</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>&amp;Use encoder configuration</source>
         <translation>&amp;Usa la configurazione dell&apos;encoder</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Set Programmable step value...</source>
         <translation>Imposta il passo programmabile...</translation>
     </message>
@@ -591,19 +571,19 @@ Riconfigurare la porta seriale?</translation>
     <message>
         <location line="+2"/>
         <location line="+8"/>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>ON</source>
         <translation>ON</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-11"/>
         <location line="+5"/>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>OFF</source>
         <translation>OFF</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-9"/>
         <source>LCD Backlight</source>
         <translation>Retroilluminazione LCD</translation>
     </message>
@@ -613,7 +593,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Cursore lampeggiante</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Save current &amp;options to encoder EEPROM</source>
         <translation>Salva le &amp;opzioni correnti nella EEPROM dell&apos;encoder</translation>
     </message>
@@ -643,7 +623,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+58"/>
         <source>VFO, encoder not connected</source>
         <translation>VFO, encoder non collegato</translation>
     </message>
@@ -680,6 +660,29 @@ Riconfigurare la porta seriale?</translation>
         <location line="+16"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorActions</name>
+    <message>
+        <location filename="../session/operatoractions.cpp" line="+114"/>
+        <source>Options saved to EEPROM</source>
+        <translation>Opzioni salvate nella EEPROM</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>ARE YOU SURE?</source>
+        <translation>SEI SICURO?</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>THIS WILL ERASE EEPROM CONTENT!!!</source>
+        <translation>IL CONTENUTO DELLA EEPROM VERRÀ CANCELLATO!!!</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>EEPROM initialized</source>
+        <translation>EEPROM inizializzata</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "encodersession.h"
 #include "gotofrequencydialog.h"
 #include "manualwindow.h"
+#include "operatoractions.h"
 #include "serialportdialog.h"
 #include "serveraddressdialog.h"
 #include "spokentext.h"
@@ -90,9 +91,9 @@ void MainWindow::createControls()
         line->setFontColor(kRed);
         line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     }
-    connectLine(m_vfoLine, &EncoderSession::selectVfo, &EncoderSession::copyMemoryToVfo, &EncoderSession::tuneVfo);
-    connectLine(m_memoryLine, &EncoderSession::selectMemory, &EncoderSession::storeVfoInMemory,
-                &EncoderSession::tuneMemory);
+    connectLine(m_vfoLine, &OperatorActions::selectVfo, &OperatorActions::copyMemoryToVfo, &OperatorActions::tuneVfo);
+    connectLine(m_memoryLine, &OperatorActions::selectMemory, &OperatorActions::storeVfoInMemory,
+                &OperatorActions::tuneMemory);
     // From the keyboard: the cursor goes over the digits a notch can change; the frequency line's cursor
     // starts on the kilohertz, the memory line's on the channel's units.
     m_vfoLine->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), 11);
@@ -101,7 +102,7 @@ void MainWindow::createControls()
     // Page Up and Page Down are the Prog Step area's notches, which the VFO line offers in VFO mode only.
     connect(m_vfoLine, &DisplayLine::pageNotch, this, [this](bool up, bool *handled) {
         guarded([&] {
-            if (m_session->radio().memoryMode == 0 && m_session->stepVfo(up))
+            if (m_session->radio().memoryMode == 0 && m_session->actions().stepVfo(up))
                 *handled = true;
         });
     });
@@ -131,10 +132,10 @@ void MainWindow::createControls()
     m_progStep->setGeometry(215, 8, 46, 38);
     m_progStep->hide();
     connect(m_progStep, &DisplayLine::doubleClicked, this,
-            [this](int) { guarded([this] { m_session->copyMemoryToVfo(); }); });
+            [this](int) { guarded([this] { m_session->actions().copyMemoryToVfo(); }); });
     connect(m_progStep, &DisplayLine::wheelNotch, this, [this](int, bool up, bool *handled) {
         guarded([&] {
-            if (m_session->stepVfo(up))
+            if (m_session->actions().stepVfo(up))
                 *handled = true;
         });
     });
@@ -148,10 +149,11 @@ void MainWindow::createControls()
     layoutControls();
 }
 
-void MainWindow::connectLine(DisplayLine *line, void (EncoderSession::*click)(), void (EncoderSession::*doubleClick)(),
-                             bool (EncoderSession::*wheel)(std::optional<int>, bool))
+void MainWindow::connectLine(DisplayLine *line, void (OperatorActions::*click)(),
+                             void (OperatorActions::*doubleClick)(),
+                             bool (OperatorActions::*wheel)(std::optional<int>, bool))
 {
-    EncoderSession *session = m_session.get();
+    OperatorActions *session = &m_session->actions();
     connect(line, &DisplayLine::clicked, this, [this, session, click](int) { guarded([&] { (session->*click)(); }); });
     connect(line, &DisplayLine::doubleClicked, this,
             [this, session, doubleClick](int) { guarded([&] { (session->*doubleClick)(); }); });
@@ -227,11 +229,13 @@ void MainWindow::createMenus()
         command(m.options, "serverAddress", tr("TCP server address:port..."), [this] { showServerAddressDialog(); });
     m.options->addSeparator();
     // The two auto items have already moved their marks when their handlers run.
-    m.poll = command(m.options, "poll", tr("&Poll Encoder"), [this, &s] { s.setPolling(m_menus.poll->isChecked()); });
+    m.poll = command(m.options, "poll", tr("&Poll Encoder"),
+                     [this, &s] { s.actions().setPolling(m_menus.poll->isChecked()); });
     m.poll->setCheckable(true);
     m.poll->setChecked(true);
-    m.useEncoderConf = command(m.options, "useEncoderConf", tr("&Use encoder configuration"),
-                               [this, &s] { s.setUseEncoderConfiguration(m_menus.useEncoderConf->isChecked()); });
+    m.useEncoderConf = command(m.options, "useEncoderConf", tr("&Use encoder configuration"), [this, &s] {
+        s.actions().setUseEncoderConfiguration(m_menus.useEncoderConf->isChecked());
+    });
     m.useEncoderConf->setCheckable(true);
     m.useEncoderConf->setChecked(true);
     m.options->addSeparator();
@@ -239,34 +243,35 @@ void MainWindow::createMenus()
                                  [this] { showBesideWindow(m_stepDialog, this); });
 
     m.numberFormat = menu(m.options, bar, "numberFormat", tr("&Numeric format"));
-    m.usaFormat = command(m.numberFormat, "usaFormat", tr("&USA"), [&s] { s.setNumberFormat(true); });
-    m.itaFormat = command(m.numberFormat, "itaFormat", tr("&ITA"), [&s] { s.setNumberFormat(false); });
+    m.usaFormat = command(m.numberFormat, "usaFormat", tr("&USA"), [&s] { s.actions().setNumberFormat(true); });
+    m.itaFormat = command(m.numberFormat, "itaFormat", tr("&ITA"), [&s] { s.actions().setNumberFormat(false); });
     radioPair(m.numberFormat, m.usaFormat, m.itaFormat);
     m.usaFormat->setChecked(true);
 
     m.zeroSuppression = menu(m.options, bar, "zeroSuppression", tr("&Zero suppression"));
     m.zeroSuppressionOn =
-        command(m.zeroSuppression, "zeroSuppressionOn", tr("ON"), [&s] { s.setZeroSuppression(true); });
+        command(m.zeroSuppression, "zeroSuppressionOn", tr("ON"), [&s] { s.actions().setZeroSuppression(true); });
     m.zeroSuppressionOff =
-        command(m.zeroSuppression, "zeroSuppressionOff", tr("OFF"), [&s] { s.setZeroSuppression(false); });
+        command(m.zeroSuppression, "zeroSuppressionOff", tr("OFF"), [&s] { s.actions().setZeroSuppression(false); });
     radioPair(m.zeroSuppression, m.zeroSuppressionOn, m.zeroSuppressionOff);
     m.zeroSuppressionOn->setChecked(true);
 
     m.backlight = menu(m.options, bar, "backlight", tr("LCD Backlight"));
-    m.backlightOff = command(m.backlight, "backlightOff", tr("OFF"), [&s] { s.setBacklight(false); });
-    m.backlightOn = command(m.backlight, "backlightOn", tr("ON"), [&s] { s.setBacklight(true); });
+    m.backlightOff = command(m.backlight, "backlightOff", tr("OFF"), [&s] { s.actions().setBacklight(false); });
+    m.backlightOn = command(m.backlight, "backlightOn", tr("ON"), [&s] { s.actions().setBacklight(true); });
     radioPair(m.backlight, m.backlightOff, m.backlightOn);
 
     m.blinkingCursor = menu(m.options, bar, "blinkingCursor", tr("Blinking cursor"));
-    m.blinkingCursorOn = command(m.blinkingCursor, "blinkingCursorOn", tr("ON"), [&s] { s.setBlinkingCursor(true); });
+    m.blinkingCursorOn =
+        command(m.blinkingCursor, "blinkingCursorOn", tr("ON"), [&s] { s.actions().setBlinkingCursor(true); });
     m.blinkingCursorOff =
-        command(m.blinkingCursor, "blinkingCursorOff", tr("OFF"), [&s] { s.setBlinkingCursor(false); });
+        command(m.blinkingCursor, "blinkingCursorOff", tr("OFF"), [&s] { s.actions().setBlinkingCursor(false); });
     radioPair(m.blinkingCursor, m.blinkingCursorOn, m.blinkingCursorOff);
 
     m.saveOptionsToEeprom = command(m.options, "saveOptionsToEeprom", tr("Save current &options to encoder EEPROM"),
-                                    [&s] { s.saveOptionsToEeprom(); });
+                                    [&s] { s.actions().saveOptionsToEeprom(); });
     m.options->addSeparator();
-    m.initEeprom = command(m.options, "initEeprom", tr("&Init EEPROM"), [&s] { s.eraseEeprom(); });
+    m.initEeprom = command(m.options, "initEeprom", tr("&Init EEPROM"), [&s] { s.actions().eraseEeprom(); });
     m.options->addSeparator();
 
     m.help = menu(nullptr, bar, "helpMenu", tr("&Help"));
@@ -313,11 +318,11 @@ void MainWindow::createWindows()
 
     m_goToFrequencyDialog = new GoToFrequencyDialog(this);
     connect(m_goToFrequencyDialog, &GoToFrequencyDialog::frequencyChosen, this,
-            [this](int32_t hz) { guarded([&] { m_session->goToFrequency(hz); }); });
+            [this](int32_t hz) { guarded([&] { m_session->actions().goToFrequency(hz); }); });
 
     m_stepDialog = new StepDialog(m_seams, this);
     connect(m_stepDialog, &StepDialog::shown, this, [this] {
-        guarded([this] { m_session->stepForDialog([this](int32_t step) { m_stepDialog->setStep(step); }); });
+        guarded([this] { m_session->actions().stepForDialog([this](int32_t step) { m_stepDialog->setStep(step); }); });
     });
     connect(m_stepDialog, &StepDialog::stepChosen, this, &MainWindow::stepChosen);
 }
@@ -391,7 +396,7 @@ void MainWindow::serverAddressChosen(const QString &host, const QString &port)
 void MainWindow::stepChosen(int32_t step)
 {
     guarded([&] {
-        m_session->setProgrammableStep(step);
+        m_session->actions().setProgrammableStep(step);
         m_stepDialog->hide();
     });
 }

@@ -12,6 +12,7 @@ class AboutWindow;
 class ClientIndicator;
 class DisplayLine;
 class EncoderSession;
+class OperatorActions;
 class GoToFrequencyDialog;
 class ManualWindow;
 class QAction;
@@ -97,8 +98,8 @@ private:
     void createWindows();
     void connectSession();
     void layoutControls();
-    void connectLine(DisplayLine *line, void (EncoderSession::*click)(), void (EncoderSession::*doubleClick)(),
-                     bool (EncoderSession::*wheel)(std::optional<int>, bool));
+    void connectLine(DisplayLine *line, void (OperatorActions::*click)(), void (OperatorActions::*doubleClick)(),
+                     bool (OperatorActions::*wheel)(std::optional<int>, bool));
     // Runs a handler body through the session's error report.
     void guarded(const std::function<void()> &handler);
 

@@ -11,6 +11,7 @@
 #include "encoderrequests.h"
 #include "encodersession.h"
 #include "exchangequeue.h"
+#include "operatoractions.h"
 #include "rigcommands.h"
 #include "rigserver.h"
 #include "rigservice.h"

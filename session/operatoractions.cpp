@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The operator's actions: the Options menu's encoder options, the step, and the tuning gestures on the
+// display lines. Every gesture ends in one command to the encoder; the lines are then drawn from the state as
+// the parsed reply left it.
+#include "operatoractions.h"
+
+#include "configfile.h"
+#include "encoderrequests.h"
+#include "radiostate.h"
+#include "tuning.h"
+#include "uiseams.h"
+
+using namespace std::chrono_literals;
+
+// The number format and the zero suppression change only the program's copy; while the encoder's
+// configuration is in use the display and the marks stay with the encoder's values.
+
+void OperatorActions::setNumberFormat(bool usa)
+{
+    radio().programUsaFormat = usa;
+    m_host.noteConfigSet(ConfigKey::ProgramUsaFormat);
+    m_host.saveConfig();
+    const auto show = [this] {
+        applyFormatRule(radio());
+        m_host.updateOptionMarks();
+        m_host.redrawLines();
+    };
+    // Choosing USA reads the encoder's own format back first.
+    if (usa && radio().useEncoderConf)
+        m_host.queueStatusExchange(EncoderRequests::status(kFormatReadPauseMs), show);
+    else
+        show();
+}
+
+void OperatorActions::setZeroSuppression(bool on)
+{
+    radio().programZeroSuppression = on;
+    m_host.noteConfigSet(ConfigKey::ProgramZeroSuppression);
+    m_host.saveConfig();
+    applyFormatRule(radio());
+    m_host.updateOptionMarks();
+    m_host.redrawLines();
+}
+
+// The backlight and cursor commands are answered like any other; their reply is read and dropped so that
+// it is not taken for the reply of the next exchange.
+
+void OperatorActions::setBacklight(bool on)
+{
+    radio().lcdBacklight = on;
+    m_host.queueExchange(EncoderRequests::setBacklight(on));
+    OptionMarks marks = m_host.marks();
+    marks.backlight = on;
+    m_host.setMarks(marks);
+    m_host.noteConfigSet(ConfigKey::LcdBacklight);
+    m_host.saveConfig();
+}
+
+// BlinkingCursor follows the encoder's next status reply; the file gets it at the next save.
+void OperatorActions::setBlinkingCursor(bool on)
+{
+    m_host.queueExchange(EncoderRequests::setBlinkingCursor(on));
+    OptionMarks marks = m_host.marks();
+    marks.blinkingCursor = on;
+    m_host.setMarks(marks);
+}
+
+void OperatorActions::setUseEncoderConfiguration(bool on)
+{
+    radio().useEncoderConf = on;
+    OptionMarks marks = m_host.marks();
+    marks.useEncoderConf = on;
+    m_host.setMarks(marks);
+    m_host.noteConfigSet(ConfigKey::UseEncoderConf);
+    m_host.saveConfig();
+    const auto show = [this] {
+        ::applyOptionRule(radio());
+        m_host.updateOptionMarks();
+        m_host.redrawLines();
+    };
+    if (on) {
+        m_host.queueStatusExchange(EncoderRequests::status(), show);
+    } else {
+        // The program's copies as the file just written holds them.
+        m_host.readConfig();
+        show();
+    }
+}
+
+void OperatorActions::setPolling(bool on)
+{
+    radio().pollEncoder = on;
+    OptionMarks marks = m_host.marks();
+    marks.poll = on;
+    m_host.setMarks(marks);
+    m_host.setPolling(on);
+    m_host.noteConfigSet(ConfigKey::PollEncoder);
+    m_host.saveConfig();
+}
+
+void OperatorActions::saveOptionsToEeprom()
+{
+    // The program's copies go to the encoder whatever UseEncoderConf is; the answers to the option
+    // commands carry nothing the program uses.
+    m_host.queueExchange(EncoderRequests::setUsaFormat(radio().programUsaFormat));
+    m_host.queueExchange(EncoderRequests::setZeroSuppression(radio().programZeroSuppression));
+    m_host.queueExchange(EncoderRequests::setBlinkingCursor(radio().blinkingCursor));
+    m_host.queueExchange(EncoderRequests::setBacklight(radio().lcdBacklight));
+    m_host.queueExchange(EncoderRequests::setStep(radio().programStep));
+    m_host.queueExchange(EncoderRequests::status(), [this](const QByteArray &status) {
+        // The lines are drawn from the state as it was; the status shows at the next redraw.
+        m_host.redrawLines();
+        m_host.applyStatus(status);
+        m_host.showStatusFor(tr("Options saved to EEPROM"), kOptionsMessageMs);
+    });
+}
+
+void OperatorActions::eraseEeprom()
+{
+    if (!m_host.seams().askYesNoStop(nullptr, tr("ARE YOU SURE?"), tr("THIS WILL ERASE EEPROM CONTENT!!!")))
+        return;
+    m_host.queueExchange(EncoderRequests::eraseEeprom(), [this](const QByteArray &) {
+        m_host.showStatusFor(tr("EEPROM initialized"), kOptionsMessageMs);
+        radio().memoryNumber = 0;
+    });
+    // Queued together with the erase, so that nothing comes between them.
+    m_host.queueStatusExchange(EncoderRequests::firstChannelAfterErase(), [this] {
+        m_host.redrawLines();
+        m_host.showMode();
+    });
+}
+
+void OperatorActions::stepForDialog(std::function<void(int32_t step)> show)
+{
+    if (!radio().useEncoderConf) {
+        show(radio().programStep);
+        return;
+    }
+    // The encoder's own step, as it stands now.
+    m_host.queueStatusExchange(EncoderRequests::status(),
+                               [this, show = std::move(show)] { show(radio().encoderStep); });
+}
+
+void OperatorActions::setProgrammableStep(int32_t step)
+{
+    radio().programStep = step;
+    m_host.noteConfigSet(ConfigKey::ProgramStep);
+    m_host.saveConfig();
+    applyStepRule(radio());
+}
+
+// The gestures on the display lines queue their exchange and return; the lines are drawn from the state as the
+// encoder's reply leaves it, from the event loop.
+
+void OperatorActions::selectVfo()
+{
+    radio().memoryMode = 0;
+    m_host.showMode();
+    m_host.queueStatusExchange(EncoderRequests::tune(radio().vfoFrequency), [this] { m_host.redrawLines(); });
+}
+
+void OperatorActions::copyMemoryToVfo()
+{
+    // The channel's frequency goes out as it stands: an empty channel sends "F-1", which the encoder refuses.
+    m_host.queueStatusExchange(EncoderRequests::tune(radio().memoryFrequency), [this] {
+        m_host.showMode();
+        m_host.redrawLines();
+    });
+}
+
+bool OperatorActions::tuneVfo(std::optional<int> zone, bool up)
+{
+    if (radio().memoryMode != 0)
+        return false;
+    radio().vfoFrequency = vfoWheel(radio().vfoFrequency, zone, up, radio().activeStep);
+    // Sent also when no digit was under the pointer: the encoder then shows the frequency it already has. The
+    // line follows the encoder's answer, from the event loop.
+    m_host.queueTuning(TuningLine::Vfo);
+    return true;
+}
+
+void OperatorActions::goToFrequency(int32_t hz)
+{
+    // The "F" itself takes the encoder to its VFO; the window follows at once, as a click on the line does.
+    if (radio().memoryMode != 0) {
+        radio().memoryMode = 0;
+        m_host.showMode();
+    }
+    radio().vfoFrequency = hz;
+    m_host.queueStatusExchange(EncoderRequests::tune(hz), [this] { m_host.redrawLines(); });
+}
+
+void OperatorActions::selectMemory()
+{
+    radio().memoryMode = 1;
+    m_host.showMode();
+    m_host.queueStatusExchange(EncoderRequests::selectChannel(radio().memoryNumber), [this] { m_host.redrawLines(); });
+}
+
+void OperatorActions::storeVfoInMemory()
+{
+    const int32_t channel = radio().memoryNumber;
+    // The encoder writes its EEPROM before it answers.
+    m_host.queueStatusExchange(EncoderRequests::storeVfoInChannel(channel), [this] { radio().memoryMode = 1; });
+    // The encoder answers this "M" like any other; its reply is read and dropped, and the lines are drawn
+    // from the state the "W" left. Both are queued together, so that nothing comes between them.
+    m_host.queueExchange(EncoderRequests::selectChannel(channel), [this](const QByteArray &) {
+        m_host.showMode();
+        m_host.redrawLines();
+    });
+}
+
+bool OperatorActions::tuneMemory(std::optional<int> zone, bool up)
+{
+    if (radio().memoryMode != 1)
+        return false;
+    radio().memoryNumber = memoryWheel(radio().memoryNumber, zone, up);
+    m_host.queueTuning(TuningLine::Memory);
+    return true;
+}
+
+bool OperatorActions::stepVfo(bool up)
+{
+    // The annunciator stays enabled while the lines are disabled; without a port it has nothing to tune.
+    if (!m_host.portOpen())
+        return false;
+    // No mode test and no limit: the step moves the VFO wherever it is.
+    radio().vfoFrequency = progStepWheel(radio().vfoFrequency, up, radio().activeStep);
+    m_host.queueTuning(TuningLine::Vfo);
+    return true;
+}
