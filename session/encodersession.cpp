@@ -280,16 +280,6 @@ RigService &EncoderSession::rigService()
     return *m_rig;
 }
 
-void EncoderSession::startServer()
-{
-    m_rig->start();
-}
-
-void EncoderSession::stopServer()
-{
-    m_rig->stop();
-}
-
 ListenStart EncoderSession::listenAt(const QString &host, const QString &portText)
 {
     return m_rig->listenAt(host, portText);
@@ -390,7 +380,7 @@ bool EncoderSession::choosePort()
 void EncoderSession::endProgram()
 {
     m_connection->close();
-    stopServer();
+    m_rig->stop();
     m_seams.exitProgram(0);
 }
 
@@ -449,7 +439,7 @@ void EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
     ::applyOptionRule(m_radio);
     m_connection->setPolling(m_radio.pollEncoder);
     if (!returning)
-        startServer();
+        m_rig->start();
     updateOptionMarks();
     showMode();
     redrawLines();
@@ -474,7 +464,7 @@ void EncoderSession::disconnectEncoder()
 {
     // Also ends a Connect under way and the wait for an unplugged encoder.
     m_connection->close();
-    stopServer();
+    m_rig->stop();
     m_radio.connected = false;
     emit controlsChanged(false);
     setStatusText(QString());

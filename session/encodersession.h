@@ -34,10 +34,11 @@ enum class StatusField : unsigned;
 enum class TuningLine;
 using StatusFields = QFlags<StatusField>;
 
-// The encoder session: the link to the encoder, the radio state, the configuration, the 300 ms poll, the
-// connection sequence, the option commands, the channel transfer, and the rig that the rig-control clients
-// see. Every exchange goes through here, one at a time. It tells the window what to show by signals and
-// never includes a widget header; boxes, dialogs and the end of the program go through the seams.
+// The encoder session: the radio state, the configuration, the status line, the error report and the two
+// display lines, over its roles: the connection (port, queue, state, poll, replug), the rig that the
+// rig-control clients see, the operator's actions and the channel transfer. Every exchange goes through the
+// connection's queue, one at a time. It tells the window what to show by signals and never includes a widget
+// header; boxes, dialogs and the end of the program go through the seams.
 class EncoderSession : public QObject {
     Q_OBJECT
 public:
@@ -124,9 +125,6 @@ public:
     // returns true. False when no transfer runs.
     bool stopTransferForExit();
 
-    // The rig-control server starts with a connection and stops with a disconnect or the end.
-    void startServer();
-    void stopServer();
     // The address dialog's OK with the text's two fields.
     ListenStart listenAt(const QString &host, const QString &portText);
 

@@ -4,6 +4,7 @@
 #include "blockingreply.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
+#include "encoderrequests.h"
 #include "encodersim.h"
 #include "serialport.h"
 
@@ -75,17 +76,6 @@ QString linkTarget(const QString &link)
 {
     const QFileInfo info(link);
     return info.isSymLink() ? info.symLinkTarget() : QString();
-}
-
-// A backup line as the program makes it from a channel record: the character before the first "[" goes,
-// then the first four characters.
-QByteArray backupLine(const QByteArray &record)
-{
-    QByteArray reduced = record;
-    const qsizetype bracket = reduced.indexOf('[');
-    if (bracket > 0)
-        reduced.remove(bracket - 1, 1);
-    return reduced.mid(4);
 }
 
 QString simulatorProgram()
@@ -190,14 +180,15 @@ void TestSim::backupLinesRestore()
     source.channels[0] = 29999900;
     EncoderMemory target;
     for (int channel : {0, 12}) {
-        const QByteArray line = backupLine(executeCommand(source, "M" + QByteArray::number(channel) + "-", {}).line);
+        const QByteArray line =
+            reduceChannelReply(executeCommand(source, "M" + QByteArray::number(channel) + "-", {}).line);
         QVERIFY(line.startsWith(QByteArray::number(channel).rightJustified(3, '0')));
         QVERIFY(!line.contains('['));
         QCOMPARE(executeCommand(target, "W" + line, {}).line.left(4), QByteArray("MEM "));
     }
     QCOMPARE(target.channels, source.channels);
 
-    const QByteArray empty = backupLine(executeCommand(source, "M3-", {}).line);
+    const QByteArray empty = reduceChannelReply(executeCommand(source, "M3-", {}).line);
     QCOMPARE(empty, QByteArray("003[empty]"));
 
     // The malformed-frequency fault shortens exactly the VFO field.
