@@ -4,11 +4,13 @@
 #include <QByteArray>
 #include <cstdint>
 
+// Which display line is active: the VFO line, or the memory line with its channel.
+enum class DisplayMode { Vfo, Memory };
+
 // The program-wide variables that mirror the encoder, the program's own option copies, and the link and
 // server variables. One instance, owned by the encoder session, touched only on the GUI thread.
 struct RadioState {
-    // 0: VFO mode (the VFO line is active); 1: memory mode.
-    int32_t memoryMode = 0;
+    DisplayMode displayMode = DisplayMode::Vfo;
     int32_t vfoFrequency = 12345600;
     int32_t memoryNumber = 0;
     // -1 when the status reply carries no frequency for the channel; 0 or below is drawn as not defined.

@@ -18,8 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const ConversionError &) {
         // A status field that is not a decimal number: the error box's case, expected here.
     }
-    if (state.memoryMode != 0 && state.memoryMode != 1)
-        std::abort();
     if (!reply.contains('F') && state.vfoFrequency != before.vfoFrequency)
         std::abort();
     if (!reply.contains('M') &&

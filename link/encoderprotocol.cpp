@@ -181,7 +181,7 @@ void parseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *
     done = {};
     qsizetype tag = reply.indexOf('S');
     if (tag >= 0) {
-        state.memoryMode = after(reply, tag) == '1' ? 1 : 0;
+        state.displayMode = after(reply, tag) == '1' ? DisplayMode::Memory : DisplayMode::Vfo;
         done |= StatusField::MemoryMode;
     }
     tag = reply.indexOf('F');

@@ -118,7 +118,8 @@ RigResult setFreq(QByteArrayView argument, RigBackend &rig, RigAnswer &)
 RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer)
 {
     const RadioState &radio = rig.radio();
-    answer.lines << QByteArray::number(radio.memoryMode ? radio.memoryFrequency : radio.vfoFrequency);
+    answer.lines << QByteArray::number(radio.displayMode == DisplayMode::Memory ? radio.memoryFrequency
+                                                                                : radio.vfoFrequency);
     return RigResult::NoStatus;
 }
 

@@ -534,8 +534,7 @@ void EncoderSession::redrawLines()
 
 void EncoderSession::showMode()
 {
-    if (m_radio.memoryMode == 0 || m_radio.memoryMode == 1)
-        emit modeChanged(m_radio.memoryMode);
+    emit modeChanged(m_radio.displayMode);
 }
 
 void EncoderSession::showVfo(int32_t frequency)

@@ -138,8 +138,7 @@ signals:
     void statusTextChanged(const QString &text);
     void vfoLineChanged(const QString &text);
     void memoryLineChanged(const QString &text);
-    // 0: VFO mode, 1: memory mode.
-    void modeChanged(int memoryMode);
+    void modeChanged(DisplayMode mode);
     void optionMarksChanged(const OptionMarks &marks);
     // The window's connected or disconnected controls; also when a transfer starts or ends.
     void controlsChanged(bool connected);

@@ -154,7 +154,7 @@ void OperatorActions::setProgrammableStep(int32_t step)
 
 void OperatorActions::selectVfo()
 {
-    radio().memoryMode = 0;
+    radio().displayMode = DisplayMode::Vfo;
     m_host.showMode();
     m_host.queueStatusExchange(EncoderRequests::tune(radio().vfoFrequency), [this] { m_host.redrawLines(); });
 }
@@ -170,7 +170,7 @@ void OperatorActions::copyMemoryToVfo()
 
 bool OperatorActions::tuneVfo(std::optional<int> zone, bool up)
 {
-    if (radio().memoryMode != 0)
+    if (radio().displayMode != DisplayMode::Vfo)
         return false;
     radio().vfoFrequency = vfoWheel(radio().vfoFrequency, zone, up, radio().activeStep);
     // Sent also when no digit was under the pointer: the encoder then shows the frequency it already has. The
@@ -182,8 +182,8 @@ bool OperatorActions::tuneVfo(std::optional<int> zone, bool up)
 void OperatorActions::goToFrequency(int32_t hz)
 {
     // The "F" itself takes the encoder to its VFO; the window follows at once, as a click on the line does.
-    if (radio().memoryMode != 0) {
-        radio().memoryMode = 0;
+    if (radio().displayMode != DisplayMode::Vfo) {
+        radio().displayMode = DisplayMode::Vfo;
         m_host.showMode();
     }
     radio().vfoFrequency = hz;
@@ -192,7 +192,7 @@ void OperatorActions::goToFrequency(int32_t hz)
 
 void OperatorActions::selectMemory()
 {
-    radio().memoryMode = 1;
+    radio().displayMode = DisplayMode::Memory;
     m_host.showMode();
     m_host.queueStatusExchange(EncoderRequests::selectChannel(radio().memoryNumber), [this] { m_host.redrawLines(); });
 }
@@ -201,7 +201,8 @@ void OperatorActions::storeVfoInMemory()
 {
     const int32_t channel = radio().memoryNumber;
     // The encoder writes its EEPROM before it answers.
-    m_host.queueStatusExchange(EncoderRequests::storeVfoInChannel(channel), [this] { radio().memoryMode = 1; });
+    m_host.queueStatusExchange(EncoderRequests::storeVfoInChannel(channel),
+                               [this] { radio().displayMode = DisplayMode::Memory; });
     // The encoder answers this "M" like any other; its reply is read and dropped, and the lines are drawn
     // from the state the "W" left. Both are queued together, so that nothing comes between them.
     m_host.queueExchange(EncoderRequests::selectChannel(channel), [this](const QByteArray &) {
@@ -212,7 +213,7 @@ void OperatorActions::storeVfoInMemory()
 
 bool OperatorActions::tuneMemory(std::optional<int> zone, bool up)
 {
-    if (radio().memoryMode != 1)
+    if (radio().displayMode != DisplayMode::Memory)
         return false;
     radio().memoryNumber = memoryWheel(radio().memoryNumber, zone, up);
     m_host.queueTuning(TuningLine::Memory);

@@ -139,7 +139,7 @@ void TestAccessibility::linesReadAsTheirValues()
     // The memory line becomes the active one.
     f.w->memoryLine()->setFocus();
     QTest::keyClick(f.w->memoryLine(), Qt::Key_Space);
-    QCOMPARE(f.session().radio().memoryMode, 1);
+    QCOMPARE(f.session().radio().displayMode, DisplayMode::Memory);
     QVERIFY(accessibleText(f.w->vfoLine(), QAccessible::Name).endsWith(QLatin1String(", inactive")));
     QVERIFY(accessibleText(f.w->memoryLine(), QAccessible::Name).endsWith(QLatin1String(", active")));
 }

@@ -326,7 +326,7 @@ void TestAtSpi::setEncoder(int32_t vfo, bool memoryMode)
     f->session().pollStatus();
     QVERIFY(f->settle());
     QCOMPARE(f->session().radio().vfoFrequency, vfo);
-    QCOMPARE(f->session().radio().memoryMode, memoryMode ? 1 : 0);
+    QCOMPARE(f->session().radio().displayMode, memoryMode ? DisplayMode::Memory : DisplayMode::Vfo);
 }
 
 void TestAtSpi::namesAsRead()

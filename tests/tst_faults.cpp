@@ -456,7 +456,7 @@ void TestFaults::clickWhilePollReplyIsPendingWaitsForIt()
     const std::optional<ExchangeOutcome> marker = exchangeNow(f.session().exchanges(), EncoderRequests::identify());
     QVERIFY(marker);
     QCOMPARE(marker->reply, QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
-    QCOMPARE(f.session().radio().memoryMode, 0);
+    QCOMPARE(f.session().radio().displayMode, DisplayMode::Vfo);
 }
 
 void TestFaults::unplugWhilePollReplyIsAwaited()

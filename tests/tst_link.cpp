@@ -60,7 +60,7 @@ QByteArray pendingBytes(int fd, qsizetype atLeast, std::chrono::milliseconds wai
 QByteArray describe(const RadioState &s)
 {
     return QStringLiteral("S%1 F%2 M%3 :%4 Z%5 U%6 B%7 L%8 P%9")
-        .arg(s.memoryMode)
+        .arg(s.displayMode == DisplayMode::Memory ? 1 : 0)
         .arg(s.vfoFrequency)
         .arg(s.memoryNumber)
         .arg(s.memoryFrequency)
@@ -88,7 +88,7 @@ QByteArray expectedState(const RadioState &start, const QByteArray &changed)
 RadioState startState(bool opposite)
 {
     RadioState s;
-    s.memoryMode = opposite ? 1 : 0;
+    s.displayMode = opposite ? DisplayMode::Memory : DisplayMode::Vfo;
     s.vfoFrequency = opposite ? 7000000 : 12345600;
     s.memoryNumber = opposite ? 998 : 7;
     s.memoryFrequency = opposite ? -1 : 3500000;

@@ -228,17 +228,14 @@ void TestMainWindow::displayModeColours()
 {
     const QColor red(0xFF, 0, 0), grey(0x80, 0x80, 0x80);
     EncoderSession &session = m_w->session();
-    session.radio().memoryMode = 1;
+    session.radio().displayMode = DisplayMode::Memory;
     session.showMode();
     QCOMPARE(m_w->vfoLine()->fontColor(), grey);
     QCOMPARE(m_w->memoryLine()->fontColor(), red);
-    session.radio().memoryMode = 0;
+    session.radio().displayMode = DisplayMode::Vfo;
     session.showMode();
     QCOMPARE(m_w->vfoLine()->fontColor(), red);
     QCOMPARE(m_w->memoryLine()->fontColor(), grey);
-    session.radio().memoryMode = 7; // changes nothing
-    session.showMode();
-    QCOMPARE(m_w->vfoLine()->fontColor(), red);
 }
 
 void TestMainWindow::redrawUsesTheActiveOptions()

@@ -472,7 +472,7 @@ void TestOptions::initEepromNoThenYes()
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
     QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::kEmptyChannel);
     QCOMPARE(radio().memoryNumber, 0);
-    QCOMPARE(radio().memoryMode, 1);
+    QCOMPARE(radio().displayMode, DisplayMode::Memory);
     // Channel 0 of the erased EEPROM is empty; the memory line is the active one.
     QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
     QCOMPARE(w().memoryLine()->fontColor(), kRed);

@@ -314,23 +314,23 @@ void TestRigctl::setFreqReportsTheEncoder()
 
 void TestRigctl::getFreq_data()
 {
-    QTest::addColumn<int>("memoryMode");
+    QTest::addColumn<DisplayMode>("mode");
     QTest::addColumn<int>("vfo");
     QTest::addColumn<int>("memory");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("VFO mode") << 0 << 7074000 << 3573000 << QByteArray("7074000\n");
-    QTest::newRow("memory mode") << 1 << 7074000 << 3573000 << QByteArray("3573000\n");
-    QTest::newRow("memory mode, empty channel") << 1 << 7074000 << -1 << QByteArray("-1\n");
+    QTest::newRow("VFO mode") << DisplayMode::Vfo << 7074000 << 3573000 << QByteArray("7074000\n");
+    QTest::newRow("memory mode") << DisplayMode::Memory << 7074000 << 3573000 << QByteArray("3573000\n");
+    QTest::newRow("memory mode, empty channel") << DisplayMode::Memory << 7074000 << -1 << QByteArray("-1\n");
 }
 
 void TestRigctl::getFreq()
 {
-    QFETCH(int, memoryMode);
+    QFETCH(DisplayMode, mode);
     QFETCH(int, vfo);
     QFETCH(int, memory);
     QFETCH(QByteArray, reply);
     RecordingRig rig;
-    rig.state.memoryMode = memoryMode;
+    rig.state.displayMode = mode;
     rig.state.vfoFrequency = vfo;
     rig.state.memoryFrequency = memory;
     QCOMPARE(answerBytes(answerRigCommand("f", rig)), reply);

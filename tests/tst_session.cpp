@@ -120,7 +120,7 @@ void TestSession::connectTellsTheWindowWhatToShow()
     QCOMPARE(f.session.connectionState(), ConnectionState::Connected);
     QCOMPARE(vfo.last().first().toString(), QStringLiteral("FREQ: 14.074,000"));
     QCOMPARE(memory.last().first().toString(), QStringLiteral("M 12:  7.100,000"));
-    QCOMPARE(mode.last().first().toInt(), 0);
+    QCOMPARE(mode.last().first().value<DisplayMode>(), DisplayMode::Vfo);
     QCOMPARE(status.last().first().toString(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
     QVERIFY(f.session.pollTimer().isActive());
     QVERIFY(f.session.server().isListening());

@@ -110,7 +110,7 @@ private slots:
 private:
     // Puts the encoder into the given state and brings the window in step with one status exchange, as a
     // poll tick would; then sets the active step and forgets the frames so far.
-    void setState(int mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step);
+    void setState(DisplayMode mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step);
     void setLineWidth(int width);
     // Sends one status request and checks that it is the only frame since the last clear: whatever a
     // handler wrote would have reached the encoder before it.
@@ -143,12 +143,12 @@ void TestTuning::init()
     QVERIFY(f->connect(config));
 }
 
-void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step)
+void TestTuning::setState(DisplayMode mode, int32_t vfo, int channel, int32_t channelFrequency, int32_t step)
 {
     // Whatever an earlier test queued has completed.
     QVERIFY(f->settle());
     EncoderMemory m = f->sim.memory();
-    m.memoryMode = mode == 1;
+    m.memoryMode = mode == DisplayMode::Memory;
     m.vfoFrequency = vfo;
     m.memoryNumber = channel;
     m.channels.fill(kChannelFrequency);
@@ -157,7 +157,7 @@ void TestTuning::setState(int mode, int32_t vfo, int channel, int32_t channelFre
     f->session().pollStatus();
     QVERIFY(f->settle());
     RadioState &s = f->session().radio();
-    QCOMPARE(s.memoryMode, mode);
+    QCOMPARE(s.displayMode, mode);
     QCOMPARE(s.vfoFrequency, vfo);
     QCOMPARE(s.memoryNumber, channel);
     s.activeStep = step;
@@ -195,7 +195,7 @@ QString TestTuning::memoryLine(int channel, int32_t frequency) const
 void TestTuning::wheel_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<DisplayMode>("mode");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("notches");
@@ -211,117 +211,122 @@ void TestTuning::wheel_data()
     const int f0 = 14074000;
     // The VFO line in VFO mode, at the middle of each zone.
     QTest::newRow("tens of megahertz up")
-        << "vfo" << 0 << w << 279 << 1 << f0 << 12 << 5000 << F{"F24074000\r"} << 24074000 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 279 << 1 << f0 << 12 << 5000 << F{"F24074000\r"} << 24074000 << 12;
     QTest::newRow("tens of megahertz down")
-        << "vfo" << 0 << w << 279 << -1 << f0 << 12 << 5000 << F{"F4074000\r"} << 4074000 << 12;
-    QTest::newRow("megahertz up") << "vfo" << 0 << w << 322 << 1 << f0 << 12 << 5000 << F{"F15074000\r"} << 15074000
-                                  << 12;
+        << "vfo" << DisplayMode::Vfo << w << 279 << -1 << f0 << 12 << 5000 << F{"F4074000\r"} << 4074000 << 12;
+    QTest::newRow("megahertz up") << "vfo" << DisplayMode::Vfo << w << 322 << 1 << f0 << 12 << 5000 << F{"F15074000\r"}
+                                  << 15074000 << 12;
     QTest::newRow("hundreds of kilohertz up")
-        << "vfo" << 0 << w << 408 << 1 << f0 << 12 << 5000 << F{"F14174000\r"} << 14174000 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 408 << 1 << f0 << 12 << 5000 << F{"F14174000\r"} << 14174000 << 12;
     QTest::newRow("tens of kilohertz down")
-        << "vfo" << 0 << w << 451 << -1 << f0 << 12 << 5000 << F{"F14064000\r"} << 14064000 << 12;
-    QTest::newRow("kilohertz up") << "vfo" << 0 << w << 494 << 1 << f0 << 12 << 5000 << F{"F14075000\r"} << 14075000
-                                  << 12;
-    QTest::newRow("kilohertz down") << "vfo" << 0 << w << 494 << -1 << f0 << 12 << 5000 << F{"F14073000\r"} << 14073000
-                                    << 12;
+        << "vfo" << DisplayMode::Vfo << w << 451 << -1 << f0 << 12 << 5000 << F{"F14064000\r"} << 14064000 << 12;
+    QTest::newRow("kilohertz up") << "vfo" << DisplayMode::Vfo << w << 494 << 1 << f0 << 12 << 5000 << F{"F14075000\r"}
+                                  << 14075000 << 12;
+    QTest::newRow("kilohertz down") << "vfo" << DisplayMode::Vfo << w << 494 << -1 << f0 << 12 << 5000
+                                    << F{"F14073000\r"} << 14073000 << 12;
     QTest::newRow("hundreds of hertz down")
-        << "vfo" << 0 << w << 580 << -1 << f0 << 12 << 5000 << F{"F14073900\r"} << 14073900 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 580 << -1 << f0 << 12 << 5000 << F{"F14073900\r"} << 14073900 << 12;
     // A flick's notches that come in one event: the first goes out, the others change the target of the one
     // behind it.
-    QTest::newRow("three notches on the kilohertz")
-        << "vfo" << 0 << w << 494 << 3 << f0 << 12 << 5000 << F{"F14075000\r", "F14077000\r"} << 14077000 << 12;
+    QTest::newRow("three notches on the kilohertz") << "vfo" << DisplayMode::Vfo << w << 494 << 3 << f0 << 12 << 5000
+                                                    << F{"F14075000\r", "F14077000\r"} << 14077000 << 12;
     QTest::newRow("step zone up adds the step")
-        << "vfo" << 0 << w << 236 << 1 << f0 << 12 << 5000 << F{"F14079000\r"} << 14079000 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 236 << 1 << f0 << 12 << 5000 << F{"F14079000\r"} << 14079000 << 12;
     QTest::newRow("step zone down subtracts the step")
-        << "vfo" << 0 << w << 236 << -1 << f0 << 12 << 12500 << F{"F14061500\r"} << 14061500 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 236 << -1 << f0 << 12 << 12500 << F{"F14061500\r"} << 14061500 << 12;
     // Zones that change nothing still send the frequency.
-    QTest::newRow("label zone 0") << "vfo" << 0 << w << 21 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("label zone 0") << "vfo" << DisplayMode::Vfo << w << 21 << 1 << f0 << 12 << 5000 << F{"F14074000\r"}
+                                  << f0 << 12;
     QTest::newRow("separator after the megahertz")
-        << "vfo" << 0 << w << 365 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 365 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
     QTest::newRow("separator after the kilohertz")
-        << "vfo" << 0 << w << 537 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
-    QTest::newRow("tens of hertz") << "vfo" << 0 << w << 623 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
-    QTest::newRow("units of hertz") << "vfo" << 0 << w << 666 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 537 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("tens of hertz") << "vfo" << DisplayMode::Vfo << w << 623 << 1 << f0 << 12 << 5000 << F{"F14074000\r"}
+                                   << f0 << 12;
+    QTest::newRow("units of hertz") << "vfo" << DisplayMode::Vfo << w << 666 << -1 << f0 << 12 << 5000
+                                    << F{"F14074000\r"} << f0 << 12;
     QTest::newRow("right of the last zone")
-        << "vfo" << 0 << w << 695 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 695 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
     QTest::newRow("on the border of megahertz and tens")
-        << "vfo" << 0 << w << 301 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 301 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
     QTest::newRow("on the border of tens and kilohertz")
-        << "vfo" << 0 << w << 473 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 473 << -1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
     QTest::newRow("on the border after the step zone")
-        << "vfo" << 0 << w << 258 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
-    QTest::newRow("at x 0") << "vfo" << 0 << w << 0 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 258 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+    QTest::newRow("at x 0") << "vfo" << DisplayMode::Vfo << w << 0 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0
+                            << 12;
     // Limits, after every wheel event of the line.
     QTest::newRow("upper limit on the tens of megahertz")
-        << "vfo" << 0 << w << 279 << 1 << 29999900 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 279 << 1 << 29999900 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
     QTest::newRow("upper limit on the kilohertz")
-        << "vfo" << 0 << w << 494 << 1 << 29999500 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 494 << 1 << 29999500 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
     QTest::newRow("down from the upper limit")
-        << "vfo" << 0 << w << 494 << -1 << 29999900 << 12 << 5000 << F{"F29998900\r"} << 29998900 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 494 << -1 << 29999900 << 12 << 5000 << F{"F29998900\r"} << 29998900 << 12;
     QTest::newRow("lower limit on the hundreds of kilohertz")
-        << "vfo" << 0 << w << 408 << -1 << 150000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 408 << -1 << 150000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
     QTest::newRow("lower limit in the step zone")
-        << "vfo" << 0 << w << 236 << -1 << 102000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 236 << -1 << 102000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
     QTest::newRow("lower limit over a separator")
-        << "vfo" << 0 << w << 365 << -1 << 95000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 365 << -1 << 95000 << 12 << 5000 << F{"F100000\r"} << 100000 << 12;
     QTest::newRow("upper limit over a separator")
-        << "vfo" << 0 << w << 365 << 1 << 30004900 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 365 << 1 << 30004900 << 12 << 5000 << F{"F29999900\r"} << 29999900 << 12;
     QTest::newRow("no lower limit upwards")
-        << "vfo" << 0 << w << 365 << 1 << 95000 << 12 << 5000 << F{"F95000\r"} << 95000 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 365 << 1 << 95000 << 12 << 5000 << F{"F95000\r"} << 95000 << 12;
     QTest::newRow("no upper limit downwards")
-        << "vfo" << 0 << w << 365 << -1 << 30004900 << 12 << 5000 << F{"F30004900\r"} << 30004900 << 12;
+        << "vfo" << DisplayMode::Vfo << w << 365 << -1 << 30004900 << 12 << 5000 << F{"F30004900\r"} << 30004900 << 12;
     // The zones follow the width of the line: 903 pixels give zones of 56.
     QTest::newRow("widened: x 640 is the kilohertz")
-        << "vfo" << 0 << 903 << 640 << 1 << f0 << 12 << 5000 << F{"F14075000\r"} << 14075000 << 12;
+        << "vfo" << DisplayMode::Vfo << 903 << 640 << 1 << f0 << 12 << 5000 << F{"F14075000\r"} << 14075000 << 12;
     QTest::newRow("widened: x 494 is a separator")
-        << "vfo" << 0 << 903 << 494 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
+        << "vfo" << DisplayMode::Vfo << 903 << 494 << 1 << f0 << 12 << 5000 << F{"F14074000\r"} << f0 << 12;
     QTest::newRow("memory mode: VFO line sends nothing")
-        << "vfo" << 1 << w << 494 << 1 << f0 << 12 << 5000 << F{} << f0 << 12;
+        << "vfo" << DisplayMode::Memory << w << 494 << 1 << f0 << 12 << 5000 << F{} << f0 << 12;
 
     // The memory line in memory mode.
     QTest::newRow("hundreds of the channel up")
-        << "memory" << 1 << w << 64 << 1 << f0 << 123 << 5000 << F{"M223\r"} << f0 << 223;
+        << "memory" << DisplayMode::Memory << w << 64 << 1 << f0 << 123 << 5000 << F{"M223\r"} << f0 << 223;
     QTest::newRow("tens of the channel down")
-        << "memory" << 1 << w << 107 << -1 << f0 << 123 << 5000 << F{"M113\r"} << f0 << 113;
+        << "memory" << DisplayMode::Memory << w << 107 << -1 << f0 << 123 << 5000 << F{"M113\r"} << f0 << 113;
     QTest::newRow("units of the channel up")
-        << "memory" << 1 << w << 150 << 1 << f0 << 123 << 5000 << F{"M124\r"} << f0 << 124;
+        << "memory" << DisplayMode::Memory << w << 150 << 1 << f0 << 123 << 5000 << F{"M124\r"} << f0 << 124;
     QTest::newRow("999 units up wraps to 0")
-        << "memory" << 1 << w << 150 << 1 << f0 << 999 << 5000 << F{"M0\r"} << f0 << 0;
+        << "memory" << DisplayMode::Memory << w << 150 << 1 << f0 << 999 << 5000 << F{"M0\r"} << f0 << 0;
     QTest::newRow("0 units down wraps to 999")
-        << "memory" << 1 << w << 150 << -1 << f0 << 0 << 5000 << F{"M999\r"} << f0 << 999;
+        << "memory" << DisplayMode::Memory << w << 150 << -1 << f0 << 0 << 5000 << F{"M999\r"} << f0 << 999;
     QTest::newRow("5 tens down wraps to 999")
-        << "memory" << 1 << w << 107 << -1 << f0 << 5 << 5000 << F{"M999\r"} << f0 << 999;
+        << "memory" << DisplayMode::Memory << w << 107 << -1 << f0 << 5 << 5000 << F{"M999\r"} << f0 << 999;
     QTest::newRow("950 hundreds up wraps to 0")
-        << "memory" << 1 << w << 64 << 1 << f0 << 950 << 5000 << F{"M0\r"} << f0 << 0;
+        << "memory" << DisplayMode::Memory << w << 64 << 1 << f0 << 950 << 5000 << F{"M0\r"} << f0 << 0;
     QTest::newRow("50 hundreds down wraps to 999")
-        << "memory" << 1 << w << 64 << -1 << f0 << 50 << 5000 << F{"M999\r"} << f0 << 999;
-    QTest::newRow("999 units down") << "memory" << 1 << w << 150 << -1 << f0 << 999 << 5000 << F{"M998\r"} << f0 << 998;
+        << "memory" << DisplayMode::Memory << w << 64 << -1 << f0 << 50 << 5000 << F{"M999\r"} << f0 << 999;
+    QTest::newRow("999 units down") << "memory" << DisplayMode::Memory << w << 150 << -1 << f0 << 999 << 5000
+                                    << F{"M998\r"} << f0 << 998;
     QTest::newRow("two notches across the wrap")
-        << "memory" << 1 << w << 150 << 2 << f0 << 998 << 5000 << F{"M999\r", "M0\r"} << f0 << 0;
+        << "memory" << DisplayMode::Memory << w << 150 << 2 << f0 << 998 << 5000 << F{"M999\r", "M0\r"} << f0 << 0;
     QTest::newRow("the M changes nothing")
-        << "memory" << 1 << w << 21 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+        << "memory" << DisplayMode::Memory << w << 21 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
     QTest::newRow("the colon changes nothing")
-        << "memory" << 1 << w << 193 << -1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+        << "memory" << DisplayMode::Memory << w << 193 << -1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
     QTest::newRow("the frequency changes nothing")
-        << "memory" << 1 << w << 494 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+        << "memory" << DisplayMode::Memory << w << 494 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
     QTest::newRow("on the border of tens and units")
-        << "memory" << 1 << w << 129 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
+        << "memory" << DisplayMode::Memory << w << 129 << 1 << f0 << 123 << 5000 << F{"M123\r"} << f0 << 123;
     QTest::newRow("VFO mode: memory line sends nothing")
-        << "memory" << 0 << w << 150 << 1 << f0 << 123 << 5000 << F{} << f0 << 123;
+        << "memory" << DisplayMode::Vfo << w << 150 << 1 << f0 << 123 << 5000 << F{} << f0 << 123;
 
     // The annunciator: the step without limits, in either mode.
     QTest::newRow("annunciator down has no lower limit")
-        << "annunciator" << 0 << w << 20 << -1 << 100000 << 12 << 5000 << F{"F95000\r"} << 95000 << 12;
-    QTest::newRow("annunciator up has no upper limit")
-        << "annunciator" << 0 << w << 20 << 1 << 29999900 << 12 << 5000 << F{"F30004900\r"} << 30004900 << 12;
-    QTest::newRow("annunciator in memory mode")
-        << "annunciator" << 1 << w << 20 << 1 << f0 << 12 << 12500 << F{"F14086500\r"} << 14086500 << 12;
+        << "annunciator" << DisplayMode::Vfo << w << 20 << -1 << 100000 << 12 << 5000 << F{"F95000\r"} << 95000 << 12;
+    QTest::newRow("annunciator up has no upper limit") << "annunciator" << DisplayMode::Vfo << w << 20 << 1 << 29999900
+                                                       << 12 << 5000 << F{"F30004900\r"} << 30004900 << 12;
+    QTest::newRow("annunciator in memory mode") << "annunciator" << DisplayMode::Memory << w << 20 << 1 << f0 << 12
+                                                << 12500 << F{"F14086500\r"} << 14086500 << 12;
 }
 
 void TestTuning::wheel()
 {
     QFETCH(QString, line);
-    QFETCH(int, mode);
+    QFETCH(DisplayMode, mode);
     QFETCH(int, width);
     QFETCH(int, x);
     QFETCH(int, notches);
@@ -373,33 +378,33 @@ void TestTuning::wheel()
 void TestTuning::annunciatorFollowsThePointer_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<DisplayMode>("mode");
     QTest::addColumn<int>("x");
     QTest::addColumn<bool>("shownBefore");
     QTest::addColumn<bool>("shownAfter");
 
-    QTest::newRow("x 215 hides it") << "vfo" << 0 << 215 << true << false;
-    QTest::newRow("x 216 shows it") << "vfo" << 0 << 216 << false << true;
-    QTest::newRow("x 236 shows it") << "vfo" << 0 << 236 << false << true;
-    QTest::newRow("x 257 shows it") << "vfo" << 0 << 257 << false << true;
-    QTest::newRow("x 258 hides it") << "vfo" << 0 << 258 << true << false;
-    QTest::newRow("memory mode keeps it shown") << "vfo" << 1 << 100 << true << true;
-    QTest::newRow("memory mode keeps it hidden") << "vfo" << 1 << 236 << false << false;
-    QTest::newRow("memory line hides it in VFO mode") << "memory" << 0 << 236 << true << false;
-    QTest::newRow("memory line hides it in memory mode") << "memory" << 1 << 236 << true << false;
+    QTest::newRow("x 215 hides it") << "vfo" << DisplayMode::Vfo << 215 << true << false;
+    QTest::newRow("x 216 shows it") << "vfo" << DisplayMode::Vfo << 216 << false << true;
+    QTest::newRow("x 236 shows it") << "vfo" << DisplayMode::Vfo << 236 << false << true;
+    QTest::newRow("x 257 shows it") << "vfo" << DisplayMode::Vfo << 257 << false << true;
+    QTest::newRow("x 258 hides it") << "vfo" << DisplayMode::Vfo << 258 << true << false;
+    QTest::newRow("memory mode keeps it shown") << "vfo" << DisplayMode::Memory << 100 << true << true;
+    QTest::newRow("memory mode keeps it hidden") << "vfo" << DisplayMode::Memory << 236 << false << false;
+    QTest::newRow("memory line hides it in VFO mode") << "memory" << DisplayMode::Vfo << 236 << true << false;
+    QTest::newRow("memory line hides it in memory mode") << "memory" << DisplayMode::Memory << 236 << true << false;
 }
 
 void TestTuning::annunciatorFollowsThePointer()
 {
     QFETCH(QString, line);
-    QFETCH(int, mode);
+    QFETCH(DisplayMode, mode);
     QFETCH(int, x);
     QFETCH(bool, shownBefore);
     QFETCH(bool, shownAfter);
 
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    w->session().radio().memoryMode = mode;
+    w->session().radio().displayMode = mode;
     w->progStepAnnunciator()->setVisible(shownBefore);
     // Below the annunciator, where the line itself gets the pointer.
     sendMouse(line == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->memoryLine(), QEvent::MouseMove, x, 52);
@@ -411,22 +416,25 @@ void TestTuning::annunciatorFollowsThePointer()
 void TestTuning::clicksSelectTheMode_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<DisplayMode>("mode");
     QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<int>("modeAfter");
+    QTest::addColumn<DisplayMode>("modeAfter");
 
-    QTest::newRow("VFO line in memory mode") << "vfo" << 1 << QByteArray("F14074000\r") << 0;
-    QTest::newRow("VFO line in VFO mode") << "vfo" << 0 << QByteArray("F14074000\r") << 0;
-    QTest::newRow("memory line in VFO mode") << "memory" << 0 << QByteArray("M12\r") << 1;
-    QTest::newRow("memory line in memory mode") << "memory" << 1 << QByteArray("M12\r") << 1;
+    QTest::newRow("VFO line in memory mode")
+        << "vfo" << DisplayMode::Memory << QByteArray("F14074000\r") << DisplayMode::Vfo;
+    QTest::newRow("VFO line in VFO mode") << "vfo" << DisplayMode::Vfo << QByteArray("F14074000\r") << DisplayMode::Vfo;
+    QTest::newRow("memory line in VFO mode")
+        << "memory" << DisplayMode::Vfo << QByteArray("M12\r") << DisplayMode::Memory;
+    QTest::newRow("memory line in memory mode")
+        << "memory" << DisplayMode::Memory << QByteArray("M12\r") << DisplayMode::Memory;
 }
 
 void TestTuning::clicksSelectTheMode()
 {
     QFETCH(QString, line);
-    QFETCH(int, mode);
+    QFETCH(DisplayMode, mode);
     QFETCH(QByteArray, frame);
-    QFETCH(int, modeAfter);
+    QFETCH(DisplayMode, modeAfter);
 
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
@@ -440,13 +448,13 @@ void TestTuning::clicksSelectTheMode()
     QVERIFY(f->settle());
 
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
-    QCOMPARE(w->session().radio().memoryMode, modeAfter);
+    QCOMPARE(w->session().radio().displayMode, modeAfter);
     // Both lines redrawn, coloured by the mode.
     QCOMPARE(w->vfoLine()->text(), vfoLine(14074000));
     QCOMPARE(w->memoryLine()->text(), memoryLine(12, kChannelFrequency));
     const QColor red(0xFF, 0, 0), grey(0x80, 0x80, 0x80);
-    QCOMPARE(w->vfoLine()->fontColor(), modeAfter == 0 ? red : grey);
-    QCOMPARE(w->memoryLine()->fontColor(), modeAfter == 0 ? grey : red);
+    QCOMPARE(w->vfoLine()->fontColor(), modeAfter == DisplayMode::Vfo ? red : grey);
+    QCOMPARE(w->memoryLine()->fontColor(), modeAfter == DisplayMode::Vfo ? grey : red);
 }
 
 void TestTuning::vfoDoubleClickCopiesTheChannel_data()
@@ -473,7 +481,7 @@ void TestTuning::vfoDoubleClickCopiesTheChannel()
 
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    setState(1, 14074000, 7, channelFrequency, 5000);
+    setState(DisplayMode::Memory, 14074000, 7, channelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(w->session().radio().memoryFrequency, channelFrequency);
@@ -486,7 +494,7 @@ void TestTuning::vfoDoubleClickCopiesTheChannel()
     QCOMPARE(w->session().radio().vfoFrequency, vfoAfter);
     QCOMPARE(f->sim.memory().vfoFrequency, vfoAfter);
     // The encoder is in VFO mode after the first accepted "F"; the display follows its reply.
-    QCOMPARE(w->session().radio().memoryMode, 0);
+    QCOMPARE(w->session().radio().displayMode, DisplayMode::Vfo);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
     QCOMPARE(w->vfoLine()->text(), vfoLine(vfoAfter));
     QCOMPARE(w->memoryLine()->text(), memoryLine(7, channelFrequency));
@@ -497,7 +505,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
 {
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    setState(0, 7100000, 12, EncoderMemory::kEmptyChannel, 5000);
+    setState(DisplayMode::Vfo, 7100000, 12, EncoderMemory::kEmptyChannel, 5000);
     if (QTest::currentTestFailed())
         return;
 
@@ -511,7 +519,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     // The click's "M", then "W", then an "M" whose answer is read and dropped.
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M12\r", "W12\r", "M12\r"}));
     QCOMPARE(f->sim.memory().channels[12], 7100000);
-    QCOMPARE(w->session().radio().memoryMode, 1);
+    QCOMPARE(w->session().radio().displayMode, DisplayMode::Memory);
     QCOMPARE(w->session().radio().memoryFrequency, 7100000);
     QCOMPARE(w->memoryLine()->text(), memoryLine(12, 7100000));
     QCOMPARE(w->memoryLine()->fontColor(), QColor(0xFF, 0, 0));
@@ -521,7 +529,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     // after selects VFO mode and stays there (with the answer to "M" queued it would read memory mode).
     Click(w->vfoLine(), 300);
     QVERIFY(f->settle());
-    QCOMPARE(w->session().radio().memoryMode, 0);
+    QCOMPARE(w->session().radio().displayMode, DisplayMode::Vfo);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
 }
 
@@ -529,7 +537,7 @@ void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
 {
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    setState(0, 14074000, 123, kChannelFrequency, 5000);
+    setState(DisplayMode::Vfo, 14074000, 123, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
     EncoderFaults silent;
@@ -545,7 +553,7 @@ void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
     QCOMPARE(w->vfoLine()->text(), vfoLine(14077000));
 
     f->sim.clearReceived();
-    w->session().radio().memoryMode = 1;
+    w->session().radio().displayMode = DisplayMode::Memory;
     QVERIFY(Wheel(w->memoryLine(), 150, 20, -2));
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
@@ -557,7 +565,7 @@ void TestTuning::fastSpinOnASlowEncoder()
 {
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    setState(0, 14074000, 12, kChannelFrequency, 5000);
+    setState(DisplayMode::Vfo, 14074000, 12, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
     // The encoder answers each frame 150 ms late; the hand turns ten notches, one every 20 ms.
@@ -591,7 +599,7 @@ void TestTuning::unreadableReplyEndsTheHandler()
 {
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    setState(0, 14074000, 12, kChannelFrequency, 5000);
+    setState(DisplayMode::Vfo, 14074000, 12, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
     EncoderFaults faults;
@@ -612,31 +620,33 @@ void TestTuning::unreadableReplyEndsTheHandler()
 void TestTuning::arrowKeysAreWheelNotches_data()
 {
     QTest::addColumn<QString>("over");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<DisplayMode>("mode");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("vfo");
     QTest::addColumn<QByteArray>("frame");
 
     QTest::newRow("up over the kilohertz")
-        << "vfo" << 0 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray("F14075000\r");
+        << "vfo" << DisplayMode::Vfo << 494 << int(Qt::Key_Up) << 14074000 << QByteArray("F14075000\r");
     QTest::newRow("down over the hundreds of hertz")
-        << "vfo" << 0 << 580 << int(Qt::Key_Down) << 14074000 << QByteArray("F14073900\r");
+        << "vfo" << DisplayMode::Vfo << 580 << int(Qt::Key_Down) << 14074000 << QByteArray("F14073900\r");
     QTest::newRow("down over the units of the channel")
-        << "memory" << 1 << 150 << int(Qt::Key_Down) << 14074000 << QByteArray("M122\r");
+        << "memory" << DisplayMode::Memory << 150 << int(Qt::Key_Down) << 14074000 << QByteArray("M122\r");
     // The step zone's own lower limit would give 100000; the annunciator has none.
     QTest::newRow("down over the annunciator")
-        << "annunciator" << 0 << 236 << int(Qt::Key_Down) << 100000 << QByteArray("F95000\r");
-    QTest::newRow("VFO line in memory mode") << "vfo" << 1 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
+        << "annunciator" << DisplayMode::Vfo << 236 << int(Qt::Key_Down) << 100000 << QByteArray("F95000\r");
+    QTest::newRow("VFO line in memory mode")
+        << "vfo" << DisplayMode::Memory << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
     QTest::newRow("pointer on the status line, no line focused")
-        << "status" << 0 << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
-    QTest::newRow("other keys do nothing") << "vfo" << 0 << 494 << int(Qt::Key_Right) << 14074000 << QByteArray();
+        << "status" << DisplayMode::Vfo << 494 << int(Qt::Key_Up) << 14074000 << QByteArray();
+    QTest::newRow("other keys do nothing")
+        << "vfo" << DisplayMode::Vfo << 494 << int(Qt::Key_Right) << 14074000 << QByteArray();
 }
 
 void TestTuning::arrowKeysAreWheelNotches()
 {
     QFETCH(QString, over);
-    QFETCH(int, mode);
+    QFETCH(DisplayMode, mode);
     QFETCH(int, x);
     QFETCH(int, key);
     QFETCH(int, vfo);
@@ -682,21 +692,21 @@ void TestTuning::arrowKeysAreWheelNotches()
 
 void TestTuning::goToFrequency_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<DisplayMode>("mode");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<QByteArray>>("frames");
 
-    QTest::newRow("VFO mode, with a unit") << 0 << "7.074 MHz" << QList<QByteArray>{"F7074000\r"};
+    QTest::newRow("VFO mode, with a unit") << DisplayMode::Vfo << "7.074 MHz" << QList<QByteArray>{"F7074000\r"};
     QTest::newRow("memory mode gives way to the VFO in the same frame")
-        << 1 << "7074k" << QList<QByteArray>{"F7074000\r"};
-    QTest::newRow("as the line shows it") << 0 << "29.999,900" << QList<QByteArray>{"F29999900\r"};
-    QTest::newRow("refused: above the range") << 0 << "30 MHz" << QList<QByteArray>{};
-    QTest::newRow("refused: not a frequency") << 1 << "seven" << QList<QByteArray>{};
+        << DisplayMode::Memory << "7074k" << QList<QByteArray>{"F7074000\r"};
+    QTest::newRow("as the line shows it") << DisplayMode::Vfo << "29.999,900" << QList<QByteArray>{"F29999900\r"};
+    QTest::newRow("refused: above the range") << DisplayMode::Vfo << "30 MHz" << QList<QByteArray>{};
+    QTest::newRow("refused: not a frequency") << DisplayMode::Memory << "seven" << QList<QByteArray>{};
 }
 
 void TestTuning::goToFrequency()
 {
-    QFETCH(int, mode);
+    QFETCH(DisplayMode, mode);
     QFETCH(QString, typed);
     QFETCH(QList<QByteArray>, frames);
 
@@ -722,14 +732,14 @@ void TestTuning::goToFrequency()
         QVERIFY(!dialog->reasonLabel()->text().isEmpty());
         dialog->reject();
         verifyNothingSent();
-        QCOMPARE(f->session().radio().memoryMode, mode);
+        QCOMPARE(f->session().radio().displayMode, mode);
         return;
     }
     QVERIFY(!dialog->isVisible());
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), frames);
     const RadioState &s = f->session().radio();
-    QCOMPARE(s.memoryMode, 0);
+    QCOMPARE(s.displayMode, DisplayMode::Vfo);
     QCOMPARE(s.vfoFrequency, frames.first().mid(1).chopped(1).toInt());
     QCOMPARE(w->vfoLine()->text(), vfoLine(s.vfoFrequency));
     // The encoder followed: it is in VFO mode at the typed frequency.
@@ -740,7 +750,7 @@ void TestTuning::goToFrequency()
 void TestTuning::digitOnTheLineStartsGoToFrequency()
 {
     MainWindow *w = f->w.get();
-    setState(0, 14074000, 123, kChannelFrequency, 5000);
+    setState(DisplayMode::Vfo, 14074000, 123, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
     QTest::mouseMove(w->statusLine(), QPoint(100, 10));
@@ -768,7 +778,7 @@ void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
 {
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    setState(0, 14074000, 12, kChannelFrequency, 5000);
+    setState(DisplayMode::Vfo, 14074000, 12, kChannelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
     sendMouse(w->vfoLine(), QEvent::MouseMove, 236, 52);

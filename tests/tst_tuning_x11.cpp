@@ -60,7 +60,7 @@ void TestTuningX11::setState(int32_t vfo)
     f->session().pollStatus();
     QVERIFY(f->settle());
     QCOMPARE(f->session().radio().vfoFrequency, vfo);
-    QCOMPARE(f->session().radio().memoryMode, 0);
+    QCOMPARE(f->session().radio().displayMode, DisplayMode::Vfo);
     f->session().radio().activeStep = 5000;
     f->sim.clearReceived();
 }

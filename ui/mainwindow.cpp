@@ -102,7 +102,7 @@ void MainWindow::createControls()
     // Page Up and Page Down are the Prog Step area's notches, which the VFO line offers in VFO mode only.
     connect(m_vfoLine, &DisplayLine::pageNotch, this, [this](bool up, bool *handled) {
         guarded([&] {
-            if (m_session->radio().memoryMode == 0 && m_session->actions().stepVfo(up))
+            if (m_session->radio().displayMode == DisplayMode::Vfo && m_session->actions().stepVfo(up))
                 *handled = true;
         });
     });
@@ -174,7 +174,7 @@ void MainWindow::connectLine(DisplayLine *line, void (OperatorActions::*click)()
 
 void MainWindow::pointerOverVfoLine(int x)
 {
-    if (m_session->radio().memoryMode != 0)
+    if (m_session->radio().displayMode != DisplayMode::Vfo)
         return;
     m_progStep->setVisible(inProgStepZone(x, m_vfoLine->width()));
 }
@@ -353,7 +353,7 @@ void MainWindow::describeLines()
             line->setAccessibleDescription(description);
     };
     const RadioState &radio = m_session->radio();
-    const bool vfoActive = radio.memoryMode == 0;
+    const bool vfoActive = radio.displayMode == DisplayMode::Vfo;
     describe(m_vfoLine,
              radio.connected ? spokenVfoLine(radio.vfoFrequency, vfoActive) : tr("VFO, encoder not connected"),
              tr("Frequency line. Left and Right choose the digit (now the %1), Up and Down tune it, Page Up and Page "
@@ -509,9 +509,9 @@ void MainWindow::applyOptionMarks(const OptionMarks &marks)
     m.blinkingCursorOff->setChecked(!marks.blinkingCursor);
 }
 
-void MainWindow::showMode(int memoryMode)
+void MainWindow::showMode(DisplayMode mode)
 {
-    m_vfoLine->setFontColor(memoryMode == 0 ? kRed : kGrey);
-    m_memoryLine->setFontColor(memoryMode == 0 ? kGrey : kRed);
+    m_vfoLine->setFontColor(mode == DisplayMode::Vfo ? kRed : kGrey);
+    m_memoryLine->setFontColor(mode == DisplayMode::Vfo ? kGrey : kRed);
     describeLines();
 }

@@ -24,6 +24,7 @@ class StepDialog;
 class TransferProgress;
 class UiSeams;
 struct OptionMarks;
+enum class DisplayMode;
 
 // The main window, a view over the encoder session: the two display lines, the status line, the Prog Step
 // annunciator, the rig-control client indicator and the menus. It turns the operator's input into calls on
@@ -104,7 +105,7 @@ private:
     void guarded(const std::function<void()> &handler);
 
     void applyOptionMarks(const OptionMarks &marks);
-    void showMode(int memoryMode);
+    void showMode(DisplayMode mode);
     void pointerOverVfoLine(int x);
     void showServerAddressDialog();
     // Encoder, Go to Frequency: the current frequency to type over, or a digit already typed on the line.
