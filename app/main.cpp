@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "application.h"
 #include "commandline.h"
 #include "encodersession.h"
 #include "mainwindow.h"
 #include "qtseams.h"
 #include "translation.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,13 +33,12 @@ int main(int argc, char **argv)
     }
     const CommandLineOptions &options = std::get<CommandLineOptions>(parsed);
 
-    Application app(argc, argv);
+    QApplication app(argc, argv);
     // The operator's language (LANGUAGE, LC_MESSAGES, LANG), before any window is built.
     installTranslations(app);
     QtSeams seams;
     MainWindow window(seams);
     seams.setMainWindow(&window);
-    app.setErrorReport([&window](const QString &text) { window.session().reportError(text); });
     if (!options.port.isEmpty())
         window.session().setPortForThisRun(options.port);
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -48,7 +47,7 @@ int main(int argc, char **argv)
     if (options.connect) {
         // From the event loop, as the menu item would run it.
         EncoderSession &session = window.session();
-        QTimer::singleShot(0, &session, [&session] { session.guarded([&session] { session.connectEncoder(); }); });
+        QTimer::singleShot(0, &session, [&session] { session.connectEncoder(); });
     }
     return app.exec();
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kv284bench: measures the program's parts against the simulated encoder and its peers, and prints the
 // figures with their goals. It asserts nothing; the numbers are for reading.
-#include "application.h"
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "channelbench.h"
@@ -10,6 +9,7 @@
 #include "rigctlbench.h"
 #include "unplugbench.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QStringList>
 #include <QThread>
@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     if (argc > 1 && std::strcmp(argv[1], "--connected-child") == 0)
         return connectedChild(argc, argv);
 
-    Application app(argc, argv);
+    QApplication app(argc, argv);
     // Section names on the command line choose which sections run; none means all.
     const QStringList chosen = app.arguments().mid(1);
     BenchTable table;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programbench.h"
 
-#include "application.h"
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "encodersession.h"
 #include "mainwindow.h"
 #include "qtseams.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -138,13 +138,12 @@ int64_t steadyNs()
 // What the program's main() does, until the main window has been painted once.
 int startChild(int argc, char **argv, int64_t enteredNs)
 {
-    Application app(argc, argv);
-    Application::setApplicationName(QStringLiteral("KV284Control"));
-    Application::setApplicationVersion(QStringLiteral("1.2"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KV284Control"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2"));
     QtSeams seams;
     MainWindow window(seams);
     seams.setMainWindow(&window);
-    app.setErrorReport([&window](const QString &text) { window.session().reportError(text); });
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     int64_t paintedNs = 0;
@@ -169,9 +168,8 @@ int connectedChild(int argc, char **argv)
         return 2;
     const QByteArray port = argv[2];
     const int seconds = std::clamp(std::atoi(argv[3]), 1, 600);
-    Application app(argc, argv);
+    QApplication app(argc, argv);
     BenchWindow bench;
-    app.setErrorReport([&bench](const QString &text) { bench.session().reportError(text); });
     QString error;
     if (!bench.connect(port, &error)) {
         std::fprintf(stderr, "kv284bench: %s\n", qPrintable(error));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The status reply parser with whatever the encoder's first reply line may hold: only a conversion error may
-// come out of it, and a tag that is not in the line leaves its variable as it was.
+// The status reply parser with whatever the encoder's first reply line may hold: it never throws, a parse that
+// stops names the field it stopped at, and a tag that is not in the line leaves its variable as it was.
 #include "encoderprotocol.h"
 #include "radiostate.h"
 
@@ -13,11 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray reply = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const RadioState before;
     RadioState state;
-    try {
-        parseStatusReply(reply, state);
-    } catch (const ConversionError &) {
-        // A status field that is not a decimal number: the error box's case, expected here.
-    }
+    const StatusParse parse = parseStatusReply(reply, state);
+    if (!parse.ok() && !parse.error.contains(QLatin1String("invalid integer")))
+        std::abort();
     if (!reply.contains('F') && state.vfoFrequency != before.vfoFrequency)
         std::abort();
     if (!reply.contains('M') &&

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <sys/ioctl.h>
 
 QByteArray buildFrame(const QByteArray &command, const QByteArray &argument)
@@ -122,36 +123,34 @@ bool readAvailable(int fd, ReplyCollector &collector)
     return true;
 }
 
-namespace {
-
-// The operator's text for a field that is not a number. The field's bytes go in as they came, also those
-// that are not UTF-8: only the sentence around them is translated. The message travels as a C string: a NUL
-// byte from the line is shown as "\0" instead of ending it.
-std::string invalidIntegerMessage(const QByteArray &text)
+// The field's bytes go in as they came, also those that are not UTF-8: only the sentence around them is
+// translated. A NUL byte from the line is shown as "\0", so that the box shows the whole field.
+QString invalidIntegerText(const QByteArray &field)
 {
-    const QByteArray sentence = QCoreApplication::translate("ConversionError", "\"%1\" is an invalid integer").toUtf8();
+    const QByteArray sentence = QCoreApplication::translate("StatusReply", "\"%1\" is an invalid integer").toUtf8();
     const qsizetype at = sentence.indexOf("%1");
-    const QByteArray field = QByteArray(text).replace('\0', "\\0");
+    const QByteArray shown = QByteArray(field).replace('\0', "\\0");
     if (at < 0)
-        return (sentence + ' ' + field).toStdString();
-    return (sentence.left(at) + field + sentence.mid(at + 2)).toStdString();
+        return QString::fromUtf8(sentence + ' ' + shown);
+    return QString::fromUtf8(sentence.left(at) + shown + sentence.mid(at + 2));
 }
 
-} // namespace
-
-ConversionError::ConversionError(const QByteArray &text) : std::runtime_error(invalidIntegerMessage(text)) {}
-
 namespace {
 
+// The widths of the status reply's numeric fields: frequencies and the step have eight digits, the channel
+// number three.
+constexpr qsizetype kFrequencyWidth = 8;
+constexpr qsizetype kChannelWidth = 3;
+
 // A decimal integer: an optional minus sign and digits, nothing else, within 32 bits.
-int32_t toInteger(const QByteArray &text)
+std::optional<int32_t> toInteger(const QByteArray &text)
 {
     const char *begin = text.constData();
     const char *end = begin + text.size();
     int32_t value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || stop != end)
-        throw ConversionError(text);
+        return std::nullopt;
     return value;
 }
 
@@ -166,19 +165,26 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A numeric field: exactly width characters after the tag, fewer only where the line ends.
-int32_t field(const QByteArray &reply, qsizetype tag, qsizetype width)
+// A numeric field: exactly width characters after the tag, fewer only where the line ends. Copied into
+// target when it is a decimal integer; otherwise the parse's error names it.
+bool readField(const QByteArray &reply, qsizetype tag, qsizetype width, int32_t &target, StatusParse &parse)
 {
-    return toInteger(reply.mid(tag + 1, width));
+    const QByteArray text = reply.mid(tag + 1, width);
+    const std::optional<int32_t> value = toInteger(text);
+    if (!value) {
+        parse.error = invalidIntegerText(text);
+        return false;
+    }
+    target = *value;
+    return true;
 }
 
 } // namespace
 
-void parseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied)
+StatusParse parseStatusReply(const QByteArray &reply, RadioState &state)
 {
-    StatusFields unused;
-    StatusFields &done = applied ? *applied : unused;
-    done = {};
+    StatusParse parse;
+    StatusFields &done = parse.applied;
     qsizetype tag = reply.indexOf('S');
     if (tag >= 0) {
         state.displayMode = after(reply, tag) == '1' ? DisplayMode::Memory : DisplayMode::Vfo;
@@ -186,17 +192,22 @@ void parseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *
     }
     tag = reply.indexOf('F');
     if (tag >= 0 && isDigit(after(reply, tag))) {
-        state.vfoFrequency = field(reply, tag, 8);
+        if (!readField(reply, tag, kFrequencyWidth, state.vfoFrequency, parse))
+            return parse;
         done |= StatusField::VfoFrequency;
     }
     tag = reply.indexOf('M');
     if (tag >= 0) {
-        state.memoryNumber = field(reply, tag, 3);
+        if (!readField(reply, tag, kChannelWidth, state.memoryNumber, parse))
+            return parse;
         done |= StatusField::MemoryNumber;
         // The channel's frequency belongs to the channel field; an empty channel shows no digits.
         tag = reply.indexOf(':');
         if (tag >= 0) {
-            state.memoryFrequency = isDigit(after(reply, tag)) ? field(reply, tag, 8) : -1;
+            if (!isDigit(after(reply, tag)))
+                state.memoryFrequency = -1;
+            else if (!readField(reply, tag, kFrequencyWidth, state.memoryFrequency, parse))
+                return parse;
             done |= StatusField::MemoryFrequency;
         }
     }
@@ -213,7 +224,9 @@ void parseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *
     flag('L', state.lcdBacklight, StatusField::LcdBacklight);
     tag = reply.indexOf('P');
     if (tag >= 0) {
-        state.encoderStep = field(reply, tag, 8);
+        if (!readField(reply, tag, kFrequencyWidth, state.encoderStep, parse))
+            return parse;
         done |= StatusField::Step;
     }
+    return parse;
 }

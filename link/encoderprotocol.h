@@ -3,8 +3,8 @@
 
 #include <QByteArray>
 #include <QFlags>
+#include <QString>
 #include <chrono>
-#include <stdexcept>
 
 struct RadioState;
 
@@ -58,11 +58,9 @@ private:
 // Reads what the port holds now into the collector, a byte at a time, up to the end of the reply. False
 // when the port's device is gone.
 bool readAvailable(int fd, ReplyCollector &collector);
-// A numeric status field whose text is not a decimal integer.
-class ConversionError : public std::runtime_error {
-public:
-    explicit ConversionError(const QByteArray &text);
-};
+// The operator's text for a numeric status field that is not a decimal integer: "\"7100000M\" is an invalid
+// integer".
+QString invalidIntegerText(const QByteArray &field);
 
 // The fields of a status reply that a parse copied into the state.
 enum class StatusField : unsigned {
@@ -79,9 +77,17 @@ enum class StatusField : unsigned {
 Q_DECLARE_FLAGS(StatusFields, StatusField)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StatusFields)
 
+// What a status parse copied, and where it stopped.
+struct StatusParse {
+    StatusFields applied;
+    // The operator's text for the first numeric field that is not a decimal integer; empty when every field
+    // present was read.
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
 // Copies the fields of a status reply into the state in the order S, F, M, ":", Z, U, B, L, P. Each tag is
 // found at its first occurrence; a numeric field inside the line has its full width and is cut short only
-// by the end of the line. Throws ConversionError at the first numeric field that is not a decimal integer,
-// with the fields before it applied and the rest untouched. An empty reply changes nothing. *applied, when
-// given, is set to the fields copied, also when the parse throws.
-void parseStatusReply(const QByteArray &reply, RadioState &state, StatusFields *applied = nullptr);
+// by the end of the line. The parse stops at the first numeric field that is not a decimal integer, with the
+// fields before it applied and the rest untouched. An empty reply changes nothing.
+StatusParse parseStatusReply(const QByteArray &reply, RadioState &state);

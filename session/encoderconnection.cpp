@@ -19,24 +19,21 @@ EncoderConnection::EncoderConnection(ConnectionHost &host, QObject *parent) : QO
 {
     m_pollTimer.setObjectName(QStringLiteral("pollTimer"));
     m_pollTimer.setInterval(kPollIntervalMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { m_host.guarded([this] { pollStatus(); }); });
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollStatus(); });
 
     m_replugTimer.setObjectName(QStringLiteral("replugTimer"));
-    connect(&m_replugTimer, &QTimer::timeout, this, [this] { m_host.guarded([this] { tryReplug(); }); });
+    connect(&m_replugTimer, &QTimer::timeout, this, [this] { tryReplug(); });
     // Never early: a coarse timer may fire 5 % before its time, while the board is still restarting.
     m_restartTimer.setSingleShot(true);
     m_restartTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_restartTimer, &QTimer::timeout, this, [this] {
-        m_host.guarded([this] {
-            // What the board sent while it restarted is not a reply.
-            m_link.flushInput();
-            identify(0);
-        });
+        // What the board sent while it restarted is not a reply.
+        m_link.flushInput();
+        identify(0);
     });
     m_foreignEncoderTimer.setSingleShot(true);
     m_foreignEncoderTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_foreignEncoderTimer, &QTimer::timeout, this,
-            [this] { m_host.guarded([this] { m_host.endProgram(); }); });
+    connect(&m_foreignEncoderTimer, &QTimer::timeout, this, [this] { m_host.endProgram(); });
 }
 
 void EncoderConnection::setState(ConnectionState state)
@@ -104,17 +101,15 @@ void EncoderConnection::identify(int attempt)
 {
     setState(ConnectionState::Identifying);
     m_queue.enqueue(EncoderRequests::identify(), [this, attempt](const ExchangeOutcome &outcome) {
-        m_host.guarded([&] {
-            // Disconnect, a new Connect or the program's end stopped the sequence.
-            if (outcome.cancelled)
-                return;
-            if (const std::optional<QByteArray> identity = identityFromReply(outcome.reply))
-                identified(*identity);
-            else if (attempt + 1 < 3 && outcome.written && !outcome.portGone)
-                identify(attempt + 1);
-            else
-                identificationFailed(outcome.reply);
-        });
+        // Disconnect, a new Connect or the program's end stopped the sequence.
+        if (outcome.cancelled)
+            return;
+        if (const std::optional<QByteArray> identity = identityFromReply(outcome.reply))
+            identified(*identity);
+        else if (attempt + 1 < 3 && outcome.written && !outcome.portGone)
+            identify(attempt + 1);
+        else
+            identificationFailed(outcome.reply);
     });
 }
 
@@ -178,21 +173,18 @@ void EncoderConnection::readStateAfterIdentification()
     // The first "S" of a Connect comes after the board has settled; a returning encoder is asked at once.
     const std::chrono::milliseconds pause = returning ? 0ms : 250ms;
     m_queue.enqueue(EncoderRequests::status(pause), [this, returning](const ExchangeOutcome &outcome) {
-        m_host.guarded([&] {
-            if (outcome.cancelled)
-                return;
-            if (returning && (!outcome.written || outcome.portGone)) {
-                replugFailed();
-                return;
-            }
-            // Identified: connected from here, even when the reply cannot be read.
-            m_host.radioState().connected = true;
-            setState(ConnectionState::Connected);
-            sendFailed(outcome);
-            m_host.identifiedStatus(outcome.reply, returning);
-            if (returning)
-                m_host.reachableChanged(true);
-        });
+        if (outcome.cancelled)
+            return;
+        if (returning && (!outcome.written || outcome.portGone)) {
+            replugFailed();
+            return;
+        }
+        // Identified: connected from here, even when the reply cannot be read.
+        m_host.radioState().connected = true;
+        setState(ConnectionState::Connected);
+        sendFailed(outcome);
+        if (m_host.identifiedStatus(outcome.reply, returning) && returning)
+            m_host.reachableChanged(true);
     });
 }
 
@@ -214,12 +206,10 @@ void EncoderConnection::pollStatus()
     // The window goes on while the reply comes.
     m_queue.enqueue(EncoderRequests::status(), [this](const ExchangeOutcome &outcome) {
         m_pollPending = false;
-        m_host.guarded([&] {
-            if (outcome.cancelled)
-                return;
-            sendFailed(outcome);
-            pollReplied(outcome);
-        });
+        if (outcome.cancelled)
+            return;
+        sendFailed(outcome);
+        pollReplied(outcome);
     });
 }
 

@@ -22,19 +22,18 @@ public:
     virtual RadioState &radioState() = 0;
     virtual const RadioState &radioState() const = 0;
     virtual UiSeams &seams() = 0;
-    // The serial port dialog; false when the operator ended the program there.
+    // The serial port dialog; false when the operator ended the program there or the name could not be saved:
+    // the sequence ends.
     virtual bool choosePort() = 0;
     virtual void endProgram() = 0;
     virtual void setStatusText(const QString &text) = 0;
     virtual QString connectedStatusText() const = 0;
-    // Runs a handler body; an error escaping it goes to the error report.
-    virtual void guarded(const std::function<void()> &handler) = 0;
     // Connect has opened the port: the window's controls follow.
     virtual void connectStarted() = 0;
-    // The identified encoder's first status (returning: an encoder that came back after an unplug); a reply
-    // that cannot be read throws.
-    virtual void identifiedStatus(const QByteArray &reply, bool returning) = 0;
-    // A poll's reply (empty when none came); a reply that cannot be read throws.
+    // The identified encoder's first status (returning: an encoder that came back after an unplug); false,
+    // with the error reported, for a reply that cannot be read.
+    virtual bool identifiedStatus(const QByteArray &reply, bool returning) = 0;
+    // A poll's reply (empty when none came); a reply that cannot be read goes to the error report.
     virtual void polled(const QByteArray &reply) = 0;
     // The port went away (false); the encoder is back (true, after identifiedStatus).
     virtual void reachableChanged(bool reachable) = 0;
@@ -71,7 +70,8 @@ public:
     bool waitingForEncoder() const;
 
     // Opens the named port (the port dialog again while it cannot be opened), then, from the event loop, the
-    // restart wait and the identification. False when the program was ended.
+    // restart wait and the identification. False when the sequence ended (the program was ended, the chosen
+    // name could not be saved).
     bool open();
     // Ends whatever runs: the port closes, every exchange not yet completed ends as cancelled, the timers
     // stop, the state is Closed.

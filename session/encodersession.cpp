@@ -27,6 +27,14 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A client's set_freq reads the encoder's answer as the rig-control path reads every line: its first 255
+// characters.
+constexpr qsizetype kMaxStatusReplyLength = 255;
+
+} // namespace
+
 static_assert(std::is_same_v<quint64, ExchangeQueue::Id>, "EncoderSession::ExchangeId names the queue's Id");
 
 // The connection's way into the session: the state, the operator's answers, and what follows each step.
@@ -41,10 +49,12 @@ public:
     void endProgram() override { m_s.endProgram(); }
     void setStatusText(const QString &text) override { m_s.setStatusText(text); }
     QString connectedStatusText() const override { return m_s.connectedStatusText(); }
-    void guarded(const std::function<void()> &handler) override { m_s.guarded(handler); }
     // Connect and Disconnect follow the sequence.
     void connectStarted() override { emit m_s.controlsChanged(false); }
-    void identifiedStatus(const QByteArray &reply, bool returning) override { m_s.identifiedStatus(reply, returning); }
+    bool identifiedStatus(const QByteArray &reply, bool returning) override
+    {
+        return m_s.identifiedStatus(reply, returning);
+    }
     void polled(const QByteArray &reply) override { m_s.polled(reply); }
     void reachableChanged(bool reachable) override { emit m_s.encoderReachableChanged(reachable); }
 
@@ -69,11 +79,11 @@ public:
     }
     void queueTuning(TuningLine line) override { m_s.queueTuning(line); }
     bool portOpen() const override { return m_s.m_connection->link().isOpen(); }
-    void applyStatus(const QByteArray &reply) override { m_s.applyStatus(reply); }
+    bool applyStatus(const QByteArray &reply) override { return m_s.applyStatusOrReport(reply); }
     void setPolling(bool on) override { m_s.m_connection->setPolling(on); }
     void noteConfigSet(ConfigKey key) override { m_s.noteConfigSet(key); }
     void readConfig() override { m_s.readConfig(); }
-    void saveConfig() override { m_s.saveConfig(); }
+    bool saveConfig() override { return m_s.saveConfig(); }
     void showStatusFor(const QString &message, int32_t milliseconds) override
     {
         m_s.showStatusFor(message, milliseconds);
@@ -101,24 +111,21 @@ public:
         m_s.m_radio.vfoFrequency = hz;
         m_s.m_connection->exchanges().enqueue(EncoderRequests::tune(hz),
                                               [this, answered = std::move(answered)](const ExchangeOutcome &outcome) {
-                                                  m_s.guarded([&] {
-                                                      // The port closed under it (Disconnect, an unplug found by
-                                                      // another exchange): nothing follows.
-                                                      if (outcome.cancelled) {
-                                                          answered(RigResult::IoError);
-                                                          return;
-                                                      }
-                                                      m_s.m_connection->sendFailed(outcome);
-                                                      m_s.frequencySet(outcome, answered);
-                                                  });
+                                                  // The port closed under it (Disconnect, an unplug found by
+                                                  // another exchange): nothing follows.
+                                                  if (outcome.cancelled) {
+                                                      answered(RigResult::IoError);
+                                                      return;
+                                                  }
+                                                  m_s.m_connection->sendFailed(outcome);
+                                                  m_s.frequencySet(outcome, answered);
                                               });
     }
     QString statusText() const override { return m_s.m_statusText; }
     void setStatusText(const QString &text) override { m_s.setStatusText(text); }
     QString connectedStatusText() const override { return m_s.connectedStatusText(); }
     QString identityText() const override { return m_s.identityText(); }
-    void saveConfig() override { m_s.saveConfig(); }
-    void guarded(const std::function<void()> &handler) override { m_s.guarded(handler); }
+    bool saveConfig() override { return m_s.saveConfig(); }
 
 private:
     EncoderSession &m_s;
@@ -149,15 +156,13 @@ public:
         m_s.m_connection->exchanges().enqueue(
             request,
             [this, done = std::move(done)](const ExchangeOutcome &outcome) {
-                m_s.guarded([&] {
-                    if (!outcome.cancelled) {
-                        m_s.m_connection->sendFailed(outcome);
-                        // A device that went away while the reply was awaited starts the wait for it too.
-                        if (outcome.portGone)
-                            m_s.m_connection->portUnplugged();
-                    }
-                    done(outcome);
-                });
+                if (!outcome.cancelled) {
+                    m_s.m_connection->sendFailed(outcome);
+                    // A device that went away while the reply was awaited starts the wait for it too.
+                    if (outcome.portGone)
+                        m_s.m_connection->portUnplugged();
+                }
+                done(outcome);
             },
             std::move(flush));
     }
@@ -196,7 +201,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
       m_transfer(std::make_unique<ChannelTransfer>(*m_transferPort))
 {
     m_statusMessageTimer.setSingleShot(true);
-    connect(&m_statusMessageTimer, &QTimer::timeout, this, [this] { guarded([this] { statusMessageEnded(); }); });
+    connect(&m_statusMessageTimer, &QTimer::timeout, this, [this] { statusMessageEnded(); });
     connect(m_connection.get(), &EncoderConnection::stateChanged, this, &EncoderSession::connectionStateChanged);
     connect(m_rig.get(), &RigService::clientCountChanged, this, &EncoderSession::clientCountChanged);
     connect(m_rig.get(), &RigService::serverErrorChanged, this, &EncoderSession::serverErrorChanged);
@@ -285,15 +290,6 @@ ListenStart EncoderSession::listenAt(const QString &host, const QString &portTex
     return m_rig->listenAt(host, portText);
 }
 
-void EncoderSession::guarded(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &e) {
-        reportError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 void EncoderSession::reportError(const QString &text)
 {
     if (m_errorBoxOpen) {
@@ -308,25 +304,24 @@ void EncoderSession::reportError(const QString &text)
         exitProgram();
 }
 
-StatusFields EncoderSession::applyStatus(const QByteArray &reply)
+StatusParse EncoderSession::applyStatus(const QByteArray &reply)
 {
-    StatusFields applied;
+    const StatusParse parse = parseStatusReply(reply, m_radio);
     // The options the encoder reported are the values in force: a save before the configuration was read
     // must write them, not the stored ones. The fields before a malformed one were applied too.
-    const auto noteOptions = [&] {
-        if (applied & StatusField::BlinkingCursor)
-            noteConfigSet(ConfigKey::BlinkingCursor);
-        if (applied & StatusField::LcdBacklight)
-            noteConfigSet(ConfigKey::LcdBacklight);
-    };
-    try {
-        parseStatusReply(reply, m_radio, &applied);
-    } catch (...) {
-        noteOptions();
-        throw;
-    }
-    noteOptions();
-    return applied;
+    if (parse.applied & StatusField::BlinkingCursor)
+        noteConfigSet(ConfigKey::BlinkingCursor);
+    if (parse.applied & StatusField::LcdBacklight)
+        noteConfigSet(ConfigKey::LcdBacklight);
+    return parse;
+}
+
+bool EncoderSession::applyStatusOrReport(const QByteArray &reply)
+{
+    const StatusParse parse = applyStatus(reply);
+    if (!parse.ok())
+        reportError(parse.error);
+    return parse.ok();
 }
 
 void EncoderSession::setPortForThisRun(const QByteArray &path)
@@ -350,16 +345,23 @@ void EncoderSession::readConfig()
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), result.message);
 }
 
-void EncoderSession::saveConfig()
+bool EncoderSession::saveConfig()
 {
     RadioState saved = m_radio;
     // The port given for this run is not kept: the file goes on naming its own. Before the file has been
     // read, the store keeps the stored port anyway.
     if (!m_portForThisRun.isEmpty())
         saved.serialPortName = m_storedPortName;
-    const QString note = m_config->save(saved);
+    QString note;
+    try {
+        note = m_config->save(saved);
+    } catch (const ConfigError &error) {
+        reportError(QString::fromStdString(error.what()));
+        return false;
+    }
     if (!note.isEmpty())
         setStatusText(note);
+    return true;
 }
 
 bool EncoderSession::choosePort()
@@ -369,7 +371,9 @@ bool EncoderSession::choosePort()
         m_portForThisRun.clear();
         m_radio.serialPortName = choice.name;
         noteConfigSet(ConfigKey::SerialPortName);
-        saveConfig();
+        // A port that cannot be kept ends the Connect with the error report.
+        if (!saveConfig())
+            return false;
     } else if (choice.result == PortChoice::Abort) {
         endProgram();
         return false;
@@ -425,16 +429,16 @@ void EncoderSession::connectEncoder()
     m_connection->open();
 }
 
-void EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
+bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
 {
-    try {
-        applyStatus(reply);
-    } catch (...) {
+    const StatusParse parse = applyStatus(reply);
+    if (!parse.ok()) {
         // A first status that cannot be read goes to the error report and leaves the window's controls as
         // they were before Connect.
         if (!returning)
             emit controlsChanged(false);
-        throw;
+        reportError(parse.error);
+        return false;
     }
     ::applyOptionRule(m_radio);
     m_connection->setPolling(m_radio.pollEncoder);
@@ -447,12 +451,14 @@ void EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
     setStatusText(connectedStatusText());
     if (!returning)
         emit controlsChanged(true);
+    return true;
 }
 
 void EncoderSession::polled(const QByteArray &reply)
 {
     const TuningTargets targets = tuningTargets();
-    applyStatus(reply);
+    if (!applyStatusOrReport(reply))
+        return;
     keepTuningTargets(targets);
     showMode();
     redrawLines();
@@ -553,32 +559,26 @@ void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const std::fun
 {
     if (outcome.portGone)
         m_connection->portUnplugged();
-    std::exception_ptr error;
-    StatusFields applied;
     const TuningTargets targets = tuningTargets();
-    try {
-        applied = applyStatus(outcome.reply.left(255));
-    } catch (...) {
-        // The line is not redrawn, as for any handler that meets a malformed reply.
-        error = std::current_exception();
-    }
+    const StatusParse parse = applyStatus(outcome.reply.left(kMaxStatusReplyLength));
     keepTuningTargets(targets);
     RigResult result = RigResult::Ok;
     // Loggers must learn when the rig did not follow.
-    if (error)
+    if (!parse.ok())
         result = outcome.written ? RigResult::ProtocolError : RigResult::IoError;
     else if (!outcome.written)
         result = RigResult::IoError;
     else if (outcome.reply.isEmpty())
         result = RigResult::Timeout;
-    else if (!(applied & StatusField::VfoFrequency))
+    else if (!(parse.applied & StatusField::VfoFrequency))
         result = RigResult::ProtocolError;
-    if (!error)
+    // A malformed reply leaves the line as it was, as for any handler that meets one.
+    if (parse.ok())
         showVfo(m_radio.vfoFrequency);
     // The client hears first; the error then goes to the operator's report.
     answered(result);
-    if (error)
-        std::rethrow_exception(error);
+    if (!parse.ok())
+        reportError(parse.error);
 }
 
 void EncoderSession::queueTuning(TuningLine line)
@@ -603,18 +603,16 @@ EncoderSession::ExchangeId EncoderSession::queueExchange(const EncoderRequest &r
                                                          std::function<void(const QByteArray &reply)> then)
 {
     return m_connection->exchanges().enqueue(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) {
-        guarded([&] {
-            // The port closed under it (Disconnect, Exit, an unplug found by another exchange).
-            if (outcome.cancelled)
-                return;
-            m_connection->sendFailed(outcome);
-            // A device that went away while its reply was awaited starts the wait for it, as a failed
-            // write does; the handler goes on with the empty reply.
-            if (outcome.portGone)
-                m_connection->portUnplugged();
-            if (then)
-                then(outcome.reply);
-        });
+        // The port closed under it (Disconnect, Exit, an unplug found by another exchange).
+        if (outcome.cancelled)
+            return;
+        m_connection->sendFailed(outcome);
+        // A device that went away while its reply was awaited starts the wait for it, as a failed write
+        // does; the handler goes on with the empty reply.
+        if (outcome.portGone)
+            m_connection->portUnplugged();
+        if (then)
+            then(outcome.reply);
     });
 }
 
@@ -623,7 +621,8 @@ EncoderSession::ExchangeId EncoderSession::queueStatusExchange(const EncoderRequ
 {
     return queueExchange(request, [this, then = std::move(then)](const QByteArray &reply) {
         const TuningTargets targets = tuningTargets();
-        applyStatus(reply);
+        if (!applyStatusOrReport(reply))
+            return;
         if (then)
             then();
         keepTuningTargets(targets);

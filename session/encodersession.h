@@ -6,7 +6,6 @@
 #include "radiostate.h"
 #include "sessiontypes.h"
 
-#include <QFlags>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,11 +27,10 @@ class RigService;
 class UiSeams;
 struct EncoderRequest;
 struct ExchangeOutcome;
+struct StatusParse;
 enum class ConfigKey : unsigned;
 enum class RigResult : int32_t;
-enum class StatusField : unsigned;
 enum class TuningLine;
-using StatusFields = QFlags<StatusField>;
 
 // The encoder session: the radio state, the configuration, the status line, the error report and the two
 // display lines, over its roles: the connection (port, queue, state, poll, replug), the rig that the
@@ -77,14 +75,13 @@ public:
     // The address dialog's complaint about a text that is not address:port.
     static QString invalidAddressText();
 
-    // Runs a handler body; an error escaping it ends the handler and goes to the error report.
-    void guarded(const std::function<void()> &handler);
-    // The report of an error that ended an event handler. Never stacks a second box: while one is open a
-    // further error replaces the status line's text instead.
+    // The report of an error that ended what the program was doing (a reply that cannot be read, a save
+    // that failed). Never stacks a second box: while one is open a further error replaces the status line's
+    // text instead.
     void reportError(const QString &text);
 
-    // A status reply's fields into the radio state; the fields it held are returned.
-    StatusFields applyStatus(const QByteArray &reply);
+    // A status reply's fields into the radio state; the fields it held, and the error that stopped it.
+    StatusParse applyStatus(const QByteArray &reply);
 
     // Encoder menu and the program's end.
     void connectEncoder();
@@ -94,7 +91,7 @@ public:
     // Closes the port and the server, then ends the process with status 0. The caller does nothing more.
     void endProgram();
     // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
-    // False when the program was ended.
+    // False when the program was ended or the name could not be saved (the error report has said why).
     bool choosePort();
     // One tick of the poll: sends "S" and returns; the reply is applied when it has come (or its time is up).
     // A tick while a reply is still awaited starts nothing.
@@ -163,7 +160,9 @@ private:
     // The connection's way in, and what the session does at its steps: the identified encoder's first status
     // (returning: back after an unplug) and each poll's reply.
     class ConnectionPort;
-    void identifiedStatus(const QByteArray &reply, bool returning);
+    bool identifiedStatus(const QByteArray &reply, bool returning);
+    // applyStatus, with an error that stopped it in the error report; false then.
+    bool applyStatusOrReport(const QByteArray &reply);
     void polled(const QByteArray &reply);
     // A client's set_freq has completed: the state and the VFO line follow the reply, and the client hears
     // the result.
@@ -188,7 +187,8 @@ private:
     TuningTargets tuningTargets() const;
     void keepTuningTargets(const TuningTargets &targets);
     void readConfig();
-    void saveConfig();
+    // False, with the error reported, when the file could not be written.
+    bool saveConfig();
     void noteConfigSet(ConfigKey key);
     void setMarks(const OptionMarks &marks);
     void statusMessageEnded();

@@ -19,7 +19,8 @@ void OperatorActions::setNumberFormat(bool usa)
 {
     radio().programUsaFormat = usa;
     m_host.noteConfigSet(ConfigKey::ProgramUsaFormat);
-    m_host.saveConfig();
+    if (!m_host.saveConfig())
+        return;
     const auto show = [this] {
         applyFormatRule(radio());
         m_host.updateOptionMarks();
@@ -36,7 +37,8 @@ void OperatorActions::setZeroSuppression(bool on)
 {
     radio().programZeroSuppression = on;
     m_host.noteConfigSet(ConfigKey::ProgramZeroSuppression);
-    m_host.saveConfig();
+    if (!m_host.saveConfig())
+        return;
     applyFormatRule(radio());
     m_host.updateOptionMarks();
     m_host.redrawLines();
@@ -53,7 +55,8 @@ void OperatorActions::setBacklight(bool on)
     marks.backlight = on;
     m_host.setMarks(marks);
     m_host.noteConfigSet(ConfigKey::LcdBacklight);
-    m_host.saveConfig();
+    if (!m_host.saveConfig())
+        return;
 }
 
 // BlinkingCursor follows the encoder's next status reply; the file gets it at the next save.
@@ -72,7 +75,8 @@ void OperatorActions::setUseEncoderConfiguration(bool on)
     marks.useEncoderConf = on;
     m_host.setMarks(marks);
     m_host.noteConfigSet(ConfigKey::UseEncoderConf);
-    m_host.saveConfig();
+    if (!m_host.saveConfig())
+        return;
     const auto show = [this] {
         ::applyOptionRule(radio());
         m_host.updateOptionMarks();
@@ -95,7 +99,8 @@ void OperatorActions::setPolling(bool on)
     m_host.setMarks(marks);
     m_host.setPolling(on);
     m_host.noteConfigSet(ConfigKey::PollEncoder);
-    m_host.saveConfig();
+    if (!m_host.saveConfig())
+        return;
 }
 
 void OperatorActions::saveOptionsToEeprom()
@@ -110,7 +115,8 @@ void OperatorActions::saveOptionsToEeprom()
     m_host.queueExchange(EncoderRequests::status(), [this](const QByteArray &status) {
         // The lines are drawn from the state as it was; the status shows at the next redraw.
         m_host.redrawLines();
-        m_host.applyStatus(status);
+        if (!m_host.applyStatus(status))
+            return;
         m_host.showStatusFor(tr("Options saved to EEPROM"), kOptionsMessageMs);
     });
 }
@@ -145,7 +151,8 @@ void OperatorActions::setProgrammableStep(int32_t step)
 {
     radio().programStep = step;
     m_host.noteConfigSet(ConfigKey::ProgramStep);
-    m_host.saveConfig();
+    if (!m_host.saveConfig())
+        return;
     applyStepRule(radio());
 }
 

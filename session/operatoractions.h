@@ -35,11 +35,13 @@ public:
     // The tuning frame of a notch or a step; later notches change the target of the one still queued.
     virtual void queueTuning(TuningLine line) = 0;
     virtual bool portOpen() const = 0;
-    virtual void applyStatus(const QByteArray &reply) = 0;
+    // The reply goes into the state; false, with the error reported, when it cannot be read.
+    virtual bool applyStatus(const QByteArray &reply) = 0;
     virtual void setPolling(bool on) = 0;
     virtual void noteConfigSet(ConfigKey key) = 0;
     virtual void readConfig() = 0;
-    virtual void saveConfig() = 0;
+    // False, with the error reported, when the file could not be written: the action ends there.
+    virtual bool saveConfig() = 0;
     // A message that gives way to the earlier text once its time is up.
     virtual void showStatusFor(const QString &message, int32_t milliseconds) = 0;
     virtual void showMode() = 0;

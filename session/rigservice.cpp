@@ -7,28 +7,21 @@
 
 #include <QTcpSocket>
 
-#include <exception>
 #include <utility>
 
 RigService::RigService(RigServiceHost &host, QObject *parent) : QObject(parent), m_host(host)
 {
     m_server.setObjectName(QStringLiteral("rigServer"));
-    connect(&m_server, &RigServer::clientAccepted, this,
-            [this](QTcpSocket *c) { m_host.guarded([&] { clientAccepted(c); }); });
-    connect(&m_server, &RigServer::clientDisconnected, this,
-            [this](QTcpSocket *c) { m_host.guarded([&] { clientDisconnected(c); }); });
-    connect(&m_server, &RigServer::errorOccurred, this,
-            [this](const QString &text) { m_host.guarded([&] { serverError(text); }); });
+    connect(&m_server, &RigServer::clientAccepted, this, [this](QTcpSocket *c) { clientAccepted(c); });
+    connect(&m_server, &RigServer::clientDisconnected, this, [this](QTcpSocket *c) { clientDisconnected(c); });
+    connect(&m_server, &RigServer::errorOccurred, this, [this](const QString &text) { serverError(text); });
     connect(&m_server, &RigServer::clientsDropped, this, [this] {
-        m_host.guarded([this] {
-            m_clientBacklogs.clear();
-            setClientCount(0);
-        });
+        m_clientBacklogs.clear();
+        setClientCount(0);
     });
-    connect(&m_server, &RigServer::listenFinished, this,
-            [this](bool listening) { m_host.guarded([&] { serverListenFinished(listening); }); });
+    connect(&m_server, &RigServer::listenFinished, this, [this](bool listening) { serverListenFinished(listening); });
     connect(&m_server, &RigServer::messageReceived, this,
-            [this](QTcpSocket *c, const QByteArray &m) { m_host.guarded([&] { clientMessage(c, m); }); });
+            [this](QTcpSocket *c, const QByteArray &m) { clientMessage(c, m); });
 }
 
 RigService::~RigService()
@@ -159,27 +152,15 @@ void RigService::clientMessage(QTcpSocket *client, const QByteArray &message)
 
 void RigService::serveClient(QTcpSocket *client, const QByteArray &message)
 {
-    // Whatever the encoder does, the client gets its answer first; an error that ended the command then
-    // goes to the operator's error report as before.
-    RigAnswer answer;
-    std::exception_ptr error;
     // Until its answer is sent; an exchange that completes at once has answered it before this returns.
     m_clientBacklogs[client].waiting = true;
     m_servingClient = client;
-    try {
-        answer = answerRigCommand(message, *this);
-    } catch (...) {
-        answer = {};
-        answer.lines << reportLine(RigResult::InternalError);
-        error = std::current_exception();
-    }
+    const RigAnswer answer = answerRigCommand(message, *this);
     m_servingClient = nullptr;
     if (!answer.pending) {
         m_clientBacklogs[client].waiting = false;
         sendAnswer(m_server, client, answer);
     }
-    if (error)
-        std::rethrow_exception(error);
 }
 
 void RigService::answerClient(QTcpSocket *client, const RigAnswer &answer)

@@ -33,9 +33,7 @@ public:
     // The status line's text once connected, with the server's failure when there is one.
     virtual QString connectedStatusText() const = 0;
     virtual QString identityText() const = 0;
-    virtual void saveConfig() = 0;
-    // Runs a handler body; an error escaping it goes to the error report.
-    virtual void guarded(const std::function<void()> &handler) = 0;
+    virtual bool saveConfig() = 0;
 };
 
 // The rig that the rig-control clients see: the server, who may stay connected, the count of clients, the

@@ -346,7 +346,7 @@ void TestConnection::malformedPollOpensOneBox()
         if (std::exchange(boxSeen, true))
             return;
         f.session().setStatusText(QString());
-        f.session().guarded([&] { f.session().pollStatus(); });
+        f.session().pollStatus();
         pollDone = f.settle();
         boxesWhileOpen = f.seams.texts("error").size();
     };

@@ -608,13 +608,9 @@ void TestLink::statusReply()
     for (bool opposite : {false, true}) {
         const RadioState start = startState(opposite);
         RadioState state = start;
-        QByteArray thrown;
-        try {
-            parseStatusReply(reply, state);
-        } catch (const ConversionError &e) {
-            thrown = e.what();
-        }
-        QCOMPARE(thrown, error);
+        const StatusParse parse = parseStatusReply(reply, state);
+        QCOMPARE(parse.error.toUtf8(), error);
+        QCOMPARE(parse.ok(), error.isEmpty());
         QCOMPARE(describe(state), expectedState(start, changed));
     }
 }
@@ -627,7 +623,7 @@ void TestLink::simulatorStatusParses()
     RadioState state;
     const auto exchange = [this, &state](const QByteArray &command, const QByteArray &argument) {
         QVERIFY(writeFrame(m_fd, buildFrame(command, argument)));
-        parseStatusReply(readReply(m_fd), state);
+        QVERIFY(parseStatusReply(readReply(m_fd), state).ok());
     };
     exchange("F", "14074000");
     exchange("M", "12");
@@ -638,7 +634,7 @@ void TestLink::simulatorStatusParses()
     m_sim->setFaults({.malformedFrequency = true});
     QVERIFY(writeFrame(m_fd, buildFrame("F", "7100000")));
     const QByteArray reply = readReply(m_fd);
-    QVERIFY_THROWS_EXCEPTION(ConversionError, parseStatusReply(reply, state));
+    QCOMPARE(parseStatusReply(reply, state).error, QStringLiteral("\"7100000M\" is an invalid integer"));
 }
 
 QTEST_GUILESS_MAIN(TestLink)

@@ -37,7 +37,7 @@ private slots:
     void timedStatusMessageZeroShowsForOnePass();
     void clickThenDoubleClickReachTheLine();
     void wheelNotchesAccumulate();
-    void errorEndsTheHandlerAndOpensOneBox();
+    void errorReportOpensOneBox();
     void errorReportEndOfProgram();
 
 private:
@@ -336,30 +336,25 @@ void TestMainWindow::wheelNotchesAccumulate()
     QCOMPARE(notches, (QList<QPair<int, bool>>{{250, true}, {250, false}, {250, false}}));
 }
 
-void TestMainWindow::errorEndsTheHandlerAndOpensOneBox()
+void TestMainWindow::errorReportOpensOneBox()
 {
-    bool after = false;
     // While the first box is open, the same fault comes again (a poll every 300 ms would).
     m_seams->whileBoxOpen = [this] {
         m_seams->whileBoxOpen = nullptr;
-        m_w->session().guarded([] { throw std::runtime_error("\"7100000M\" is an invalid integer"); });
+        m_w->session().reportError(QStringLiteral("\"7100000M\" is an invalid integer"));
     };
-    m_w->session().guarded([&] {
-        throw std::runtime_error("first fault");
-        after = true;
-    });
-    QVERIFY(!after);
+    m_w->session().reportError(QStringLiteral("first fault"));
     QCOMPARE(m_seams->texts("error"), QStringList{"first fault"});
     QCOMPARE(m_w->session().statusText(), QStringLiteral("\"7100000M\" is an invalid integer"));
     // Once the box is closed the next error opens a box again.
-    m_w->session().guarded([] { throw std::runtime_error("later fault"); });
+    m_w->session().reportError(QStringLiteral("later fault"));
     QCOMPARE(m_seams->texts("error"), QStringList({"first fault", "later fault"}));
 }
 
 void TestMainWindow::errorReportEndOfProgram()
 {
     m_seams->errorReportGoesOn = false;
-    m_w->session().guarded([] { throw std::runtime_error("fatal for the operator"); });
+    m_w->session().reportError(QStringLiteral("fatal for the operator"));
     QCOMPARE(m_seams->exitStatus, std::optional<int>(0));
 }
 

@@ -154,7 +154,7 @@ void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZ
 {
     const std::optional<ExchangeOutcome> status = exchangeNow(session().exchanges(), EncoderRequests::status());
     QVERIFY(status);
-    session().applyStatus(status->reply);
+    QVERIFY(session().applyStatus(status->reply).ok());
     RadioState &s = radio();
     s.useEncoderConf = useEncoderConf;
     s.programUsaFormat = programUsa;

@@ -371,7 +371,7 @@ void TestServer::clientCountFollowsAListenThatDropsClients()
     ConfigValues config;
     config.serialPortName = f.sim.portPath();
     writeTestConfig(config);
-    f.session().guarded([&] { f.session().connectEncoder(); });
+    f.session().connectEncoder();
     QVERIFY(awaitConnectEnd(f.session()));
     QVERIFY(f.w->menus().connectEncoder->isEnabled());
     QCOMPARE(f.seams.texts("error").size(), 1);

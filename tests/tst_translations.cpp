@@ -157,7 +157,7 @@ int printTexts(int argc, char **argv)
     print(QStringLiteral("qt yes"), buttons.button(QDialogButtonBox::Yes)->text());
     print(QStringLiteral("status text"), readingChannelFromEncoderText(5));
     print(QStringLiteral("file filter"), channelFileFilterText());
-    print(QStringLiteral("conversion error"), QString::fromUtf8(ConversionError("7x").what()));
+    print(QStringLiteral("conversion error"), invalidIntegerText("7x"));
     // The small dialogs place their controls at fixed sizes: a caption must fit its control.
     ServerAddressDialog serverAddress;
     QStringList cutShort;

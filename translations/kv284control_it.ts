@@ -261,17 +261,9 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
     </message>
 </context>
 <context>
-    <name>ConversionError</name>
-    <message>
-        <location filename="../link/encoderprotocol.cpp" line="+132"/>
-        <source>&quot;%1&quot; is an invalid integer</source>
-        <translation>&quot;%1&quot; non è un numero intero valido</translation>
-    </message>
-</context>
-<context>
     <name>EncoderConnection</name>
     <message>
-        <location filename="../session/encoderconnection.cpp" line="+82"/>
+        <location filename="../session/encoderconnection.cpp" line="+79"/>
         <source>Can&apos;t open serial port %1: it is in use by another program</source>
         <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
     </message>
@@ -286,7 +278,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Connessione all&apos;encoder su %1...</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+44"/>
         <source>This is not a KV284 encoder. It says: %1</source>
         <translation>Questo non è un encoder KV284. Risponde: %1</translation>
     </message>
@@ -307,7 +299,7 @@ Controllare la porta seriale e i collegamenti.
 Riconfigurare la porta seriale?</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+72"/>
         <source>Error sending command %1</source>
         <translation>Errore nell&apos;invio del comando %1</translation>
     </message>
@@ -430,7 +422,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Nome del file da ripristinare:</translation>
     </message>
     <message>
-        <location filename="../session/encodersession.cpp" line="+235"/>
+        <location filename="../session/encodersession.cpp" line="+240"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
@@ -464,7 +456,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/mainwindow.cpp" line="+123"/>
+        <location filename="../ui/mainwindow.cpp" line="+116"/>
         <source>Status line</source>
         <translation>Riga di stato</translation>
     </message>
@@ -479,7 +471,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Uno scatto della rotellina qui sposta il VFO del passo programmabile.</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+70"/>
         <source>&amp;File</source>
         <translation>&amp;File</translation>
     </message>
@@ -623,7 +615,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+57"/>
         <source>VFO, encoder not connected</source>
         <translation>VFO, encoder non collegato</translation>
     </message>
@@ -665,7 +657,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>OperatorActions</name>
     <message>
-        <location filename="../session/operatoractions.cpp" line="+114"/>
+        <location filename="../session/operatoractions.cpp" line="+115"/>
         <source>Options saved to EEPROM</source>
         <translation>Opzioni salvate nella EEPROM</translation>
     </message>
@@ -767,7 +759,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RigService</name>
     <message>
-        <location filename="../session/rigservice.cpp" line="+42"/>
+        <location filename="../session/rigservice.cpp" line="+35"/>
         <source>Invalid syntax, use address:port</source>
         <translation>Sintassi non valida, usare indirizzo:porta</translation>
     </message>
@@ -909,6 +901,14 @@ Riconfigurare la porta seriale?</translation>
         <location line="+2"/>
         <source>units of channels digit</source>
         <translation>cifra delle unità di canali</translation>
+    </message>
+</context>
+<context>
+    <name>StatusReply</name>
+    <message>
+        <location filename="../link/encoderprotocol.cpp" line="+130"/>
+        <source>&quot;%1&quot; is an invalid integer</source>
+        <translation>&quot;%1&quot; non è un numero intero valido</translation>
     </message>
 </context>
 <context>

@@ -67,11 +67,6 @@ MainWindow::~MainWindow()
     m_session->disconnect(this);
 }
 
-void MainWindow::guarded(const std::function<void()> &handler)
-{
-    m_session->guarded(handler);
-}
-
 void MainWindow::createControls()
 {
     m_client = new QWidget(this);
@@ -101,10 +96,8 @@ void MainWindow::createControls()
     setTabOrder(m_vfoLine, m_memoryLine);
     // Page Up and Page Down are the Prog Step area's notches, which the VFO line offers in VFO mode only.
     connect(m_vfoLine, &DisplayLine::pageNotch, this, [this](bool up, bool *handled) {
-        guarded([&] {
-            if (m_session->radio().displayMode == DisplayMode::Vfo && m_session->actions().stepVfo(up))
-                *handled = true;
-        });
+        if (m_session->radio().displayMode == DisplayMode::Vfo && m_session->actions().stepVfo(up))
+            *handled = true;
     });
     connect(m_vfoLine, &DisplayLine::digitTyped, this, &MainWindow::showGoToFrequencyDialog);
     for (DisplayLine *line : {m_vfoLine, m_memoryLine})
@@ -131,13 +124,10 @@ void MainWindow::createControls()
     m_progStep->setAccessibleDescription(tr("A wheel notch here moves the VFO by the programmable step."));
     m_progStep->setGeometry(215, 8, 46, 38);
     m_progStep->hide();
-    connect(m_progStep, &DisplayLine::doubleClicked, this,
-            [this](int) { guarded([this] { m_session->actions().copyMemoryToVfo(); }); });
+    connect(m_progStep, &DisplayLine::doubleClicked, this, [this](int) { m_session->actions().copyMemoryToVfo(); });
     connect(m_progStep, &DisplayLine::wheelNotch, this, [this](int, bool up, bool *handled) {
-        guarded([&] {
-            if (m_session->actions().stepVfo(up))
-                *handled = true;
-        });
+        if (m_session->actions().stepVfo(up))
+            *handled = true;
     });
 
     m_clientIndicator = new ClientIndicator(m_client);
@@ -154,21 +144,16 @@ void MainWindow::connectLine(DisplayLine *line, void (OperatorActions::*click)()
                              bool (OperatorActions::*wheel)(std::optional<int>, bool))
 {
     OperatorActions *session = &m_session->actions();
-    connect(line, &DisplayLine::clicked, this, [this, session, click](int) { guarded([&] { (session->*click)(); }); });
-    connect(line, &DisplayLine::doubleClicked, this,
-            [this, session, doubleClick](int) { guarded([&] { (session->*doubleClick)(); }); });
-    connect(line, &DisplayLine::wheelNotch, this, [this, line, session, wheel](int x, bool up, bool *handled) {
-        guarded([&] {
-            if ((session->*wheel)(tuningZone(x, line->width()), up))
-                *handled = true;
-        });
+    connect(line, &DisplayLine::clicked, this, [session, click](int) { (session->*click)(); });
+    connect(line, &DisplayLine::doubleClicked, this, [session, doubleClick](int) { (session->*doubleClick)(); });
+    connect(line, &DisplayLine::wheelNotch, this, [line, session, wheel](int x, bool up, bool *handled) {
+        if ((session->*wheel)(tuningZone(x, line->width()), up))
+            *handled = true;
     });
-    connect(line, &DisplayLine::activated, this, [this, session, click] { guarded([&] { (session->*click)(); }); });
-    connect(line, &DisplayLine::cursorNotch, this, [this, session, wheel](int zone, bool up, bool *handled) {
-        guarded([&] {
-            if ((session->*wheel)(zone, up))
-                *handled = true;
-        });
+    connect(line, &DisplayLine::activated, this, [session, click] { (session->*click)(); });
+    connect(line, &DisplayLine::cursorNotch, this, [session, wheel](int zone, bool up, bool *handled) {
+        if ((session->*wheel)(zone, up))
+            *handled = true;
     });
 }
 
@@ -186,7 +171,7 @@ void MainWindow::createMenus()
     auto command = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> handler) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] { guarded(handler); });
+        connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
         return a;
     };
     auto radioPair = [](QMenu *menu, QAction *first, QAction *second) {
@@ -297,7 +282,7 @@ void MainWindow::createWindows()
     // has been closed.
     m_aboutWindow = new AboutWindow(m_seams, this);
     connect(m_aboutWindow, &AboutWindow::browserFailed, this,
-            [this] { guarded([this] { m_session->showStatusFor(tr("Failed to call default browser"), 1000); }); });
+            [this] { m_session->showStatusFor(tr("Failed to call default browser"), 1000); });
     m_manualWindow = new ManualWindow(this);
 
     m_serverAddressDialog = new ServerAddressDialog(this);
@@ -318,12 +303,11 @@ void MainWindow::createWindows()
 
     m_goToFrequencyDialog = new GoToFrequencyDialog(this);
     connect(m_goToFrequencyDialog, &GoToFrequencyDialog::frequencyChosen, this,
-            [this](int32_t hz) { guarded([&] { m_session->actions().goToFrequency(hz); }); });
+            [this](int32_t hz) { m_session->actions().goToFrequency(hz); });
 
     m_stepDialog = new StepDialog(m_seams, this);
-    connect(m_stepDialog, &StepDialog::shown, this, [this] {
-        guarded([this] { m_session->actions().stepForDialog([this](int32_t step) { m_stepDialog->setStep(step); }); });
-    });
+    connect(m_stepDialog, &StepDialog::shown, this,
+            [this] { m_session->actions().stepForDialog([this](int32_t step) { m_stepDialog->setStep(step); }); });
     connect(m_stepDialog, &StepDialog::stepChosen, this, &MainWindow::stepChosen);
 }
 
@@ -376,29 +360,25 @@ void MainWindow::showServerAddressDialog()
 
 void MainWindow::serverAddressChosen(const QString &host, const QString &port)
 {
-    guarded([&] {
-        m_awaitingAddress = false;
-        switch (m_session->listenAt(host, port)) {
-        case ListenStart::Listening:
-            m_serverAddressDialog->hide();
-            break;
-        case ListenStart::Resolving:
-            m_awaitingAddress = true;
-            break;
-        case ListenStart::InvalidPort:
-        case ListenStart::Failed:
-            m_serverAddressDialog->markInvalid(true);
-            break;
-        }
-    });
+    m_awaitingAddress = false;
+    switch (m_session->listenAt(host, port)) {
+    case ListenStart::Listening:
+        m_serverAddressDialog->hide();
+        break;
+    case ListenStart::Resolving:
+        m_awaitingAddress = true;
+        break;
+    case ListenStart::InvalidPort:
+    case ListenStart::Failed:
+        m_serverAddressDialog->markInvalid(true);
+        break;
+    }
 }
 
 void MainWindow::stepChosen(int32_t step)
 {
-    guarded([&] {
-        m_session->actions().setProgrammableStep(step);
-        m_stepDialog->hide();
-    });
+    m_session->actions().setProgrammableStep(step);
+    m_stepDialog->hide();
 }
 
 void MainWindow::connectSession()

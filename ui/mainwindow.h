@@ -101,8 +101,6 @@ private:
     void layoutControls();
     void connectLine(DisplayLine *line, void (OperatorActions::*click)(), void (OperatorActions::*doubleClick)(),
                      bool (OperatorActions::*wheel)(std::optional<int>, bool));
-    // Runs a handler body through the session's error report.
-    void guarded(const std::function<void()> &handler);
 
     void applyOptionMarks(const OptionMarks &marks);
     void showMode(DisplayMode mode);
