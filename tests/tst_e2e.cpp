@@ -5,6 +5,7 @@
 // read the frames on the simulated encoder's pty, its EEPROM file, the configuration file, the lines' texts
 // and the pixels on the screen. A screenshot of the connected window is left in the build folder.
 #include "awaitconnect.h"
+#include "digitzones.h"
 #include "displayline.h"
 #include "rigserver.h"
 #include "simwindow.h"
@@ -70,7 +71,7 @@ bool activeLineIs(QWidget *window, const QWidget *active, const QWidget *other)
 // The middle of the character at index i of a 16-character line, below the Prog Step annunciator.
 QPoint characterCentre(const DisplayLine *line, int i)
 {
-    const int zone = line->width() / DisplayLine::kZones;
+    const int zone = line->width() / kZonesPerLine;
     return {i * zone + zone / 2, line->height() - 5};
 }
 

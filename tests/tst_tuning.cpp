@@ -2,6 +2,7 @@
 // Mouse tuning against the simulated encoder: the wheel over each zone of the two lines and the Prog Step
 // annunciator, the limits and wraps, the mode tests, the clicks and double clicks, a silent encoder, the arrow
 // keys, Go to Frequency, and the drawing of the 16 characters into their zones.
+#include "digitzones.h"
 #include "displayformat.h"
 #include "displayline.h"
 #include "gotofrequencydialog.h"
@@ -825,25 +826,25 @@ void TestTuning::charactersStayInTheirZones()
     label.setFont(font);
     label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label.resize(width, 57);
-    const int w = width / DisplayLine::kZones;
+    const int w = width / kZonesPerLine;
 
     // Every character the lines show, and a few wider ones; alternate zones are left blank so that ink in a
     // blank zone can only have spilled from a neighbour.
     for (const QChar c : QStringLiteral("0123456789FREQ:M[NOTDEF].,W@")) {
         for (int parity = 0; parity < 2; ++parity) {
             QString text;
-            for (int i = 0; i < DisplayLine::kZones; ++i)
+            for (int i = 0; i < kZonesPerLine; ++i)
                 text += i % 2 == parity ? c : QLatin1Char(' ');
             label.setText(text);
             const QList<int> ink = inkColumns(label);
             QSet<int> inked;
             for (int x : ink) {
                 const QString where = QStringLiteral("'%1' ink at x %2").arg(c).arg(x);
-                QVERIFY2(x % w != 0 && x < DisplayLine::kZones * w, qPrintable(where + " on a border"));
+                QVERIFY2(x % w != 0 && x < kZonesPerLine * w, qPrintable(where + " on a border"));
                 QVERIFY2((x / w) % 2 == parity, qPrintable(where + " in a blank zone"));
                 inked << x / w;
             }
-            QCOMPARE(inked.size(), DisplayLine::kZones / 2);
+            QCOMPARE(inked.size(), kZonesPerLine / 2);
         }
     }
     if (pixelSize > 0)

@@ -3,6 +3,7 @@
 
 #include "aboutwindow.h"
 #include "clientindicator.h"
+#include "digitzones.h"
 #include "displayline.h"
 #include "encodersession.h"
 #include "gotofrequencydialog.h"
@@ -94,10 +95,11 @@ void MainWindow::createControls()
     connectLine(m_vfoLine, &OperatorActions::selectVfo, &OperatorActions::copyMemoryToVfo, &OperatorActions::tuneVfo);
     connectLine(m_memoryLine, &OperatorActions::selectMemory, &OperatorActions::storeVfoInMemory,
                 &OperatorActions::tuneMemory);
-    // From the keyboard: the cursor goes over the digits a notch can change; the frequency line's cursor
-    // starts on the kilohertz, the memory line's on the channel's units.
-    m_vfoLine->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), 11);
-    m_memoryLine->setCursorZones(QList<int>(kMemoryDigitZones.begin(), kMemoryDigitZones.end()), 3);
+    // From the keyboard: the cursor goes over the digits a notch can change and starts where each line's
+    // table says (the frequency line's kilohertz, the memory line's channel units).
+    m_vfoLine->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), cursorStartZone(kVfoDigits));
+    m_memoryLine->setCursorZones(QList<int>(kMemoryDigitZones.begin(), kMemoryDigitZones.end()),
+                                 cursorStartZone(kMemoryDigits));
     setTabOrder(m_vfoLine, m_memoryLine);
     // Page Up and Page Down are the Prog Step area's notches, which the VFO line offers in VFO mode only.
     connect(m_vfoLine, &DisplayLine::pageNotch, this, [this](bool up, bool *handled) {
