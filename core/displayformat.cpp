@@ -25,9 +25,12 @@ void blankZeroMegahertz(QByteArray &line, const Split &s, bool zeroSuppression)
     }
 }
 
+// Room for any line the patterns make of 32-bit values; a longer result would be cut.
+constexpr int kFormattedCapacity = 96;
+
 QByteArray formatted(const char *pattern, auto... args)
 {
-    char buf[96];
+    char buf[kFormattedCapacity];
     const int n = std::snprintf(buf, sizeof buf, pattern, args...);
     return QByteArray(buf, n < 0 ? 0 : (n < int(sizeof buf) ? n : int(sizeof buf) - 1));
 }

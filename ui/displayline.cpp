@@ -165,12 +165,13 @@ void DisplayLine::mouseMoveEvent(QMouseEvent *event)
 void DisplayLine::wheelEvent(QWheelEvent *event)
 {
     // High-resolution wheels deliver fractions of a notch; only whole notches (120 units) tune.
+    constexpr int notch = QWheelEvent::DefaultDeltasPerStep;
     m_wheelRemainder += event->angleDelta().y();
     bool handled = false;
     const int x = int(event->position().x());
-    while (m_wheelRemainder >= 120 || m_wheelRemainder <= -120) {
+    while (m_wheelRemainder >= notch || m_wheelRemainder <= -notch) {
         const bool up = m_wheelRemainder > 0;
-        m_wheelRemainder += up ? -120 : 120;
+        m_wheelRemainder += up ? -notch : notch;
         bool notchHandled = false;
         emit wheelNotch(x, up, &notchHandled);
         handled = handled || notchHandled;

@@ -32,6 +32,8 @@ constexpr int kDesignWidth = 703;
 constexpr int kDesignHeight = 151;
 constexpr int kLineHeight = 57;
 constexpr int kStatusHeight = 29;
+// How long the status line tells that the licence link could not be opened.
+constexpr int kBrowserFailureShownMs = 1000;
 
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kGrey(0x80, 0x80, 0x80);
@@ -298,8 +300,9 @@ void MainWindow::createWindows()
     // Children of the main window: they live as long as it does and never keep the program running after it
     // has been closed.
     m_aboutWindow = new AboutWindow(m_seams, this);
-    connect(m_aboutWindow, &AboutWindow::browserFailed, this,
-            [this] { guarded([this] { m_session->showStatusFor(tr("Failed to call default browser"), 1000); }); });
+    connect(m_aboutWindow, &AboutWindow::browserFailed, this, [this] {
+        guarded([this] { m_session->showStatusFor(tr("Failed to call default browser"), kBrowserFailureShownMs); });
+    });
     m_manualWindow = new ManualWindow(this);
 
     m_serverAddressDialog = new ServerAddressDialog(this);
