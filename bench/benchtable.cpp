@@ -27,13 +27,13 @@ double processCpuSeconds()
     return cpuSeconds(RUSAGE_SELF);
 }
 
-QString Figure(double value, int decimals, const QString &unit)
+QString figure(double value, int decimals, const QString &unit)
 {
     const QString number = QString::number(value, 'f', decimals);
     return unit.isEmpty() ? number : number + ' ' + unit;
 }
 
-QString Ratio(double value, double reference, const QString &referenceName, Want want, double limit)
+QString ratio(double value, double reference, const QString &referenceName, Want want, double limit)
 {
     if (!(reference > 0))
         return QStringLiteral("n/a");

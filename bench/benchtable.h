@@ -27,11 +27,11 @@ private:
 double threadCpuSeconds();
 double processCpuSeconds();
 // A figure with a fixed number of decimals.
-QString Figure(double value, int decimals, const QString &unit = {});
+QString figure(double value, int decimals, const QString &unit = {});
 
 // Which side of its limit a ratio must stay on; Nothing for a ratio without a goal.
 enum class Want { Nothing, Below, AtLeast };
 // The ratio cell: value / reference against the named reference ("0.82x limit"), followed by "ok" or
 // "missed" when the ratio has a goal (below the limit, or at least the limit).
-QString Ratio(double value, double reference, const QString &referenceName, Want want = Want::Nothing,
+QString ratio(double value, double reference, const QString &referenceName, Want want = Want::Nothing,
               double limit = 1.0);

@@ -106,11 +106,11 @@ void benchChannels(BenchTable &table)
     }
     const double transferSeconds = double(transferNs) / 1e9;
     const double wire = wireSeconds(memory);
-    table.add(Section, "backup of 1000 channels, to the end message", Figure(transferSeconds, 3, "s"));
-    table.add(Section, "1000 \"M\" n \"-\" exchanges on the wire, 115200 8N1", Figure(wire, 3, "s"));
-    table.add(Section, "backup time / wire time", Figure(transferSeconds / wire, 3), "< 1.1",
-              Ratio(transferSeconds, wire, "wire", Want::Below, 1.1));
-    table.add(Section, "File, Backup handler, until it returns", Figure(handlerSeconds, 3, "s"));
+    table.add(Section, "backup of 1000 channels, to the end message", figure(transferSeconds, 3, "s"));
+    table.add(Section, "1000 \"M\" n \"-\" exchanges on the wire, 115200 8N1", figure(wire, 3, "s"));
+    table.add(Section, "backup time / wire time", figure(transferSeconds / wire, 3), "< 1.1",
+              ratio(transferSeconds, wire, "wire", Want::Below, 1.1));
+    table.add(Section, "File, Backup handler, until it returns", figure(handlerSeconds, 3, "s"));
 
     // A restore of the backup's first channels while a client asks get_freq every 100 ms: each line takes the
     // encoder's 200 ms, so the restore runs through the whole 3 s of asking.
@@ -155,7 +155,7 @@ void benchChannels(BenchTable &table)
     }
     std::sort(latencies.begin(), latencies.end());
     const double p99 = percentile(latencies, 0.99);
-    table.add(Section, name, Figure(percentile(latencies, 0.5), 3) + QStringLiteral(" / ") + Figure(p99, 3, "ms"),
-              "p99 < 50 ms", Ratio(p99, 50, "limit", Want::Below));
+    table.add(Section, name, figure(percentile(latencies, 0.5), 3) + QStringLiteral(" / ") + figure(p99, 3, "ms"),
+              "p99 < 50 ms", ratio(p99, 50, "limit", Want::Below));
     table.add(Section, "  the restore of 30 channels then ended", restoreEnded ? "yes" : "no", "yes");
 }

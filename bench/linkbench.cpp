@@ -81,19 +81,19 @@ void exchanges(BenchTable &table)
     const double wall = double(timer.nsecsElapsed()) / 1e9;
     const double cpu = threadCpuSeconds() - cpuBefore;
     const double wirePerExchange = double(wireBytes) / double(count) * kWireSecondsPerByte;
-    table.add(Section, "exchanges per second (pty, zero-delay simulator)", Figure(double(count) / wall, 0));
+    table.add(Section, "exchanges per second (pty, zero-delay simulator)", figure(double(count) / wall, 0));
     table.add(Section, "failed exchanges", QString::number(failures), "0");
-    table.add(Section, "time on the wire per exchange, 115200 8N1", Figure(wirePerExchange * 1e3, 3, "ms"));
+    table.add(Section, "time on the wire per exchange, 115200 8N1", figure(wirePerExchange * 1e3, 3, "ms"));
     // The program's own work: the frame, the byte-by-byte reads and the parsing.
     const double cpuShare = cpu / double(count) / wirePerExchange;
-    table.add(Section, "program CPU time per exchange / wire time", Figure(100 * cpuShare, 2, "%"), "< 5 %",
-              Ratio(cpuShare, 0.05, "limit", Want::Below));
+    table.add(Section, "program CPU time per exchange / wire time", figure(100 * cpuShare, 2, "%"), "< 5 %",
+              ratio(cpuShare, 0.05, "limit", Want::Below));
     // The whole round trip, with the simulator's work and two thread switches in it.
     table.add(Section, "pty round trip per exchange / wire time",
-              Figure(100 * wall / double(count) / wirePerExchange, 2, "%"));
+              figure(100 * wall / double(count) / wirePerExchange, 2, "%"));
 }
 
-// One ReadReply on a port that never answers. A silent encoder holds it for its two one-second limits, so the
+// One readReply on a port that never answers. A silent encoder holds it for its two one-second limits, so the
 // CPU it takes is shown per wall second; a hung-up port ends it at once, where a share of a wait of a few
 // microseconds means nothing, so the CPU time it took is shown instead.
 void silentWait(BenchTable &table, const QString &name, bool unplugged)
@@ -119,16 +119,16 @@ void silentWait(BenchTable &table, const QString &name, bool unplugged)
     const double reader = threadCpuSeconds() - threadBefore;
     const double process = processCpuSeconds() - processBefore;
     if (unplugged) {
-        table.add(Section, name + ": wait", Figure(wall * 1e3, 2, "ms"), "at once");
-        table.add(Section, name + ": reader CPU time", Figure(reader * 1e3, 2, "ms"));
-        table.add(Section, name + ": process CPU time", Figure(process * 1e3, 2, "ms"));
+        table.add(Section, name + ": wait", figure(wall * 1e3, 2, "ms"), "at once");
+        table.add(Section, name + ": reader CPU time", figure(reader * 1e3, 2, "ms"));
+        table.add(Section, name + ": process CPU time", figure(process * 1e3, 2, "ms"));
         return;
     }
-    table.add(Section, name + ": wait", Figure(wall, 2, "s"), "about 2 s");
-    table.add(Section, name + ": reader CPU s per wall s", Figure(100 * reader / wall, 3, "%"), "< 1 %",
-              Ratio(reader / wall, 0.01, "limit", Want::Below));
-    table.add(Section, name + ": process CPU s per wall s", Figure(100 * process / wall, 3, "%"), "< 1 %",
-              Ratio(process / wall, 0.01, "limit", Want::Below));
+    table.add(Section, name + ": wait", figure(wall, 2, "s"), "about 2 s");
+    table.add(Section, name + ": reader CPU s per wall s", figure(100 * reader / wall, 3, "%"), "< 1 %",
+              ratio(reader / wall, 0.01, "limit", Want::Below));
+    table.add(Section, name + ": process CPU s per wall s", figure(100 * process / wall, 3, "%"), "< 1 %",
+              ratio(process / wall, 0.01, "limit", Want::Below));
 }
 
 } // namespace

@@ -94,8 +94,8 @@ void startTime(BenchTable &table)
     }
     const double start = median(toPainted);
     table.add(Section, QStringLiteral("start: exec to main window painted, median of %1").arg(kStartRuns),
-              Figure(start, 1, "ms"), "< 300 ms", Ratio(start, 300, "limit", Want::Below));
-    table.add(Section, "start: of which main() to main window painted", Figure(median(mainToPainted), 1, "ms"));
+              figure(start, 1, "ms"), "< 300 ms", ratio(start, 300, "limit", Want::Below));
+    table.add(Section, "start: of which main() to main window painted", figure(median(mainToPainted), 1, "ms"));
 }
 
 void idleWhileConnected(BenchTable &table)
@@ -120,11 +120,11 @@ void idleWhileConnected(BenchTable &table)
     const double maxRssMiB = figures[3].toDouble() / 1024;
     table.add(Section, QStringLiteral("idle while connected: polls in %1 s").arg(wall, 0, 'f', 1),
               QString::fromLatin1(figures[4]), "one per 300 ms");
-    table.add(Section, "idle while connected: process CPU s per wall s", Figure(100 * process, 3, "%"), "< 1 %",
-              Ratio(process, 0.01, "limit", Want::Below));
-    table.add(Section, "idle while connected: GUI thread CPU s per wall s", Figure(100 * gui, 3, "%"));
-    table.add(Section, "peak resident memory after connecting and 10 s of polling", Figure(maxRssMiB, 1, "MiB"),
-              "< 60 MiB", Ratio(maxRssMiB, 60, "limit", Want::Below));
+    table.add(Section, "idle while connected: process CPU s per wall s", figure(100 * process, 3, "%"), "< 1 %",
+              ratio(process, 0.01, "limit", Want::Below));
+    table.add(Section, "idle while connected: GUI thread CPU s per wall s", figure(100 * gui, 3, "%"));
+    table.add(Section, "peak resident memory after connecting and 10 s of polling", figure(maxRssMiB, 1, "MiB"),
+              "< 60 MiB", ratio(maxRssMiB, 60, "limit", Want::Below));
 }
 
 } // namespace

@@ -9,7 +9,7 @@ class BenchTable;
 // and peak memory of a program that is connected and polls the simulated encoder with no client.
 void benchProgram(BenchTable &table);
 
-// The child processes that BenchProgram starts (kv284bench --start-child, --connected-child PORT SECONDS).
+// The child processes that benchProgram starts (kv284bench --start-child, --connected-child PORT SECONDS).
 // enteredNs: the steady clock when main() was entered.
 int startChild(int argc, char **argv, int64_t enteredNs);
 int connectedChild(int argc, char **argv);

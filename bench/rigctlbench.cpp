@@ -44,7 +44,7 @@ constexpr int kSlices = 6;
 constexpr auto kSliceTime = 250ms;
 constexpr int kMaxRequestsPerClient = 100000;
 
-double Milliseconds(Clock::duration d)
+double milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -81,7 +81,7 @@ struct LoadFigures {
     bool failed = true;
 };
 
-LoadFigures Figures(Samples samples)
+LoadFigures figuresOf(Samples samples)
 {
     LoadFigures figures;
     if (samples.latenciesMs.empty() || samples.seconds <= 0)
@@ -95,7 +95,7 @@ LoadFigures Figures(Samples samples)
 }
 
 // Each client asks once to settle its connection, then all ask in a loop together for the slice's time.
-Samples Load(quint16 port, const QByteArray &request, int answerLines, int clients, Clock::duration slice)
+Samples load(quint16 port, const QByteArray &request, int answerLines, int clients, Clock::duration slice)
 {
     struct PerClient {
         std::vector<double> latenciesMs;
@@ -120,7 +120,7 @@ Samples Load(quint16 port, const QByteArray &request, int answerLines, int clien
                 break;
             }
             const auto answered = Clock::now();
-            mine.latenciesMs.push_back(Milliseconds(answered - now));
+            mine.latenciesMs.push_back(milliseconds(answered - now));
             now = answered;
         }
         mine.end = Clock::now();
@@ -200,14 +200,14 @@ const Command Commands[] = {
      [](const QByteArray &answer) { return answer.count('\n') == 37 && answer.endsWith("\ndone\n"); }},
 };
 
-QString Latencies(const LoadFigures &figures)
+QString latencies(const LoadFigures &figures)
 {
-    return Figure(figures.p50Ms, 3) + QStringLiteral(" / ") + Figure(figures.p99Ms, 3, QStringLiteral("ms"));
+    return figure(figures.p50Ms, 3) + QStringLiteral(" / ") + figure(figures.p99Ms, 3, QStringLiteral("ms"));
 }
 
-QString Rate(const LoadFigures &figures)
+QString rate(const LoadFigures &figures)
 {
-    return Figure(figures.perSecond, 0, QStringLiteral("/s"));
+    return figure(figures.perSecond, 0, QStringLiteral("/s"));
 }
 
 // The floor under every latency here: one client and a thread that echoes each line at once, both on
@@ -243,7 +243,7 @@ void echoRoundTrips(std::vector<double> &times, Clock::duration slice)
                 const auto start = Clock::now();
                 if (!client.ask("f\n", 1))
                     break;
-                times.push_back(Milliseconds(Clock::now() - start));
+                times.push_back(milliseconds(Clock::now() - start));
             }
         }
     }
@@ -260,14 +260,14 @@ double wireExchangeMs()
 }
 
 // The "F" exchange that set_freq makes, run by the session itself on the GUI thread, appended to times.
-void Exchanges(EncoderSession &session, int count, std::vector<double> &times)
+void timeExchanges(EncoderSession &session, int count, std::vector<double> &times)
 {
     for (int i = 0; i < count; ++i) {
         const auto start = Clock::now();
         const std::optional<ExchangeOutcome> outcome =
             exchangeNow(session.exchanges(), EncoderRequests::tune(14074000));
         session.applyStatus(outcome ? outcome->reply : QByteArray());
-        times.push_back(Milliseconds(Clock::now() - start));
+        times.push_back(milliseconds(Clock::now() - start));
     }
 }
 
@@ -278,18 +278,18 @@ struct SetFreqAgainstExchange {
 };
 
 // One client's set_freq, the bare exchange and the bare loopback round trip in alternating slices.
-SetFreqAgainstExchange Interleaved(EncoderSession &session, quint16 port)
+SetFreqAgainstExchange interleaved(EncoderSession &session, quint16 port)
 {
     std::vector<double> exchanges, echoes;
     Samples requests;
     for (int slice = 0; slice < kSlices; ++slice) {
-        Exchanges(session, 150, exchanges);
-        requests.add(Load(port, "F 14074000\n", 1, 1, kSliceTime));
+        timeExchanges(session, 150, exchanges);
+        requests.add(load(port, "F 14074000\n", 1, 1, kSliceTime));
         echoRoundTrips(echoes, kSliceTime / 2);
     }
     std::sort(exchanges.begin(), exchanges.end());
     std::sort(echoes.begin(), echoes.end());
-    return {percentile(exchanges, 0.5), percentile(echoes, 0.5), Figures(std::move(requests))};
+    return {percentile(exchanges, 0.5), percentile(echoes, 0.5), figuresOf(std::move(requests))};
 }
 
 } // namespace
@@ -309,20 +309,20 @@ void benchRigctl(BenchTable &table)
     if (!peer)
         table.add(Section, "rigctld -m 1", "failed", error);
 
-    const SetFreqAgainstExchange setFreq = Interleaved(bench.session(), programPort);
+    const SetFreqAgainstExchange setFreq = interleaved(bench.session(), programPort);
     const double exchangeMs = setFreq.exchangeP50Ms;
-    table.add(Section, "one F exchange with the encoder (pty), p50", Figure(exchangeMs, 3, "ms"));
-    table.add(Section, "bare loopback round trip (echo thread), p50", Figure(setFreq.echoP50Ms, 3, "ms"));
+    table.add(Section, "one F exchange with the encoder (pty), p50", figure(exchangeMs, 3, "ms"));
+    table.add(Section, "bare loopback round trip (echo thread), p50", figure(setFreq.echoP50Ms, 3, "ms"));
     table.add(Section, "set_freq, 1 client, p50, interleaved with the two above",
-              setFreq.setFreq.failed ? "failed" : Figure(setFreq.setFreq.p50Ms, 3, "ms"), "<= 1.1x one exchange",
-              Ratio(setFreq.setFreq.p50Ms, exchangeMs, "exchange", Want::Below, 1.1));
+              setFreq.setFreq.failed ? "failed" : figure(setFreq.setFreq.p50Ms, 3, "ms"), "<= 1.1x one exchange",
+              ratio(setFreq.setFreq.p50Ms, exchangeMs, "exchange", Want::Below, 1.1));
     // The loopback round trip, the event loop, the command and the answer: the same at any encoder speed.
     const double addedMs = setFreq.setFreq.p50Ms - exchangeMs;
-    table.add(Section, "what set_freq adds to the exchange (p50 difference)", Figure(addedMs, 3, "ms"));
+    table.add(Section, "what set_freq adds to the exchange (p50 difference)", figure(addedMs, 3, "ms"));
     const double wireMs = wireExchangeMs();
     const double atWireMs = wireMs + addedMs;
-    table.add(Section, "set_freq at 115200 baud: one wire exchange + what set_freq adds", Figure(atWireMs, 3, "ms"),
-              "<= 1.1x one exchange", Ratio(atWireMs, wireMs, "wire exchange", Want::Below, 1.1));
+    table.add(Section, "set_freq at 115200 baud: one wire exchange + what set_freq adds", figure(atWireMs, 3, "ms"),
+              "<= 1.1x one exchange", ratio(atWireMs, wireMs, "wire exchange", Want::Below, 1.1));
 
     double getFreqP50[2] = {0, 0};
     for (const Command &command : Commands) {
@@ -345,40 +345,40 @@ void benchRigctl(BenchTable &table)
             Samples mySamples, theirSamples;
             std::vector<double> echoes;
             for (int slice = 0; slice < kSlices; ++slice) {
-                mySamples.add(Load(programPort, command.request, programLines, clients, kSliceTime));
+                mySamples.add(load(programPort, command.request, programLines, clients, kSliceTime));
                 if (peer && peerLines > 0)
-                    theirSamples.add(Load(rigctld.port(), command.request, peerLines, clients, kSliceTime));
+                    theirSamples.add(load(rigctld.port(), command.request, peerLines, clients, kSliceTime));
                 if (withFloor)
                     echoRoundTrips(echoes, kSliceTime);
             }
-            const LoadFigures mine = Figures(std::move(mySamples));
-            const LoadFigures theirs = Figures(std::move(theirSamples));
+            const LoadFigures mine = figuresOf(std::move(mySamples));
+            const LoadFigures theirs = figuresOf(std::move(theirSamples));
             if (mine.failed)
                 table.add(Section, prefix + "program", "failed", "a client lost its connection or timed out");
-            table.add(Section, prefix + "requests/s, program", Rate(mine), getFreq ? ">= 2x rigctld" : "",
+            table.add(Section, prefix + "requests/s, program", rate(mine), getFreq ? ">= 2x rigctld" : "",
                       theirs.failed ? QString()
-                                    : Ratio(mine.perSecond, theirs.perSecond, "rigctld",
+                                    : ratio(mine.perSecond, theirs.perSecond, "rigctld",
                                             getFreq ? Want::AtLeast : Want::Nothing, 2));
-            table.add(Section, prefix + "requests/s, rigctld -m 1", theirs.failed ? "failed" : Rate(theirs));
+            table.add(Section, prefix + "requests/s, rigctld -m 1", theirs.failed ? "failed" : rate(theirs));
             const int slot = clients == 1 ? 0 : 1;
             if (getFreq) {
                 getFreqP50[slot] = mine.p50Ms;
-                table.add(Section, prefix + "p50 / p99, program", Latencies(mine), "p99 < 1 ms",
-                          Ratio(mine.p99Ms, 1.0, "limit", Want::Below));
+                table.add(Section, prefix + "p50 / p99, program", latencies(mine), "p99 < 1 ms",
+                          ratio(mine.p99Ms, 1.0, "limit", Want::Below));
             } else if (name == QLatin1String("dump_state")) {
-                table.add(Section, prefix + "p50 / p99, program", Latencies(mine), "p50 <= 2x get_freq p50",
-                          Ratio(mine.p50Ms, getFreqP50[slot], "get_freq", Want::Below, 2.0));
+                table.add(Section, prefix + "p50 / p99, program", latencies(mine), "p50 <= 2x get_freq p50",
+                          ratio(mine.p50Ms, getFreqP50[slot], "get_freq", Want::Below, 2.0));
             } else {
                 // The GUI thread makes one exchange at a time: several clients queue behind each other.
-                table.add(Section, prefix + "p50 / p99, program", Latencies(mine), "",
-                          Ratio(mine.p50Ms, exchangeMs, "exchange"));
+                table.add(Section, prefix + "p50 / p99, program", latencies(mine), "",
+                          ratio(mine.p50Ms, exchangeMs, "exchange"));
             }
-            table.add(Section, prefix + "p50 / p99, rigctld -m 1", theirs.failed ? "failed" : Latencies(theirs), "",
-                      theirs.failed ? QString() : Ratio(theirs.p50Ms, mine.p50Ms, "program"));
+            table.add(Section, prefix + "p50 / p99, rigctld -m 1", theirs.failed ? "failed" : latencies(theirs), "",
+                      theirs.failed ? QString() : ratio(theirs.p50Ms, mine.p50Ms, "program"));
             if (withFloor) {
                 std::sort(echoes.begin(), echoes.end());
                 const double echoMs = percentile(echoes, 0.5);
-                table.add(Section, prefix + "p50, bare loopback echo thread (the floor)", Figure(echoMs, 3, "ms"), "",
+                table.add(Section, prefix + "p50, bare loopback echo thread (the floor)", figure(echoMs, 3, "ms"), "",
                           echoMs > 0 ? QStringLiteral("program %1x, rigctld %2x")
                                            .arg(mine.p50Ms / echoMs, 0, 'f', 2)
                                            .arg(theirs.p50Ms / echoMs, 0, 'f', 2)

@@ -112,8 +112,8 @@ void addLatencies(BenchTable &table, const QString &state, const std::vector<dou
     }
     const double p99 = percentile(sorted, 0.99);
     table.add(Section, name,
-              Figure(percentile(sorted, 0.5), 3) + QStringLiteral(" / ") + Figure(p99, 3, QStringLiteral("ms")),
-              "p99 < 50 ms", Ratio(p99, kLatencyGoalMs, "limit", Want::Below));
+              figure(percentile(sorted, 0.5), 3) + QStringLiteral(" / ") + figure(p99, 3, QStringLiteral("ms")),
+              "p99 < 50 ms", ratio(p99, kLatencyGoalMs, "limit", Want::Below));
 }
 
 // When each step of one replug was seen.
@@ -168,8 +168,8 @@ QString spread(std::vector<double> values, int decimals = 0)
     std::sort(values.begin(), values.end());
     if (values.empty())
         return QStringLiteral("none");
-    return Figure(values.front(), decimals) + QStringLiteral(" / ") + Figure(values[values.size() / 2], decimals) +
-           QStringLiteral(" / ") + Figure(values.back(), decimals, QStringLiteral("ms"));
+    return figure(values.front(), decimals) + QStringLiteral(" / ") + figure(values[values.size() / 2], decimals) +
+           QStringLiteral(" / ") + figure(values.back(), decimals, QStringLiteral("ms"));
 }
 
 // How long the session took to notice a pulled plug, and the GUI thread's CPU time meanwhile: the notice often
@@ -272,7 +272,7 @@ void benchUnplug(BenchTable &table)
         const QList<QByteArray> frames = sim->frames();
         const double seconds = std::chrono::duration<double>(kAskTime).count();
         table.add(Section, "wheel notches / \"F\" frames per second, encoder 150 ms late",
-                  Figure(notches / seconds, 1) + QStringLiteral(" / ") + Figure(double(frames.size()) / seconds, 1),
+                  figure(notches / seconds, 1) + QStringLiteral(" / ") + figure(double(frames.size()) / seconds, 1),
                   "one frame per reply");
         table.add(Section, "  the last frame sets the last notch's frequency",
                   !frames.isEmpty() && frames.last() == "F" + QByteArray::number(target) + "\r" ? "yes" : "no", "yes");
@@ -298,7 +298,7 @@ void benchUnplug(BenchTable &table)
     addLatencies(table, "silent", askAtPace(client, &failed), failed);
     if (serveUntil([&] { return namedSilent != Clock::time_point{}; }, 5s))
         table.add(Section, "silent: until the status line names it",
-                  Figure(millisecondsBetween(silentFrom, namedSilent), 0, "ms"),
+                  figure(millisecondsBetween(silentFrom, namedSilent), 0, "ms"),
                   QStringLiteral("%1 unanswered polls").arg(EncoderConnection::kSilentPollsTold));
     else
         table.add(Section, "silent: until the status line names it", "failed", session.statusText());
@@ -386,10 +386,10 @@ void benchUnplug(BenchTable &table)
     std::sort(sorted.begin(), sorted.end());
     const auto count = QString::number(sorted.size());
     table.add(Section, "replug to the first \"S\" received, median of " + count,
-              Figure(sorted[sorted.size() / 2], 0, "ms"), goal,
-              Ratio(sorted[sorted.size() / 2], goalMs, "limit", Want::Below));
-    table.add(Section, "replug to the first \"S\" received, largest of " + count, Figure(sorted.back(), 0, "ms"), goal,
-              Ratio(sorted.back(), goalMs, "limit", Want::Below));
+              figure(sorted[sorted.size() / 2], 0, "ms"), goal,
+              ratio(sorted[sorted.size() / 2], goalMs, "limit", Want::Below));
+    table.add(Section, "replug to the first \"S\" received, largest of " + count, figure(sorted.back(), 0, "ms"), goal,
+              ratio(sorted.back(), goalMs, "limit", Want::Below));
     table.add(Section, "  of which: to the port opened (the path check), min / median / max", spread(toOpen),
               QStringLiteral("0 to %1 ms").arg(EncoderConnection::kReplugCheckMs));
     table.add(Section, "  of which: port opened to \"R\" (the restart wait), min / median / max", spread(restartWait),
@@ -448,7 +448,7 @@ void benchWindowDuringConnect(BenchTable &table)
     std::sort(lateness.begin(), lateness.end());
     const double p99 = percentile(lateness, 0.99);
     table.add(Section, name,
-              Figure(p99, 1) + QStringLiteral(" / ") + Figure(lateness.back(), 1, QStringLiteral("ms")) +
+              figure(p99, 1) + QStringLiteral(" / ") + figure(lateness.back(), 1, QStringLiteral("ms")) +
                   QStringLiteral(" over %1 ms").arg(took, 0, 'f', 0),
-              "p99 < 50 ms", Ratio(p99, kLatencyGoalMs, "limit", Want::Below));
+              "p99 < 50 ms", ratio(p99, kLatencyGoalMs, "limit", Want::Below));
 }

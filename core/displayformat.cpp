@@ -25,9 +25,12 @@ void blankZeroMegahertz(QByteArray &line, const Split &s, bool zeroSuppression)
     }
 }
 
-QByteArray Format(const char *pattern, auto... args)
+// Room for any line the patterns make of 32-bit values; a longer result would be cut.
+constexpr int kFormattedCapacity = 96;
+
+QByteArray formatted(const char *pattern, auto... args)
 {
-    char buf[96];
+    char buf[kFormattedCapacity];
     const int n = std::snprintf(buf, sizeof buf, pattern, args...);
     return QByteArray(buf, n < 0 ? 0 : (n < int(sizeof buf) ? n : int(sizeof buf) - 1));
 }
@@ -39,7 +42,7 @@ QByteArray formatVfoLine(int32_t f, bool zeroSuppression, bool usaFormat)
     const Split s = splitFrequency(f);
     const char *pattern = zeroSuppression ? (usaFormat ? "FREQ: %2d,%3.3d.%3.3d" : "FREQ: %2d.%3.3d,%3.3d")
                                           : (usaFormat ? "FREQ: %2.2d,%3.3d.%3.3d" : "FREQ: %2.2d.%3.3d,%3.3d");
-    QByteArray line = Format(pattern, s.mhz, s.khz, s.hz);
+    QByteArray line = formatted(pattern, s.mhz, s.khz, s.hz);
     blankZeroMegahertz(line, s, zeroSuppression);
     return line;
 }
@@ -47,11 +50,11 @@ QByteArray formatVfoLine(int32_t f, bool zeroSuppression, bool usaFormat)
 QByteArray formatMemoryLine(int32_t n, int32_t f, bool zeroSuppression, bool usaFormat)
 {
     if (f <= 0)
-        return Format(zeroSuppression ? "M%3d:  [NOT DEF]" : "M%3.3d:  [NOT DEF]", n);
+        return formatted(zeroSuppression ? "M%3d:  [NOT DEF]" : "M%3.3d:  [NOT DEF]", n);
     const Split s = splitFrequency(f);
     const char *pattern = zeroSuppression ? (usaFormat ? "M%3d: %2d,%3.3d.%3.3d" : "M%3d: %2d.%3.3d,%3.3d")
                                           : (usaFormat ? "M%03.3d: %2.2d,%3.3d.%3.3d" : "M%03.3d: %2.2d.%3.3d,%3.3d");
-    QByteArray line = Format(pattern, n, s.mhz, s.khz, s.hz);
+    QByteArray line = formatted(pattern, n, s.mhz, s.khz, s.hz);
     blankZeroMegahertz(line, s, zeroSuppression);
     return line;
 }

@@ -45,6 +45,14 @@ bool isSeparator(QChar c)
     return c == QLatin1Char('.') || c == QLatin1Char(',');
 }
 
+// A number without a unit is megahertz below the first of these, kilohertz below the second, hertz from
+// there on.
+constexpr int64_t kKilohertzFrom = 1000;
+constexpr int64_t kHertzFrom = 100000;
+// More digits before the decimal mark are far beyond the range; up to this many, the sums that read the
+// number stay within 64 bits.
+constexpr qsizetype kMaxWholeDigits = 12;
+
 // The places of the decimal point behind a unit: megahertz have six, kilohertz three, hertz none.
 std::optional<int> unitDecimals(const QString &unit)
 {
@@ -171,14 +179,13 @@ FrequencyReading readFrequency(const QString &text)
     if (!written)
         return refusal(translated("Decimal point or thousands separator out of place"));
 
-    // Thirteen digits and more are far beyond the range, and the sums below stay within 64 bits.
     QString whole = written->whole;
     while (whole.size() > 1 && whole.front() == QLatin1Char('0'))
         whole.remove(0, 1);
-    const bool huge = whole.size() > 12;
+    const bool huge = whole.size() > kMaxWholeDigits;
     const int64_t wholeValue = huge ? 0 : whole.toLongLong();
     if (!decimals)
-        decimals = huge || wholeValue >= 100000 ? 0 : wholeValue >= 1000 ? 3 : 6;
+        decimals = huge || wholeValue >= kHertzFrom ? 0 : wholeValue >= kKilohertzFrom ? 3 : 6;
 
     QString fraction = written->fraction;
     while (fraction.endsWith(QLatin1Char('0')))

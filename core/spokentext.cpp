@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spokentext.h"
 
+#include "digitzones.h"
+
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -45,36 +47,21 @@ QString spokenClientCount(int count)
                       : SpokenText::tr("%1 rig-control clients connected").arg(count);
 }
 
+namespace {
+
+QString spokenDigit(const DigitZone *digit)
+{
+    return digit ? SpokenText::tr(digit->spokenName) : QString();
+}
+
+} // namespace
+
 QString spokenVfoDigit(int zone)
 {
-    switch (zone) {
-    case 6:
-        return SpokenText::tr("10 megahertz digit");
-    case 7:
-        return SpokenText::tr("1 megahertz digit");
-    case 9:
-        return SpokenText::tr("100 kilohertz digit");
-    case 10:
-        return SpokenText::tr("10 kilohertz digit");
-    case 11:
-        return SpokenText::tr("1 kilohertz digit");
-    case 13:
-        return SpokenText::tr("100 hertz digit");
-    default:
-        return QString();
-    }
+    return spokenDigit(digitAt(kVfoDigits, zone));
 }
 
 QString spokenMemoryDigit(int zone)
 {
-    switch (zone) {
-    case 1:
-        return SpokenText::tr("hundreds of channels digit");
-    case 2:
-        return SpokenText::tr("tens of channels digit");
-    case 3:
-        return SpokenText::tr("units of channels digit");
-    default:
-        return QString();
-    }
+    return spokenDigit(digitAt(kMemoryDigits, zone));
 }

@@ -16,7 +16,8 @@ QString spokenVfoLine(int32_t hz, bool active);
 QString spokenMemoryLine(int32_t channel, int32_t hz, bool active);
 // "2 rig-control clients connected"; "1 rig-control client connected".
 QString spokenClientCount(int count);
-// The digit a notch over the given zone of a line changes, for the keyboard cursor: "1 kilohertz digit",
-// "tens of channels digit"; an empty text for a zone that changes nothing.
+// The digit a notch over the given zone of a line changes, for the keyboard cursor: the spoken name of the
+// zone's row in kVfoDigits or kMemoryDigits, "1 kilohertz digit", "tens of channels digit"; an empty text
+// for a zone that is no digit.
 QString spokenVfoDigit(int zone);
 QString spokenMemoryDigit(int zone);

@@ -12,7 +12,7 @@ std::optional<int32_t> integerFromText(const QString &text)
 
 std::optional<int32_t> programmableStepFrom(int32_t entered)
 {
-    const int32_t step = entered / 100 * 100;
+    const int32_t step = entered / kProgrammableStepUnit * kProgrammableStepUnit;
     if (step < kMinProgrammableStep || step > kMaxProgrammableStep)
         return std::nullopt;
     return step;

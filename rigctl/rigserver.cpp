@@ -18,7 +18,7 @@
 
 struct RigServer::Connection {
     QString peer;
-    // The line being received, at most MaxMessageLength bytes.
+    // The line being received, at most kMaxMessageLength bytes.
     QByteArray line;
     // Both timers are children of the socket: they may fire into a release and must outlive it.
     QTimer *tail = nullptr;
@@ -308,7 +308,7 @@ qsizetype takeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from
 {
     const qsizetype lf = data.indexOf('\n', from);
     const qsizetype end = lf < 0 ? data.size() : lf;
-    // Of a long line only the first MaxMessageLength characters count; the rest of it is dropped.
+    // Of a long line only the first kMaxMessageLength characters count; the rest of it is dropped.
     line.append(data.data() + from, std::min<qsizetype>(end - from, RigServer::kMaxMessageLength - line.size()));
     complete = lf >= 0;
     return complete ? lf + 1 : data.size();

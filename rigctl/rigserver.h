@@ -55,7 +55,7 @@ public:
     bool isResolving() const { return m_lookupId >= 0; }
     // Why the last listen failed; empty when it succeeded.
     QString lastError() const { return m_lastError; }
-    // How long an unterminated line waits for more bytes before it becomes a message; TailDelayMs unless a
+    // How long an unterminated line waits for more bytes before it becomes a message; kTailDelayMs unless a
     // test needs pieces of a line to stay together however slowly they come.
     void setTailDelay(int ms) { m_tailDelayMs = ms; }
     // The port actually listened on, 0 when not listening.
@@ -67,11 +67,11 @@ public:
     void disconnectAll();
     int clientCount() const { return static_cast<int>(m_connections.size()); }
 
-    // Queues bytes for the client. When more than MaxUnsentBytes would then wait unsent, the bytes are dropped
+    // Queues bytes for the client. When more than kMaxUnsentBytes would then wait unsent, the bytes are dropped
     // and errorOccurred says so.
     void sendReply(QTcpSocket *client, const QByteArray &bytes);
     // After the current signal: what is queued is sent, the connection is closed and clientDisconnected
-    // follows; a connection that cannot deliver within CloseTimeoutMs is aborted. Nothing more that the client
+    // follows; a connection that cannot deliver within kCloseTimeoutMs is aborted. Nothing more that the client
     // sends becomes a message.
     void closeGracefully(QTcpSocket *client);
 
@@ -79,7 +79,7 @@ signals:
     void clientAccepted(QTcpSocket *client);
     // A connection ended: the client closed it, it failed, or a graceful close finished.
     void clientDisconnected(QTcpSocket *client);
-    // One line of a client, without its LF and cut to MaxMessageLength characters; also an unterminated line
+    // One line of a client, without its LF and cut to kMaxMessageLength characters; also an unterminated line
     // once the client has been silent for the tail delay. A client's messages come in the order sent.
     void messageReceived(QTcpSocket *client, const QByteArray &message);
     // The failed operation and, where the system gave an error number, " [n]: " and its description.
@@ -116,7 +116,7 @@ private:
 };
 
 // How the server cuts a client's bytes into messages: takes the bytes of data from `from` up to the next LF
-// into line, which keeps only its first RigServer::MaxMessageLength characters, and returns where the rest
+// into line, which keeps only its first RigServer::kMaxMessageLength characters, and returns where the rest
 // of data begins (data.size() when no LF came). complete tells whether a LF ended the line, which is then a
 // whole message.
 qsizetype takeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete);

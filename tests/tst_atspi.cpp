@@ -432,7 +432,7 @@ int main(int argc, char **argv)
     }
     // The bridge then connects to the AT-SPI bus whether or not a screen reader has asked for it.
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    return ExecOnPrivateXServer<TestAtSpi>(argc, argv);
+    return execOnPrivateXServer<TestAtSpi>(argc, argv);
 }
 
 #include "tst_atspi.moc"

@@ -31,7 +31,7 @@ namespace {
 const QString kFilter = QStringLiteral("Channel files (*.chn);;All files (*.*)");
 
 // Channels in use at both ends of the range and in between, with numbers of every width; the rest empty.
-EncoderMemory Board()
+EncoderMemory board()
 {
     EncoderMemory m;
     m.channels[0] = 7100000;
@@ -68,7 +68,7 @@ QList<QByteArray> readFrames()
     return frames;
 }
 
-QByteArray FileBytes(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -82,13 +82,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // Every file under a directory with its content, to see that nothing was touched.
-QMap<QString, QByteArray> Snapshot(const QString &dir)
+QMap<QString, QByteArray> snapshot(const QString &dir)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(path, QFileInfo(path).isDir() ? QByteArray("<dir>") : FileBytes(path));
+        files.insert(path, QFileInfo(path).isDir() ? QByteArray("<dir>") : fileBytes(path));
     }
     return files;
 }
@@ -128,7 +128,7 @@ struct ItemStates {
     bool operator==(const ItemStates &) const = default;
 };
 
-ItemStates Items(const MainWindow &w)
+ItemStates itemStates(const MainWindow &w)
 {
     const MainWindow::Menus &m = w.menus();
     return {m.backupChannels->isEnabled(),
@@ -150,7 +150,7 @@ const ItemStates kDisconnectedItems{false, false, true, false, false, false, fal
     return serveUntil([&] { return !session.transferRunning(); }, 120000);
 }
 
-TransferProgress *Progress(const MainWindow &w)
+TransferProgress *transferProgress(const MainWindow &w)
 {
     return w.transferProgress();
 }
@@ -265,7 +265,7 @@ private:
 void TestChannels::initTestCase()
 {
     QVERIFY(m_eepromDir.isValid() && m_files.isValid());
-    EncoderSimulatorOptions options = SimWindow::FastOptions();
+    EncoderSimulatorOptions options = SimWindow::fastOptions();
     options.eepromPath = m_eepromDir.filePath("eeprom.txt");
     m_f = std::make_unique<SimWindow>(options);
     // A port of its own, so that a server elsewhere on the machine does not show in the status texts.
@@ -285,7 +285,7 @@ void TestChannels::cleanupTestCase()
 void TestChannels::init()
 {
     m_f->sim.setFaults(EncoderFaults());
-    m_f->sim.setMemory(Board());
+    m_f->sim.setMemory(board());
     session().pollTimer().stop();
     flushPortInput(session().link().descriptor());
     m_f->seams.boxes.clear();
@@ -357,7 +357,7 @@ void TestChannels::backupMatchesTheBoard()
     // "written" for a second, then the identity again.
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
-    QCOMPARE(FileBytes(file), expectedBackup(Board()));
+    QCOMPARE(fileBytes(file), expectedBackup(board()));
     QList<QByteArray> frames = framesThenMarker();
     if (poll) {
         QVERIFY(frames.contains("S\r"));
@@ -407,7 +407,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
              QStringList{"1 channel did not answer, even when asked again: 7.\nA restore from this backup leaves them "
                          "out.\n\nSave this backup as " +
                          file + "?|Discard|Save"});
-    QCOMPARE(FileBytes(file), expectedBackup(Board(), {7}));
+    QCOMPARE(fileBytes(file), expectedBackup(board(), {7}));
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
     // The file back into an erased board, which then restarts from its EEPROM file.
@@ -425,7 +425,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
     EncoderSimulator restarted(options);
     QString error;
     QVERIFY2(restarted.start(&error), qPrintable(error));
-    EncoderMemory expected = Board();
+    EncoderMemory expected = board();
     expected.channels[7] = EncoderMemory::kEmptyChannel;
     QVERIFY(restarted.memory().channels == expected.channels);
 }
@@ -441,7 +441,7 @@ void TestChannels::backupWithMissingChannels()
 {
     QFETCH(bool, replace);
     const QString file = path("KV284Channels.chn");
-    const QByteArray older = expectedBackup(Board());
+    const QByteArray older = expectedBackup(board());
     writeFile(file, older);
     EncoderFaults faults;
     faults.silentChannels = {5, 6, 700};
@@ -459,7 +459,7 @@ void TestChannels::backupWithMissingChannels()
                          "leaves them out.\n\nReplace " +
                          file + " with this backup?|Keep the old file|Replace"});
     QCOMPARE(m_f->seams.boxes.last().caption, QStringLiteral("Incomplete backup"));
-    QCOMPARE(FileBytes(file), replace ? expectedBackup(Board(), {5, 6, 700}) : older);
+    QCOMPARE(fileBytes(file), replace ? expectedBackup(board(), {5, 6, 700}) : older);
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(),
                               replace ? session().identityText()
@@ -576,15 +576,15 @@ void TestChannels::cancelledDialogTouchesNothing()
 {
     QFETCH(bool, backup);
     writeFile(path("KV284Channels.chn"), "an older backup\n");
-    const auto before = Snapshot(m_files.path());
+    const auto before = snapshot(m_files.path());
     backup ? session().backupChannels() : session().restoreChannels();
     QVERIFY(!session().transferRunning());
     QVERIFY(framesThenMarker().isEmpty());
-    QCOMPARE(Snapshot(m_files.path()), before);
+    QCOMPARE(snapshot(m_files.path()), before);
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, backup ? QStringLiteral("save") : QStringLiteral("open"));
     QCOMPARE(session().statusText(), QStringLiteral("before"));
-    QCOMPARE(Items(w()), kConnectedItems);
+    QCOMPARE(itemStates(w()), kConnectedItems);
 }
 
 void TestChannels::backupTargetThatCannotBeCreated_data()
@@ -608,15 +608,15 @@ void TestChannels::backupTargetThatCannotBeCreated()
     QVERIFY(QDir(m_files.path()).mkdir("readonly"));
     writeFile(path("readonly/KV284Channels.chn"), "an older backup\n");
     QVERIFY(QFile::setPermissions(path("readonly"), QFile::ReadOwner | QFile::ExeOwner));
-    const auto before = Snapshot(m_files.path());
+    const auto before = snapshot(m_files.path());
 
     m_f->seams.saveFileNames << path(target);
     session().backupChannels();
-    QCOMPARE(Snapshot(m_files.path()), before);
+    QCOMPARE(snapshot(m_files.path()), before);
     QCOMPARE(m_f->seams.texts("message"), QStringList{"Error writing channel file " + path(target)});
     QCOMPARE(session().statusText(), QStringLiteral("before"));
     QVERIFY(framesThenMarker().isEmpty());
-    QCOMPARE(Items(w()), kConnectedItems);
+    QCOMPARE(itemStates(w()), kConnectedItems);
 }
 
 void TestChannels::backupWriteFailureKeepsOldFile()
@@ -637,12 +637,12 @@ void TestChannels::backupWriteFailureKeepsOldFile()
     std::signal(SIGXFSZ, savedHandler);
     QVERIFY(ended);
 
-    QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
+    QCOMPARE(fileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(m_f->seams.texts("message"), QStringList{"Error writing channel file " + file});
     // No end message: the last progress text stays.
     QCOMPARE(session().statusText(), "Writing channel #999 to file " + file);
-    QCOMPARE(Items(w()), kConnectedItems);
+    QCOMPARE(itemStates(w()), kConnectedItems);
 }
 
 void TestChannels::restoreRefusesFileBeforeSending_data()
@@ -689,7 +689,7 @@ void TestChannels::restoreRefusesFileBeforeSending()
         // Should a restore start anyway, it is stopped at its first channel, so that a wrong outcome shows as
         // a failure and not as a test that runs for hours.
         EachEventPass stopAnyRestore([this] {
-            if (TransferProgress *progress = Progress(w()); progress && progress->isVisible())
+            if (TransferProgress *progress = transferProgress(w()); progress && progress->isVisible())
                 progress->cancelButton()->click();
         });
         frames = restore(file);
@@ -699,7 +699,7 @@ void TestChannels::restoreRefusesFileBeforeSending()
     QCOMPARE(m_f->seams.texts("message"), QStringList{text.arg(file)});
     QCOMPARE(m_f->seams.boxes.last().caption, w().windowTitle());
     QCOMPARE(session().statusText(), QStringLiteral("before"));
-    QCOMPARE(Items(w()), kConnectedItems);
+    QCOMPARE(itemStates(w()), kConnectedItems);
 }
 
 void TestChannels::transferLocksItemsAndShowsProgress_data()
@@ -730,8 +730,8 @@ void TestChannels::transferLocksItemsAndShowsProgress()
             if (seen || session().statusText() != whenText)
                 return;
             seen = true;
-            during = Items(w());
-            TransferProgress *progress = Progress(w());
+            during = itemStates(w());
+            TransferProgress *progress = transferProgress(w());
             barShown = progress && progress->isVisible() && progress->bar()->isVisible();
             cancelShown = progress && progress->cancelButton()->isVisible();
             value = progress ? progress->bar()->value() : -1;
@@ -760,8 +760,8 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QVERIFY(session().radio().connected);
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
-    QCOMPARE(Items(w()), kConnectedItems);
-    QVERIFY(!Progress(w())->isVisible());
+    QCOMPARE(itemStates(w()), kConnectedItems);
+    QVERIFY(!transferProgress(w())->isVisible());
     QCOMPARE(w().statusLine()->contentsMargins(), QMargins());
 }
 
@@ -787,18 +787,18 @@ void TestChannels::stoppedBackupKeepsOldFile()
             if (escape)
                 QTest::keyClick(&w(), Qt::Key_Escape);
             else
-                Progress(w())->cancelButton()->click();
+                transferProgress(w())->cancelButton()->click();
         });
         session().backupChannels();
         QVERIFY(transferEnded(session()));
     }
-    QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
+    QCOMPARE(fileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(framesThenMarker(), readFrames().mid(0, 11));
     QCOMPARE(session().statusText(), "Backup stopped, channels file " + file + " not changed.");
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(Items(w()), kConnectedItems);
-    QVERIFY(!Progress(w())->isVisible());
+    QCOMPARE(itemStates(w()), kConnectedItems);
+    QVERIFY(!transferProgress(w())->isVisible());
 }
 
 void TestChannels::stoppedRestoreSaysHowMany_data()
@@ -836,7 +836,7 @@ void TestChannels::stoppedRestoreSaysHowMany()
     QCOMPARE(session().statusText(), text);
     QCOMPARE(m_f->sim.memory().channels[4], EncoderMemory::kEmptyChannel);
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QCOMPARE(Items(w()), kConnectedItems);
+    QCOMPARE(itemStates(w()), kConnectedItems);
 }
 
 void TestChannels::lostPortEndsTheBackup_data()
@@ -878,9 +878,9 @@ void TestChannels::lostPortEndsTheBackup()
     QCOMPARE(f.session().statusText(), "Encoder unplugged from " + QString::fromUtf8(f.sim.portPath()) +
                                            "; waiting for it to come back (Encoder, Disconnect to stop)");
     QVERIFY(f.session().waitingForEncoder());
-    QCOMPARE(FileBytes(file), QByteArray("an older backup\n"));
+    QCOMPARE(fileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
-    QCOMPARE(Items(*f.w), kConnectedItems);
+    QCOMPARE(itemStates(*f.w), kConnectedItems);
     QCOMPARE(f.sim.frames().mid(0, 6), readFrames().mid(0, 6));
 }
 
@@ -938,7 +938,7 @@ void TestChannels::exitDuringTransfer()
     QVERIFY(f.connect(config));
     const QString file = path("KV284Channels.chn");
     writeFile(file, "000,07000000\n001,07100000\n002,07200000\n");
-    const QByteArray before = FileBytes(file);
+    const QByteArray before = fileBytes(file);
     f.sim.clearReceived();
     const QString stopAt =
         backup ? "Writing channel #1 to file " + file : QStringLiteral("Writing channel #001 to encoder");
@@ -964,7 +964,7 @@ void TestChannels::exitDuringTransfer()
     // The program ends after the transfer.
     QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
     QVERIFY(stillShown);
-    QCOMPARE(FileBytes(file), before);
+    QCOMPARE(fileBytes(file), before);
     QVERIFY(f.sim.waitUntilClosed(5s));
     if (backup)
         QCOMPARE(f.sim.frames(), readFrames().mid(0, 2));
@@ -1018,12 +1018,12 @@ void TestChannels::disconnectDuringTransfer()
         QVERIFY(transferEnded(f.session()));
     }
     QVERIFY(!f.session().radio().connected);
-    QCOMPARE(FileBytes(file), lines);
+    QCOMPARE(fileBytes(file), lines);
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(f.session().statusText(), text);
     QVERIFY(f.seams.texts("message").isEmpty());
-    QCOMPARE(Items(*f.w), kDisconnectedItems);
-    QVERIFY(!Progress(*f.w)->isVisible());
+    QCOMPARE(itemStates(*f.w), kDisconnectedItems);
+    QVERIFY(!transferProgress(*f.w)->isVisible());
     QList<QByteArray> sent = readFrames().mid(0, frames);
     if (!backup) {
         sent.clear();

@@ -310,7 +310,7 @@ void TestCommandLine::programConnectsToThePortGiven()
         QCOMPARE(config.write(storedBytes), storedBytes.size());
     }
 
-    EncoderSimulatorOptions options = SimWindow::FastOptions();
+    EncoderSimulatorOptions options = SimWindow::fastOptions();
     options.linkPath = home.filePath(QStringLiteral("ttyKV284"));
     options.memory.vfoFrequency = 7074000;
     EncoderSimulator sim(options);

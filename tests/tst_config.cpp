@@ -513,7 +513,7 @@ void TestConfig::pathRule()
 
 void TestConfig::filePathIsKeptForTheProcess()
 {
-    // Nothing else in this program calls ConfigFilePath, so this is its first use.
+    // Nothing else in this program calls configFilePath, so this is its first use.
     qputenv("HOME", "/home/op");
     QCOMPARE(configFilePath(), QString("/home/op/.KV284ControlConfig.xml"));
     qputenv("HOME", "/elsewhere");

@@ -5,6 +5,7 @@
 // read the frames on the simulated encoder's pty, its EEPROM file, the configuration file, the lines' texts
 // and the pixels on the screen. A screenshot of the connected window is left in the build folder.
 #include "awaitconnect.h"
+#include "digitzones.h"
 #include "displayline.h"
 #include "rigserver.h"
 #include "simwindow.h"
@@ -28,7 +29,7 @@ const QRgb kGrey = qRgb(0x80, 0x80, 0x80);
 
 // The board as the operator left it: on the FT8 frequency of 20 m, channel 5 selected, a few band channels
 // stored, channel 6 free.
-EncoderSimulatorOptions Board(const QString &eepromPath)
+EncoderSimulatorOptions board(const QString &eepromPath)
 {
     EncoderSimulatorOptions o;
     o.eepromPath = eepromPath;
@@ -70,11 +71,11 @@ bool activeLineIs(QWidget *window, const QWidget *active, const QWidget *other)
 // The middle of the character at index i of a 16-character line, below the Prog Step annunciator.
 QPoint characterCentre(const DisplayLine *line, int i)
 {
-    const int zone = line->width() / DisplayLine::kZones;
+    const int zone = line->width() / kZonesPerLine;
     return {i * zone + zone / 2, line->height() - 5};
 }
 
-bool Click(const QWidget *over, QPoint at, int clicks = 1)
+bool clickAt(const QWidget *over, QPoint at, int clicks = 1)
 {
     return movePointer(over, at.x(), at.y()) &&
            xDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
@@ -82,7 +83,7 @@ bool Click(const QWidget *over, QPoint at, int clicks = 1)
 }
 
 // Button 4 is one notch up, button 5 one notch down.
-bool WheelNotch(const DisplayLine *line, int character, bool up)
+bool wheelNotchAt(const DisplayLine *line, int character, bool up)
 {
     const QPoint at = characterCentre(line, character);
     return movePointer(line, at.x(), at.y()) &&
@@ -90,7 +91,7 @@ bool WheelNotch(const DisplayLine *line, int character, bool up)
 }
 
 // Key strokes one after the other, in xdotool's names: "alt+e", "c".
-bool Keys(const QStringList &keys)
+bool typeKeys(const QStringList &keys)
 {
     return xDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
 }
@@ -147,7 +148,7 @@ void TestEndToEnd::initTestCase()
     QVERIFY(m_dir.isValid());
     m_eepromPath = m_dir.filePath(QStringLiteral("encoder.eeprom"));
     // The board's own restart time: the program waits its 1.5 s as it would for the real one.
-    f = std::make_unique<SimWindow>(Board(m_eepromPath));
+    f = std::make_unique<SimWindow>(board(m_eepromPath));
     QVERIFY(QTest::qWaitForWindowExposed(f->w.get()));
     f->w->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(f->w->isActiveWindow(), 10000);
@@ -182,7 +183,7 @@ void TestEndToEnd::cleanupTestCase()
 void TestEndToEnd::connectFromTheEncoderMenu()
 {
     MainWindow &w = *f->w;
-    QVERIFY(Keys({QStringLiteral("alt+e"), QStringLiteral("c")}));
+    QVERIFY(typeKeys({QStringLiteral("alt+e"), QStringLiteral("c")}));
     // Disconnect can stop Connect at once; the identity shows when it has ended.
     QTRY_VERIFY_WITH_TIMEOUT(w.menus().disconnectEncoder->isEnabled(), 15000);
     QVERIFY(awaitConnectEnd(f->session()));
@@ -217,7 +218,7 @@ void TestEndToEnd::pollEncoderOffIsSaved()
 {
     MainWindow &w = *f->w;
     QVERIFY(w.menus().poll->isChecked());
-    QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
+    QVERIFY(typeKeys({QStringLiteral("alt+o"), QStringLiteral("p")}));
     QTRY_VERIFY_WITH_TIMEOUT(readTestConfig().contains("PollEncoder=\"False\""), 10000);
     QVERIFY(!w.menus().poll->isChecked());
     QVERIFY(readTestConfig().contains("SerialPortName=\"" + f->sim.portPath() + '"'));
@@ -265,12 +266,12 @@ void TestEndToEnd::wheelOverTheMegahertzAndTheKilohertz()
     MainWindow &w = *f->w;
     QCOMPARE(w.vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
     // "FREQ: 14.074,000": the megahertz units are character 7, the kilohertz units character 11.
-    QVERIFY(WheelNotch(w.vfoLine(), 7, true));
+    QVERIFY(wheelNotchAt(w.vfoLine(), 7, true));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15074000\r"}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(w.vfoLine()->text(), QStringLiteral("FREQ: 15.074,000"), 10000);
     f->sim.clearReceived();
 
-    QVERIFY(WheelNotch(w.vfoLine(), 11, false));
+    QVERIFY(wheelNotchAt(w.vfoLine(), 11, false));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15073000\r"}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(w.vfoLine()->text(), QStringLiteral("FREQ: 15.073,000"), 10000);
     QCOMPARE(f->sim.memory().vfoFrequency, 15073000);
@@ -280,7 +281,7 @@ void TestEndToEnd::wheelOverTheMegahertzAndTheKilohertz()
 void TestEndToEnd::clickOnTheMemoryLineSelectsMemoryMode()
 {
     MainWindow &w = *f->w;
-    QVERIFY(Click(w.memoryLine(), characterCentre(w.memoryLine(), 10)));
+    QVERIFY(clickAt(w.memoryLine(), characterCentre(w.memoryLine(), 10)));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M5\r"}, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
     QCOMPARE(w.memoryLine()->text(), QStringLiteral("M  5:  7.074,000"));
@@ -292,7 +293,7 @@ void TestEndToEnd::wheelOverTheChannelUnits()
 {
     MainWindow &w = *f->w;
     // "M  5:  7.074,000": the units of the channel number are character 3.
-    QVERIFY(WheelNotch(w.memoryLine(), 3, true));
+    QVERIFY(wheelNotchAt(w.memoryLine(), 3, true));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M6\r"}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(w.memoryLine()->text(), QStringLiteral("M  6:  [NOT DEF]"), 10000);
     f->sim.clearReceived();
@@ -301,7 +302,7 @@ void TestEndToEnd::wheelOverTheChannelUnits()
 void TestEndToEnd::clickOnTheVfoLineSelectsVfoMode()
 {
     MainWindow &w = *f->w;
-    QVERIFY(Click(w.vfoLine(), characterCentre(w.vfoLine(), 2)));
+    QVERIFY(clickAt(w.vfoLine(), characterCentre(w.vfoLine(), 2)));
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"F15073000\r"}, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.vfoLine(), w.memoryLine()), 10000);
     QCOMPARE(w.vfoLine()->text(), QStringLiteral("FREQ: 15.073,000"));
@@ -313,7 +314,7 @@ void TestEndToEnd::doubleClickOnTheMemoryLineStoresTheVfo()
 {
     MainWindow &w = *f->w;
     QVERIFY(!fileText(m_eepromPath).contains("006,"));
-    QVERIFY(Click(w.memoryLine(), characterCentre(w.memoryLine(), 10), 2));
+    QVERIFY(clickAt(w.memoryLine(), characterCentre(w.memoryLine(), 10), 2));
     // The first click of the two selects memory mode; the double click stores and selects the channel.
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), (QList<QByteArray>{"M6\r", "W6\r", "M6\r"}), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(w.memoryLine()->text(), QStringLiteral("M  6: 15.073,000"), 10000);
@@ -325,7 +326,7 @@ void TestEndToEnd::doubleClickOnTheMemoryLineStoresTheVfo()
 void TestEndToEnd::pollEncoderOnIsSavedAndPollingResumes()
 {
     MainWindow &w = *f->w;
-    QVERIFY(Keys({QStringLiteral("alt+o"), QStringLiteral("p")}));
+    QVERIFY(typeKeys({QStringLiteral("alt+o"), QStringLiteral("p")}));
     QTRY_VERIFY_WITH_TIMEOUT(readTestConfig().contains("PollEncoder=\"True\""), 10000);
     QVERIFY(w.menus().poll->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(f->sim.frames().size() >= 3, 10000);
@@ -336,9 +337,9 @@ void TestEndToEnd::disconnectFromTheEncoderMenu()
 {
     MainWindow &w = *f->w;
     QMenuBar *bar = w.menuBar();
-    QVERIFY(Click(bar, bar->actionGeometry(w.menus().encoder->menuAction()).center()));
+    QVERIFY(clickAt(bar, bar->actionGeometry(w.menus().encoder->menuAction()).center()));
     QTRY_VERIFY_WITH_TIMEOUT(w.menus().encoder->isVisible(), 10000);
-    QVERIFY(Click(w.menus().encoder, w.menus().encoder->actionGeometry(w.menus().disconnectEncoder).center()));
+    QVERIFY(clickAt(w.menus().encoder, w.menus().encoder->actionGeometry(w.menus().disconnectEncoder).center()));
     QTRY_VERIFY_WITH_TIMEOUT(w.menus().connectEncoder->isEnabled(), 10000);
     QVERIFY(f->sim.waitUntilClosed(std::chrono::seconds(10)));
     QVERIFY(!w.menus().disconnectEncoder->isEnabled());
@@ -350,7 +351,7 @@ void TestEndToEnd::disconnectFromTheEncoderMenu()
 
 int main(int argc, char **argv)
 {
-    return ExecOnPrivateXServer<TestEndToEnd>(argc, argv);
+    return execOnPrivateXServer<TestEndToEnd>(argc, argv);
 }
 
 #include "tst_e2e.moc"

@@ -38,7 +38,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray FileBytes(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -188,7 +188,7 @@ public:
 
 // Garbage as a broken board or a wrong baud rate would send: bytes of every value with and without line
 // ends, long runs without any, lone "OK" lines, and status replies whose numbers are not numbers.
-QByteArray Garbage(std::mt19937 &random)
+QByteArray garbage(std::mt19937 &random)
 {
     QByteArray bytes;
     switch (random() % 5) {
@@ -221,14 +221,14 @@ QString unpluggedText(const QString &port = testHome() + QLatin1String("ttyKV284
 
 // The window against a simulator whose port also has a fixed name, so that a new board can take its place.
 struct FaultWindow : SimWindow {
-    static EncoderSimulatorOptions Options()
+    static EncoderSimulatorOptions simulatorOptions()
     {
-        EncoderSimulatorOptions o = FastOptions();
-        o.linkPath = LinkPath();
+        EncoderSimulatorOptions o = fastOptions();
+        o.linkPath = linkPath();
         return o;
     }
-    static QString LinkPath() { return testHome() + QLatin1String("ttyKV284"); }
-    FaultWindow() : SimWindow(Options())
+    static QString linkPath() { return testHome() + QLatin1String("ttyKV284"); }
+    FaultWindow() : SimWindow(simulatorOptions())
     {
         port = freePort();
         session().server().setPort(port);
@@ -236,7 +236,7 @@ struct FaultWindow : SimWindow {
     // Encoder, Connect with the port named by its fixed link, where a new board can appear.
     bool connectByLink(ConfigValues config = {})
     {
-        config.serialPortName = LinkPath().toUtf8();
+        config.serialPortName = linkPath().toUtf8();
         writeTestConfig(config);
         return connectAndWait(session()) && session().radio().connected;
     }
@@ -274,7 +274,7 @@ void TestFaults::unplugDuringPolling()
 {
     FaultWindow f;
     ConfigValues config;
-    config.serialPortName = FaultWindow::LinkPath().toUtf8();
+    config.serialPortName = FaultWindow::linkPath().toUtf8();
     writeTestConfig(config);
     QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
@@ -304,7 +304,7 @@ void TestFaults::unplugDuringPolling()
     f.session().disconnectEncoder();
     QVERIFY(!f.session().waitingForEncoder());
     QCOMPARE(f.session().link().descriptor(), 0);
-    EncoderSimulator replugged(FaultWindow::Options());
+    EncoderSimulator replugged(FaultWindow::simulatorOptions());
     QVERIFY(replugged.start());
     QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
@@ -331,7 +331,7 @@ void TestFaults::replugIsTakenBackByItself()
     QCOMPARE(f.session().radio().vfoFrequency, 14074000);
 
     // A board at the same path, tuned elsewhere meanwhile: taken back without a box.
-    EncoderSimulatorOptions options = FaultWindow::Options();
+    EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
     options.memory.vfoFrequency = 7074000;
     EncoderSimulator replugged(options);
     QVERIFY(replugged.start());
@@ -358,7 +358,7 @@ void TestFaults::anotherDeviceAtThePortIsLeftAlone()
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
 
     // Another board takes the same link and answers "R" with its own identity.
-    EncoderSimulatorOptions options = FaultWindow::Options();
+    EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
     options.identity = "Other Board fw 3.1";
     EncoderSimulator other(options);
     QVERIFY(other.start());
@@ -375,7 +375,7 @@ void TestFaults::anotherDeviceAtThePortIsLeftAlone()
     QCOMPARE(f.session().statusText(),
              QStringLiteral("Another device answers on %1: Other Board fw 3.1; waiting for the encoder (Encoder, "
                             "Disconnect to stop)")
-                 .arg(FaultWindow::LinkPath()));
+                 .arg(FaultWindow::linkPath()));
     // Never polled, and each try comes after a longer wait than the one before.
     QVERIFY(!other.frames().contains("S\r"));
     QVERIFY(f.session().waitingForEncoder());
@@ -419,7 +419,7 @@ void TestFaults::silentEncoderIsNamed()
     EncoderFaults silent;
     silent.silent = true;
     f.sim.setFaults(silent);
-    const QString notAnswering = QStringLiteral("Encoder on %1 is not answering").arg(FaultWindow::LinkPath());
+    const QString notAnswering = QStringLiteral("Encoder on %1 is not answering").arg(FaultWindow::linkPath());
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), notAnswering, 30000);
     // The poll waits without holding the window: a client is answered while the encoder says nothing.
     QElapsedTimer answered;
@@ -533,7 +533,7 @@ void TestFaults::garbageFromTheEncoder()
     QTimer babble;
     QObject::connect(&babble, &QTimer::timeout, [&] {
         for (; commands < f.sim.exchanges(); ++commands) {
-            const QByteArray bytes = Garbage(random);
+            const QByteArray bytes = garbage(random);
             garbageBytes += bytes.size();
             f.sim.sendRaw(bytes);
         }
@@ -697,7 +697,7 @@ void TestFaults::unplugDuringBackup()
              QStringList{"Encoder not reachable on " + QString::fromUtf8(f.sim.portPath()) + "; channels file " + file +
                          " not changed."});
     QCOMPARE(f.session().statusText(), unpluggedText(QString::fromUtf8(f.sim.portPath())));
-    QCOMPARE(FileBytes(file), olderBackup());
+    QCOMPARE(fileBytes(file), olderBackup());
     QCOMPARE(directoryEntries(dir), entries);
 }
 
@@ -739,7 +739,7 @@ void TestFaults::diskFullDuringBackup()
         QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
         QCOMPARE(directoryEntries(dir), entries);
     }
-    QCOMPARE(FileBytes(file), olderBackup());
+    QCOMPARE(fileBytes(file), olderBackup());
     QVERIFY(!f.session().transferRunning());
 
     // Room again: the backup goes through and replaces the older one.
@@ -749,8 +749,8 @@ void TestFaults::diskFullDuringBackup()
     f.session().backupChannels();
     QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
     QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
-    QCOMPARE(FileBytes(file).count('\n'), 1000);
-    QVERIFY(FileBytes(file) != olderBackup());
+    QCOMPARE(fileBytes(file).count('\n'), 1000);
+    QVERIFY(fileBytes(file) != olderBackup());
 }
 
 void TestFaults::firstRunSaveKeepsTheEncodersOptions_data()
@@ -787,7 +787,7 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
 
     // Options, Poll Encoder saves: the values in force are the encoder's, not those of the file.
     f.w->menus().poll->trigger();
-    const ConfigReadResult saved = parseConfig(FileBytes(testConfigPath()));
+    const ConfigReadResult saved = parseConfig(fileBytes(testConfigPath()));
     QCOMPARE(saved.status, ConfigReadResult::Ok);
     QCOMPARE(saved.values.blinkingCursor, true);
     QCOMPARE(saved.values.lcdBacklight, false);
@@ -802,13 +802,13 @@ void TestFaults::retryAfterAHangUpDuringIdentification()
     silent.silent = true;
     f.sim.setFaults(silent);
     ConfigValues config;
-    config.serialPortName = FaultWindow::LinkPath().toUtf8();
+    config.serialPortName = FaultWindow::linkPath().toUtf8();
     writeTestConfig(config);
     // The board hangs up while an "R" awaits its reply; a new board is at the path when the box is answered.
     std::optional<EncoderSimulator> replugged;
     f.seams.whileBoxOpen = [&] {
         if (!replugged) {
-            replugged.emplace(FaultWindow::Options());
+            replugged.emplace(FaultWindow::simulatorOptions());
             QVERIFY(replugged->start());
         }
     };

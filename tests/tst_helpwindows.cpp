@@ -113,7 +113,7 @@ const ManualLine kManual[] = {
     {0, "not yet active so no communication with the encoder is possible."},
 };
 
-template <typename T> int TopLevelCount()
+template <typename T> int topLevelCount()
 {
     int n = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -269,7 +269,7 @@ void TestHelpWindows::showingTwiceBringsTheSameWindowToTheFront()
     QVERIFY(action);
     QWidget *window = item == "manual" ? static_cast<QWidget *>(manual()) : static_cast<QWidget *>(about());
     const QPointer<QWidget> first(window);
-    const int manuals = TopLevelCount<ManualWindow>(), abouts = TopLevelCount<AboutWindow>();
+    const int manuals = topLevelCount<ManualWindow>(), abouts = topLevelCount<AboutWindow>();
 
     action->trigger();
     // Shown without a modal loop: the trigger has returned with the window open.
@@ -283,8 +283,8 @@ void TestHelpWindows::showingTwiceBringsTheSameWindowToTheFront()
     QTRY_COMPARE(QApplication::activeWindow(), window);
     QVERIFY(first);
     QCOMPARE(item == "manual" ? static_cast<QWidget *>(manual()) : static_cast<QWidget *>(about()), window);
-    QCOMPARE(TopLevelCount<ManualWindow>(), manuals);
-    QCOMPARE(TopLevelCount<AboutWindow>(), abouts);
+    QCOMPARE(topLevelCount<ManualWindow>(), manuals);
+    QCOMPARE(topLevelCount<AboutWindow>(), abouts);
     // Both commands work connected or not.
     QVERIFY(!m_w->session().radio().connected);
 }

@@ -238,7 +238,7 @@ void TestLink::portAttributes()
 
 void TestLink::rawMode()
 {
-    // Start from a cooked line that would translate CR both ways, so that SetupPort has to undo it.
+    // Start from a cooked line that would translate CR both ways, so that setupPort has to undo it.
     termios cooked{};
     QCOMPARE(tcgetattr(m_fd, &cooked), 0);
     cooked.c_iflag |= ICRNL;

@@ -47,7 +47,7 @@ constexpr qint64 kMemoryTolerance = 256 * 1024;
 constexpr qint64 kMemoryTolerance = 1024 * 1024;
 #endif
 // The flooding client may make the server hold its read buffer and its unsent replies, both capped at
-// RigServer::MaxUnsentBytes. Keeping the flood's requests (megabytes) or its dropped replies (a hundred
+// RigServer::kMaxUnsentBytes. Keeping the flood's requests (megabytes) or its dropped replies (a hundred
 // times more) would be far beyond this.
 constexpr qint64 kFloodBound = 4 * 1024 * 1024;
 
@@ -73,7 +73,7 @@ qint64 programMemory()
 #endif
 }
 
-const char *MemoryKind()
+const char *memoryKind()
 {
 #ifdef __SANITIZE_ADDRESS__
     return "allocated";
@@ -231,13 +231,13 @@ ClientOutcome runMixedClient(quint16 port, int id, int requests)
 // A connected window whose server listens on a free port; the simulator keeps no copy of what it receives,
 // so that all the memory measured is the program's.
 struct LoadedWindow : SimWindow {
-    static EncoderSimulatorOptions Options()
+    static EncoderSimulatorOptions simulatorOptions()
     {
-        EncoderSimulatorOptions o = FastOptions();
+        EncoderSimulatorOptions o = fastOptions();
         o.recordInput = false;
         return o;
     }
-    LoadedWindow() : SimWindow(Options())
+    LoadedWindow() : SimWindow(simulatorOptions())
     {
         port = freePort();
         session().server().setPort(port);
@@ -321,7 +321,7 @@ void TestLoad::manyClientsAtOnce()
     const qint64 after = f.settledMemory();
 
     qInfo("%d clients x %d requests: %d answers (%d set_freq) in %lld ms; %s memory %s before, %s after", kClients,
-          requests, answered, setFreqs, elapsed, MemoryKind(), qPrintable(megabytes(before)),
+          requests, answered, setFreqs, elapsed, memoryKind(), qPrintable(megabytes(before)),
           qPrintable(megabytes(after)));
     QVERIFY2(after - before < kMemoryTolerance,
              qPrintable(QStringLiteral("grew by %1").arg(megabytes(after - before))));
@@ -386,7 +386,7 @@ void TestLoad::floodingClientStaysBounded()
     const qint64 after = f.settledMemory();
 
     qInfo("flood: %s of dump_state requests, %d replies dropped; %s memory %s before, peak %s, %s after",
-          qPrintable(megabytes(flooded)), drops, MemoryKind(), qPrintable(megabytes(before)),
+          qPrintable(megabytes(flooded)), drops, memoryKind(), qPrintable(megabytes(before)),
           qPrintable(megabytes(peak)), qPrintable(megabytes(after)));
     QVERIFY2(peak - before < kFloodBound, qPrintable(QStringLiteral("peak grew by %1").arg(megabytes(peak - before))));
     QVERIFY2(after - before < kMemoryTolerance,

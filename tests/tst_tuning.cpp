@@ -2,6 +2,7 @@
 // Mouse tuning against the simulated encoder: the wheel over each zone of the two lines and the Prog Step
 // annunciator, the limits and wraps, the mode tests, the clicks and double clicks, a silent encoder, the arrow
 // keys, Go to Frequency, and the drawing of the 16 characters into their zones.
+#include "digitzones.h"
 #include "displayformat.h"
 #include "displayline.h"
 #include "gotofrequencydialog.h"
@@ -26,7 +27,7 @@ const QString kSentinel = QStringLiteral("untouched");
 const QColor kSentinelColor(Qt::blue);
 
 // One wheel event of the given number of notches (negative: down) at x; true when a handler used it.
-bool Wheel(QWidget *target, int x, int y, int notches)
+bool turnWheel(QWidget *target, int x, int y, int notches)
 {
     const QPointF pos(x, y);
     QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
@@ -44,14 +45,14 @@ void sendMouse(QWidget *target, QEvent::Type type, int x, int y)
     QCoreApplication::sendEvent(target, &e);
 }
 
-void Click(QWidget *target, int x)
+void clickAt(QWidget *target, int x)
 {
     sendMouse(target, QEvent::MouseButtonPress, x, 20);
     sendMouse(target, QEvent::MouseButtonRelease, x, 20);
 }
 
 // What the window system delivers for a double click: press, release, double-click press, release.
-void DoubleClick(QWidget *target, int x)
+void doubleClickAt(QWidget *target, int x)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                               QEvent::MouseButtonRelease})
@@ -351,7 +352,7 @@ void TestTuning::wheel()
         l->setFontColor(kSentinelColor);
     }
 
-    const bool handled = Wheel(target, x, 20, notches);
+    const bool handled = turnWheel(target, x, 20, notches);
     QVERIFY(f->settle());
 
     QCOMPARE(handled, !frames.isEmpty());
@@ -444,7 +445,7 @@ void TestTuning::clicksSelectTheMode()
     for (DisplayLine *l : {w->vfoLine(), w->memoryLine()})
         l->setText(kSentinel);
 
-    Click(line == "vfo" ? w->vfoLine() : w->memoryLine(), 494);
+    clickAt(line == "vfo" ? w->vfoLine() : w->memoryLine(), 494);
     QVERIFY(f->settle());
 
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
@@ -487,7 +488,7 @@ void TestTuning::vfoDoubleClickCopiesTheChannel()
     QCOMPARE(w->session().radio().memoryFrequency, channelFrequency);
     w->progStepAnnunciator()->show();
 
-    DoubleClick(target == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->progStepAnnunciator(), 20);
+    doubleClickAt(target == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->progStepAnnunciator(), 20);
     QVERIFY(f->settle());
 
     QCOMPARE(f->sim.frames(), frames);
@@ -511,7 +512,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
 
     QElapsedTimer t;
     t.start();
-    DoubleClick(w->memoryLine(), 300);
+    doubleClickAt(w->memoryLine(), 300);
     QVERIFY(f->settle());
     // The encoder is given its time to write the EEPROM before its answer is read.
     QVERIFY2(t.elapsed() >= 500, qPrintable(QString::number(t.elapsed())));
@@ -527,7 +528,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
 
     // Nothing is left queued: the next exchange reads its own answer, so a click on the VFO line right
     // after selects VFO mode and stays there (with the answer to "M" queued it would read memory mode).
-    Click(w->vfoLine(), 300);
+    clickAt(w->vfoLine(), 300);
     QVERIFY(f->settle());
     QCOMPARE(w->session().radio().displayMode, DisplayMode::Vfo);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
@@ -546,7 +547,7 @@ void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
 
     // The first notch's frame waits for its reply; the notches after it change the target of the one frame
     // behind it. The line shows the program's own value.
-    QVERIFY(Wheel(w->vfoLine(), 494, 20, 3));
+    QVERIFY(turnWheel(w->vfoLine(), 494, 20, 3));
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14077000\r"}));
     QCOMPARE(w->session().radio().vfoFrequency, 14077000);
@@ -554,7 +555,7 @@ void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
 
     f->sim.clearReceived();
     w->session().radio().displayMode = DisplayMode::Memory;
-    QVERIFY(Wheel(w->memoryLine(), 150, 20, -2));
+    QVERIFY(turnWheel(w->memoryLine(), 150, 20, -2));
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
     QCOMPARE(w->session().radio().memoryNumber, 121);
@@ -573,7 +574,7 @@ void TestTuning::fastSpinOnASlowEncoder()
     slow.replyDelayMs = 150;
     f->sim.setFaults(slow);
     for (int notch = 0; notch < 10; ++notch) {
-        QVERIFY(Wheel(w->vfoLine(), 494, 20, 1));
+        QVERIFY(turnWheel(w->vfoLine(), 494, 20, 1));
         QTest::qWait(20);
     }
     QVERIFY(f->settle());
@@ -589,7 +590,7 @@ void TestTuning::fastSpinOnASlowEncoder()
     f->sim.setFaults(EncoderFaults());
     f->sim.clearReceived();
     for (int notch = 0; notch < 3; ++notch) {
-        QVERIFY(Wheel(w->vfoLine(), 494, 20, -1));
+        QVERIFY(turnWheel(w->vfoLine(), 494, 20, -1));
         QVERIFY(f->settle());
     }
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14083000\r", "F14082000\r", "F14081000\r"}));
@@ -609,7 +610,7 @@ void TestTuning::unreadableReplyEndsTheHandler()
     w->vfoLine()->setText(kSentinel);
 
     // The notch is taken; when its reply comes, the error report takes over and the line is not redrawn.
-    QVERIFY(Wheel(w->vfoLine(), 494, 20, 1));
+    QVERIFY(turnWheel(w->vfoLine(), 494, 20, 1));
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
     QCOMPARE(f->seams.texts("error").size(), 1);
@@ -791,8 +792,8 @@ void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
 
     // Even if it were shown, its wheel would reach no port.
     w->progStepAnnunciator()->show();
-    QVERIFY(!Wheel(w->progStepAnnunciator(), 20, 20, 1));
-    QVERIFY(!Wheel(w->progStepAnnunciator(), 20, 20, -1));
+    QVERIFY(!turnWheel(w->progStepAnnunciator(), 20, 20, 1));
+    QVERIFY(!turnWheel(w->progStepAnnunciator(), 20, 20, -1));
     QCOMPARE(w->session().radio().vfoFrequency, 14074000);
     QVERIFY(f->sim.received().isEmpty());
     w->progStepAnnunciator()->hide();
@@ -835,25 +836,25 @@ void TestTuning::charactersStayInTheirZones()
     label.setFont(font);
     label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label.resize(width, 57);
-    const int w = width / DisplayLine::kZones;
+    const int w = width / kZonesPerLine;
 
     // Every character the lines show, and a few wider ones; alternate zones are left blank so that ink in a
     // blank zone can only have spilled from a neighbour.
     for (const QChar c : QStringLiteral("0123456789FREQ:M[NOTDEF].,W@")) {
         for (int parity = 0; parity < 2; ++parity) {
             QString text;
-            for (int i = 0; i < DisplayLine::kZones; ++i)
+            for (int i = 0; i < kZonesPerLine; ++i)
                 text += i % 2 == parity ? c : QLatin1Char(' ');
             label.setText(text);
             const QList<int> ink = inkColumns(label);
             QSet<int> inked;
             for (int x : ink) {
                 const QString where = QStringLiteral("'%1' ink at x %2").arg(c).arg(x);
-                QVERIFY2(x % w != 0 && x < DisplayLine::kZones * w, qPrintable(where + " on a border"));
+                QVERIFY2(x % w != 0 && x < kZonesPerLine * w, qPrintable(where + " on a border"));
                 QVERIFY2((x / w) % 2 == parity, qPrintable(where + " in a blank zone"));
                 inked << x / w;
             }
-            QCOMPARE(inked.size(), DisplayLine::kZones / 2);
+            QCOMPARE(inked.size(), kZonesPerLine / 2);
         }
     }
     if (pixelSize > 0)

@@ -201,7 +201,7 @@ void TestTuningX11::keyboardAlone()
 
 int main(int argc, char **argv)
 {
-    return ExecOnPrivateXServer<TestTuningX11>(argc, argv);
+    return execOnPrivateXServer<TestTuningX11>(argc, argv);
 }
 
 #include "tst_tuning_x11.moc"

@@ -456,7 +456,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/mainwindow.cpp" line="+116"/>
+        <location filename="../ui/mainwindow.cpp" line="+120"/>
         <source>Status line</source>
         <translation>Riga di stato</translation>
     </message>
@@ -657,7 +657,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>OperatorActions</name>
     <message>
-        <location filename="../session/operatoractions.cpp" line="+115"/>
+        <location filename="../session/operatoractions.cpp" line="+120"/>
         <source>Options saved to EEPROM</source>
         <translation>Opzioni salvate nella EEPROM</translation>
     </message>
@@ -813,7 +813,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>SpokenText</name>
     <message>
-        <location filename="../core/spokentext.cpp" line="+20"/>
+        <location filename="../core/spokentext.cpp" line="+22"/>
         <source>%1.%2 %3 megahertz</source>
         <translation>%1,%2 %3 megahertz</translation>
     </message>
@@ -858,47 +858,47 @@ Riconfigurare la porta seriale?</translation>
         <translation>%1 client di controllo radio collegati</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../core/digitzones.h" line="+32"/>
         <source>10 megahertz digit</source>
         <translation>cifra dei 10 megahertz</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>1 megahertz digit</source>
         <translation>cifra di 1 megahertz</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>100 kilohertz digit</source>
         <translation>cifra dei 100 kilohertz</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>10 kilohertz digit</source>
         <translation>cifra dei 10 kilohertz</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>1 kilohertz digit</source>
         <translation>cifra di 1 kilohertz</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>100 hertz digit</source>
         <translation>cifra dei 100 hertz</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+5"/>
         <source>hundreds of channels digit</source>
         <translation>cifra delle centinaia di canali</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>tens of channels digit</source>
         <translation>cifra delle decine di canali</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>units of channels digit</source>
         <translation>cifra delle unità di canali</translation>
     </message>

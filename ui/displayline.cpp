@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "displayline.h"
 
+#include "digitzones.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -63,8 +65,8 @@ void DisplayLine::setFontColor(const QColor &color)
 QFont DisplayLine::drawnFont() const
 {
     const QString t = text();
-    const int zone = width() / kZones;
-    const bool perCharacter = t.size() == kZones && zone > 0;
+    const int zone = width() / kZonesPerLine;
+    const bool perCharacter = t.size() == kZonesPerLine && zone > 0;
     // A character must stay clear of both borders of its zone: the borders belong to no zone.
     const qreal room = perCharacter ? zone - 2 : width();
     QFont f = font();
@@ -106,21 +108,21 @@ void DisplayLine::paintEvent(QPaintEvent *)
         const QColor mark = palette().color(QPalette::Highlight);
         p.setPen(QPen(mark, 2));
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-        const int zone = width() / kZones;
+        const int zone = width() / kZonesPerLine;
         if (zone > 4)
             p.fillRect(cursorZone() * zone + 2, height() - 7, zone - 4, 3, mark);
     }
     p.setFont(drawnFont());
     p.setPen(isEnabled() ? m_color : palette().color(QPalette::Disabled, QPalette::WindowText));
     const QString t = text();
-    const int w = width() / kZones;
-    if (t.size() != kZones || w <= 0) {
+    const int w = width() / kZonesPerLine;
+    if (t.size() != kZonesPerLine || w <= 0) {
         p.drawText(rect(), int(alignment()), t);
         return;
     }
     // The zones start at x 0, as the tuning handlers count them; each character is centred in its own.
     const int flags = int(alignment() & Qt::AlignVertical_Mask) | Qt::AlignHCenter;
-    for (int i = 0; i < kZones; ++i)
+    for (int i = 0; i < kZonesPerLine; ++i)
         p.drawText(QRect(i * w, 0, w, height()), flags, QString(t[i]));
 }
 
@@ -163,12 +165,13 @@ void DisplayLine::mouseMoveEvent(QMouseEvent *event)
 void DisplayLine::wheelEvent(QWheelEvent *event)
 {
     // High-resolution wheels deliver fractions of a notch; only whole notches (120 units) tune.
+    constexpr int notch = QWheelEvent::DefaultDeltasPerStep;
     m_wheelRemainder += event->angleDelta().y();
     bool handled = false;
     const int x = int(event->position().x());
-    while (m_wheelRemainder >= 120 || m_wheelRemainder <= -120) {
+    while (m_wheelRemainder >= notch || m_wheelRemainder <= -notch) {
         const bool up = m_wheelRemainder > 0;
-        m_wheelRemainder += up ? -120 : 120;
+        m_wheelRemainder += up ? -notch : notch;
         bool notchHandled = false;
         emit wheelNotch(x, up, &notchHandled);
         handled = handled || notchHandled;

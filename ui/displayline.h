@@ -26,8 +26,6 @@ public:
     void setFontColor(const QColor &color);
     QColor fontColor() const { return m_color; }
 
-    static constexpr int kZones = 16;
-
     // The font the text is drawn in: the label's font, made smaller until each character of a 16-character
     // text fits its sixteenth of the width (any other text: each of its lines fits the whole width) and the
     // text fits the height down to its last baseline.

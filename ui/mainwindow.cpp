@@ -3,6 +3,7 @@
 
 #include "aboutwindow.h"
 #include "clientindicator.h"
+#include "digitzones.h"
 #include "displayline.h"
 #include "encodersession.h"
 #include "gotofrequencydialog.h"
@@ -31,6 +32,8 @@ constexpr int kDesignWidth = 703;
 constexpr int kDesignHeight = 151;
 constexpr int kLineHeight = 57;
 constexpr int kStatusHeight = 29;
+// How long the status line tells that the licence link could not be opened.
+constexpr int kBrowserFailureShownMs = 1000;
 
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kGrey(0x80, 0x80, 0x80);
@@ -89,10 +92,11 @@ void MainWindow::createControls()
     connectLine(m_vfoLine, &OperatorActions::selectVfo, &OperatorActions::copyMemoryToVfo, &OperatorActions::tuneVfo);
     connectLine(m_memoryLine, &OperatorActions::selectMemory, &OperatorActions::storeVfoInMemory,
                 &OperatorActions::tuneMemory);
-    // From the keyboard: the cursor goes over the digits a notch can change; the frequency line's cursor
-    // starts on the kilohertz, the memory line's on the channel's units.
-    m_vfoLine->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), 11);
-    m_memoryLine->setCursorZones(QList<int>(kMemoryDigitZones.begin(), kMemoryDigitZones.end()), 3);
+    // From the keyboard: the cursor goes over the digits a notch can change and starts where each line's
+    // table says (the frequency line's kilohertz, the memory line's channel units).
+    m_vfoLine->setCursorZones(QList<int>(kVfoDigitZones.begin(), kVfoDigitZones.end()), cursorStartZone(kVfoDigits));
+    m_memoryLine->setCursorZones(QList<int>(kMemoryDigitZones.begin(), kMemoryDigitZones.end()),
+                                 cursorStartZone(kMemoryDigits));
     setTabOrder(m_vfoLine, m_memoryLine);
     // Page Up and Page Down are the Prog Step area's notches, which the VFO line offers in VFO mode only.
     connect(m_vfoLine, &DisplayLine::pageNotch, this, [this](bool up, bool *handled) {
@@ -282,7 +286,7 @@ void MainWindow::createWindows()
     // has been closed.
     m_aboutWindow = new AboutWindow(m_seams, this);
     connect(m_aboutWindow, &AboutWindow::browserFailed, this,
-            [this] { m_session->showStatusFor(tr("Failed to call default browser"), 1000); });
+            [this] { m_session->showStatusFor(tr("Failed to call default browser"), kBrowserFailureShownMs); });
     m_manualWindow = new ManualWindow(this);
 
     m_serverAddressDialog = new ServerAddressDialog(this);

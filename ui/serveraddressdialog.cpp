@@ -39,7 +39,7 @@ ServerAddressDialog::ServerAddressDialog(QWidget *parent)
 
 ServerAddressDialog::AddressFields ServerAddressDialog::splitAddress(const QString &text)
 {
-    const QStringList fields = text.left(255).split(QLatin1Char(':'));
+    const QStringList fields = text.left(kMaxAddressLength).split(QLatin1Char(':'));
     return {fields.value(0), fields.value(1)};
 }
 

@@ -13,7 +13,9 @@ class ServerAddressDialog : public QWidget {
 public:
     explicit ServerAddressDialog(QWidget *parent = nullptr);
 
-    // The address text split at colons: every colon counts, a third field is ignored.
+    // The address text split at colons: every colon counts, a third field is ignored. Only the text's first
+    // kMaxAddressLength characters are looked at.
+    static constexpr qsizetype kMaxAddressLength = 255;
     struct AddressFields {
         QString host, port;
     };

@@ -55,14 +55,14 @@ inline QByteArray readTestConfig()
 class SimWindow {
 public:
     // The simulator restarts quickly here; the program still waits its own 1.5 s after opening the port.
-    static EncoderSimulatorOptions FastOptions()
+    static EncoderSimulatorOptions fastOptions()
     {
         EncoderSimulatorOptions o;
         o.restartMs = 100;
         return o;
     }
 
-    explicit SimWindow(EncoderSimulatorOptions options = FastOptions()) : sim(options)
+    explicit SimWindow(EncoderSimulatorOptions options = fastOptions()) : sim(options)
     {
         testHome();
         QString error;

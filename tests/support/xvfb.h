@@ -66,7 +66,7 @@ inline bool movePointer(const QWidget *over, int x, int y)
 // The test's main: a private X server, the application on it, then the test object, made with the reason
 // why there is no X server (empty when there is one). Without Xvfb the application runs offscreen, so
 // that the test can still report that reason.
-template <class Test> int ExecOnPrivateXServer(int argc, char **argv)
+template <class Test> int execOnPrivateXServer(int argc, char **argv)
 {
     PrivateXServer x;
     const bool haveX = x.start();
