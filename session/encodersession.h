@@ -28,7 +28,6 @@ class RigService;
 class UiSeams;
 struct EncoderRequest;
 struct ExchangeOutcome;
-enum class ConfigKey : unsigned;
 enum class RigResult : int32_t;
 enum class StatusField : unsigned;
 enum class TuningLine;
@@ -94,7 +93,7 @@ public:
     // Closes the port and the server, then ends the process with status 0. The caller does nothing more.
     void endProgram();
     // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
-    // False when the program was ended.
+    // False when the program was ended or the name could not be saved (the error report has shown why).
     bool choosePort();
     // One tick of the poll: sends "S" and returns; the reply is applied when it has come (or its time is up).
     // A tick while a reply is still awaited starts nothing.
@@ -189,8 +188,9 @@ private:
     TuningTargets tuningTargets() const;
     void keepTuningTargets(const TuningTargets &targets);
     void readConfig();
-    void saveConfig();
-    void noteConfigSet(ConfigKey key);
+    // Saves the stored values; a save that cannot be done goes to the error report and gives false.
+    [[nodiscard]] bool saveConfig();
+    void noteConfigSet(const ConfigField &field);
     void setMarks(const OptionMarks &marks);
     void statusMessageEnded();
 

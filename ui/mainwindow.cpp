@@ -396,8 +396,8 @@ void MainWindow::serverAddressChosen(const QString &host, const QString &port)
 void MainWindow::stepChosen(int32_t step)
 {
     guarded([&] {
-        m_session->actions().setProgrammableStep(step);
-        m_stepDialog->hide();
+        if (m_session->actions().setProgrammableStep(step))
+            m_stepDialog->hide();
     });
 }
 
