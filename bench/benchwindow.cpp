@@ -67,7 +67,7 @@ bool BenchWindow::connect(const QByteArray &portPath, QString *error)
     ConfigValues config;
     config.serialPortName = portPath;
     QFile file(configFilePath());
-    const QByteArray bytes = serializeConfig(config);
+    const QByteArray bytes = serializeConfig(config).bytes;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         *error = QStringLiteral("cannot write ") + file.fileName();
         return false;

@@ -3,18 +3,18 @@
 
 void applyFormatRule(RadioState &s)
 {
-    if (s.useEncoderConf) {
+    if (s.stored.useEncoderConf) {
         s.activeZeroSuppression = s.encoderZeroSuppression;
         s.activeUsaFormat = s.encoderUsaFormat;
     } else {
-        s.activeUsaFormat = s.programUsaFormat;
-        s.activeZeroSuppression = s.programZeroSuppression;
+        s.activeUsaFormat = s.stored.programUsaFormat;
+        s.activeZeroSuppression = s.stored.programZeroSuppression;
     }
 }
 
 void applyStepRule(RadioState &s)
 {
-    s.activeStep = s.useEncoderConf ? s.encoderStep : s.programStep;
+    s.activeStep = s.stored.useEncoderConf ? s.encoderStep : s.stored.programStep;
 }
 
 void applyOptionRule(RadioState &s)

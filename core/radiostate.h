@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "configvalues.h"
+
 #include <QByteArray>
 #include <cstdint>
 
@@ -17,25 +19,16 @@ struct RadioState {
     int32_t memoryFrequency = 0;
 
     bool encoderUsaFormat = false;
-    bool programUsaFormat = false;
     bool activeUsaFormat = false;
 
     bool encoderZeroSuppression = true;
-    bool programZeroSuppression = true;
     bool activeZeroSuppression = true;
 
-    // Single copies: the last writer (status reply, configuration file, menu) wins.
-    bool lcdBacklight = true;
-    bool blinkingCursor = false;
-
-    bool useEncoderConf = true;
-    bool pollEncoder = true;
-
     int32_t encoderStep = 0;
-    int32_t programStep = 5000;
     int32_t activeStep = 0;
 
-    QByteArray serialPortName;
+    // What the configuration file keeps: the program's copies of the options, the step, the port.
+    ConfigValues stored;
     // The encoder's own words after "RRR " in its identification.
     QByteArray encoderId;
     bool connected = false;

@@ -12,18 +12,17 @@ namespace {
 
 void checkWrittenFileReadsBack(const ConfigValues &values)
 {
-    QByteArray file;
-    try {
-        file = serializeConfig(values);
-    } catch (const ConfigError &error) {
-        if (std::strcmp(error.what(), "Illegal character") != 0)
+    const ConfigBytes written = serializeConfig(values);
+    if (!written.ok()) {
+        if (written.error != QLatin1String("Illegal character"))
             std::abort();
         return;
     }
+    const QByteArray &file = written.bytes;
     const ConfigReadResult back = parseConfig(file);
     if (back.status != ConfigReadResult::Ok || !(back.values == values))
         std::abort();
-    if (serializeConfig(back.values) != file)
+    if (serializeConfig(back.values).bytes != file)
         std::abort();
 }
 

@@ -220,8 +220,8 @@ StatusParse parseStatusReply(const QByteArray &reply, RadioState &state)
     };
     flag('Z', state.encoderZeroSuppression, StatusField::ZeroSuppression);
     flag('U', state.encoderUsaFormat, StatusField::UsaFormat);
-    flag('B', state.blinkingCursor, StatusField::BlinkingCursor);
-    flag('L', state.lcdBacklight, StatusField::LcdBacklight);
+    flag('B', state.stored.blinkingCursor, StatusField::BlinkingCursor);
+    flag('L', state.stored.lcdBacklight, StatusField::LcdBacklight);
     tag = reply.indexOf('P');
     if (tag >= 0) {
         if (!readField(reply, tag, kFrequencyWidth, state.encoderStep, parse))

@@ -72,19 +72,19 @@ bool EncoderConnection::open()
 {
     RadioState &radio = m_host.radioState();
     for (;;) {
-        const EncoderLink::OpenResult opened = m_link.open(radio.serialPortName);
+        const EncoderLink::OpenResult opened = m_link.open(radio.stored.serialPortName);
         if (opened == EncoderLink::OpenResult::Opened)
             break;
         const QString text =
             (opened == EncoderLink::OpenResult::InUse ? tr("Can't open serial port %1: it is in use by another program")
                                                       : tr("Can't open serial port %1"))
-                .arg(QString::fromUtf8(radio.serialPortName));
+                .arg(QString::fromUtf8(radio.stored.serialPortName));
         m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), text);
         if (!m_host.choosePort())
             return false;
     }
     m_link.setup();
-    m_host.setStatusText(tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.serialPortName)));
+    m_host.setStatusText(tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.stored.serialPortName)));
     startIdentification();
     m_host.connectStarted();
     return true;
@@ -159,7 +159,7 @@ void EncoderConnection::identificationFailed(const QByteArray &reply)
         return;
     }
     if (answer == UiSeams::Answer::Yes) {
-        radio.serialPortName.clear();
+        radio.stored.serialPortName.clear();
         if (!m_host.choosePort())
             return;
     }
@@ -236,7 +236,7 @@ void EncoderConnection::pollReplied(const ExchangeOutcome &outcome)
         if (++m_silentPolls == kSilentPollsTold) {
             setState(ConnectionState::Silent);
             m_host.setStatusText(
-                tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_host.radioState().serialPortName)));
+                tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_host.radioState().stored.serialPortName)));
         }
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
         setState(ConnectionState::Connected);
@@ -264,7 +264,7 @@ void EncoderConnection::portUnplugged()
 QString EncoderConnection::unpluggedText() const
 {
     return tr("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
-        .arg(QString::fromUtf8(m_host.radioState().serialPortName));
+        .arg(QString::fromUtf8(m_host.radioState().stored.serialPortName));
 }
 
 void EncoderConnection::tryReplug()
@@ -273,7 +273,7 @@ void EncoderConnection::tryReplug()
         return;
     // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back. Until then the path is
     // looked for often, which costs the device nothing; the next device there starts with the short wait.
-    if (m_link.open(m_host.radioState().serialPortName) != EncoderLink::OpenResult::Opened) {
+    if (m_link.open(m_host.radioState().stored.serialPortName) != EncoderLink::OpenResult::Opened) {
         m_replugWaitMs = kReplugRetryMs;
         if (m_replugTimer.interval() != kReplugCheckMs)
             m_replugTimer.start(kReplugCheckMs);
@@ -297,7 +297,8 @@ void EncoderConnection::replugFailed()
 
 void EncoderConnection::anotherDeviceAnswers(const QByteArray &identity)
 {
-    m_host.setStatusText(tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
-                             .arg(QString::fromUtf8(m_host.radioState().serialPortName), QString::fromUtf8(identity)));
+    m_host.setStatusText(
+        tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
+            .arg(QString::fromUtf8(m_host.radioState().stored.serialPortName), QString::fromUtf8(identity)));
     replugFailed();
 }

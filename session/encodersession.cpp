@@ -81,7 +81,7 @@ public:
     bool portOpen() const override { return m_s.m_connection->link().isOpen(); }
     bool applyStatus(const QByteArray &reply) override { return m_s.applyStatusOrReport(reply); }
     void setPolling(bool on) override { m_s.m_connection->setPolling(on); }
-    void noteConfigSet(ConfigKey key) override { m_s.noteConfigSet(key); }
+    void noteConfigSet(const ConfigField &field) override { m_s.noteConfigSet(field); }
     void readConfig() override { m_s.readConfig(); }
     bool saveConfig() override { return m_s.saveConfig(); }
     void showStatusFor(const QString &message, int32_t milliseconds) override
@@ -172,7 +172,7 @@ public:
     {
         m_s.showStatusFor(message, milliseconds, m_s.connectedStatusText());
     }
-    QString portName() const override { return QString::fromUtf8(m_s.m_radio.serialPortName); }
+    QString portName() const override { return QString::fromUtf8(m_s.m_radio.stored.serialPortName); }
     UiSeams &seams() override { return m_s.m_seams; }
     void transferStarted(int total) override
     {
@@ -270,9 +270,9 @@ ConfigStore &EncoderSession::config()
     return *m_config;
 }
 
-void EncoderSession::noteConfigSet(ConfigKey key)
+void EncoderSession::noteConfigSet(const ConfigField &field)
 {
-    m_config->noteSet(key);
+    m_config->noteSet(field);
 }
 
 OperatorActions &EncoderSession::actions()
@@ -310,9 +310,9 @@ StatusParse EncoderSession::applyStatus(const QByteArray &reply)
     // The options the encoder reported are the values in force: a save before the configuration was read
     // must write them, not the stored ones. The fields before a malformed one were applied too.
     if (parse.applied & StatusField::BlinkingCursor)
-        noteConfigSet(ConfigKey::BlinkingCursor);
+        noteConfigSet(&ConfigValues::blinkingCursor);
     if (parse.applied & StatusField::LcdBacklight)
-        noteConfigSet(ConfigKey::LcdBacklight);
+        noteConfigSet(&ConfigValues::lcdBacklight);
     return parse;
 }
 
@@ -328,15 +328,15 @@ void EncoderSession::setPortForThisRun(const QByteArray &path)
 {
     m_portForThisRun = path;
     if (!path.isEmpty())
-        m_radio.serialPortName = path;
+        m_radio.stored.serialPortName = path;
 }
 
 void EncoderSession::readConfig()
 {
-    const ConfigReadResult result = m_config->read(m_radio);
+    const ConfigReadResult result = m_config->read(m_radio.stored);
     if (!m_portForThisRun.isEmpty()) {
         m_storedPortName = result.status == ConfigReadResult::Ok ? result.values.serialPortName : QByteArray();
-        m_radio.serialPortName = m_portForThisRun;
+        m_radio.stored.serialPortName = m_portForThisRun;
         // With the port given there is no dialog to announce.
         if (result.status == ConfigReadResult::Missing)
             return;
@@ -347,30 +347,28 @@ void EncoderSession::readConfig()
 
 bool EncoderSession::saveConfig()
 {
-    RadioState saved = m_radio;
+    ConfigValues saved = m_radio.stored;
     // The port given for this run is not kept: the file goes on naming its own. Before the file has been
     // read, the store keeps the stored port anyway.
     if (!m_portForThisRun.isEmpty())
         saved.serialPortName = m_storedPortName;
-    QString note;
-    try {
-        note = m_config->save(saved);
-    } catch (const ConfigError &error) {
-        reportError(QString::fromStdString(error.what()));
+    const ConfigSaveResult result = m_config->save(saved);
+    if (!result.ok()) {
+        reportError(result.error);
         return false;
     }
-    if (!note.isEmpty())
-        setStatusText(note);
+    if (!result.note.isEmpty())
+        setStatusText(result.note);
     return true;
 }
 
 bool EncoderSession::choosePort()
 {
-    const PortChoice choice = m_askForPort ? m_askForPort(m_radio.serialPortName) : PortChoice{};
+    const PortChoice choice = m_askForPort ? m_askForPort(m_radio.stored.serialPortName) : PortChoice{};
     if (choice.result == PortChoice::Ok) {
         m_portForThisRun.clear();
-        m_radio.serialPortName = choice.name;
-        noteConfigSet(ConfigKey::SerialPortName);
+        m_radio.stored.serialPortName = choice.name;
+        noteConfigSet(&ConfigValues::serialPortName);
         // A port that cannot be kept ends the Connect with the error report.
         if (!saveConfig())
             return false;
@@ -424,7 +422,7 @@ void EncoderSession::connectEncoder()
     // A Connect starts afresh, whatever the last one left.
     m_radio.connected = false;
     readConfig();
-    if (m_radio.serialPortName.isEmpty() && !choosePort())
+    if (m_radio.stored.serialPortName.isEmpty() && !choosePort())
         return;
     m_connection->open();
 }
@@ -441,7 +439,7 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
         return false;
     }
     ::applyOptionRule(m_radio);
-    m_connection->setPolling(m_radio.pollEncoder);
+    m_connection->setPolling(m_radio.stored.pollEncoder);
     if (!returning)
         m_rig->start();
     updateOptionMarks();
@@ -462,7 +460,7 @@ void EncoderSession::polled(const QByteArray &reply)
     keepTuningTargets(targets);
     showMode();
     redrawLines();
-    if (m_radio.useEncoderConf)
+    if (m_radio.stored.useEncoderConf)
         updateOptionMarks();
 }
 
@@ -528,8 +526,8 @@ void EncoderSession::setMarks(const OptionMarks &marks)
 void EncoderSession::updateOptionMarks()
 {
     const RadioState &s = m_radio;
-    setMarks({s.activeZeroSuppression, s.activeUsaFormat, s.lcdBacklight, s.blinkingCursor, s.useEncoderConf,
-              s.pollEncoder});
+    setMarks({s.activeZeroSuppression, s.activeUsaFormat, s.stored.lcdBacklight, s.stored.blinkingCursor,
+              s.stored.useEncoderConf, s.stored.pollEncoder});
 }
 
 void EncoderSession::redrawLines()

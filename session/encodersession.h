@@ -28,7 +28,6 @@ class UiSeams;
 struct EncoderRequest;
 struct ExchangeOutcome;
 struct StatusParse;
-enum class ConfigKey : unsigned;
 enum class RigResult : int32_t;
 enum class TuningLine;
 
@@ -91,7 +90,7 @@ public:
     // Closes the port and the server, then ends the process with status 0. The caller does nothing more.
     void endProgram();
     // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
-    // False when the program was ended or the name could not be saved (the error report has said why).
+    // False when the program was ended or the name could not be saved (the error report has shown why).
     bool choosePort();
     // One tick of the poll: sends "S" and returns; the reply is applied when it has come (or its time is up).
     // A tick while a reply is still awaited starts nothing.
@@ -187,9 +186,9 @@ private:
     TuningTargets tuningTargets() const;
     void keepTuningTargets(const TuningTargets &targets);
     void readConfig();
-    // False, with the error reported, when the file could not be written.
-    bool saveConfig();
-    void noteConfigSet(ConfigKey key);
+    // Saves the stored values; a save that cannot be done goes to the error report and gives false.
+    [[nodiscard]] bool saveConfig();
+    void noteConfigSet(const ConfigField &field);
     void setMarks(const OptionMarks &marks);
     void statusMessageEnded();
 

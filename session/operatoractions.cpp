@@ -4,7 +4,6 @@
 // the parsed reply left it.
 #include "operatoractions.h"
 
-#include "configfile.h"
 #include "encoderrequests.h"
 #include "radiostate.h"
 #include "tuning.h"
@@ -12,14 +11,29 @@
 
 using namespace std::chrono_literals;
 
+template <class T> bool OperatorActions::keep(T ConfigValues::*field, const T &value)
+{
+    radio().stored.*field = value;
+    m_host.noteConfigSet(field);
+    return m_host.saveConfig();
+}
+
+bool OperatorActions::keepOption(bool ConfigValues::*field, bool OptionMarks::*mark, bool on)
+{
+    radio().stored.*field = on;
+    OptionMarks marks = m_host.marks();
+    marks.*mark = on;
+    m_host.setMarks(marks);
+    m_host.noteConfigSet(field);
+    return m_host.saveConfig();
+}
+
 // The number format and the zero suppression change only the program's copy; while the encoder's
 // configuration is in use the display and the marks stay with the encoder's values.
 
 void OperatorActions::setNumberFormat(bool usa)
 {
-    radio().programUsaFormat = usa;
-    m_host.noteConfigSet(ConfigKey::ProgramUsaFormat);
-    if (!m_host.saveConfig())
+    if (!keep(&ConfigValues::programUsaFormat, usa))
         return;
     const auto show = [this] {
         applyFormatRule(radio());
@@ -27,7 +41,7 @@ void OperatorActions::setNumberFormat(bool usa)
         m_host.redrawLines();
     };
     // Choosing USA reads the encoder's own format back first.
-    if (usa && radio().useEncoderConf)
+    if (usa && radio().stored.useEncoderConf)
         m_host.queueStatusExchange(EncoderRequests::status(kFormatReadPauseMs), show);
     else
         show();
@@ -35,9 +49,7 @@ void OperatorActions::setNumberFormat(bool usa)
 
 void OperatorActions::setZeroSuppression(bool on)
 {
-    radio().programZeroSuppression = on;
-    m_host.noteConfigSet(ConfigKey::ProgramZeroSuppression);
-    if (!m_host.saveConfig())
+    if (!keep(&ConfigValues::programZeroSuppression, on))
         return;
     applyFormatRule(radio());
     m_host.updateOptionMarks();
@@ -49,14 +61,8 @@ void OperatorActions::setZeroSuppression(bool on)
 
 void OperatorActions::setBacklight(bool on)
 {
-    radio().lcdBacklight = on;
     m_host.queueExchange(EncoderRequests::setBacklight(on));
-    OptionMarks marks = m_host.marks();
-    marks.backlight = on;
-    m_host.setMarks(marks);
-    m_host.noteConfigSet(ConfigKey::LcdBacklight);
-    if (!m_host.saveConfig())
-        return;
+    keepOption(&ConfigValues::lcdBacklight, &OptionMarks::backlight, on);
 }
 
 // BlinkingCursor follows the encoder's next status reply; the file gets it at the next save.
@@ -70,12 +76,7 @@ void OperatorActions::setBlinkingCursor(bool on)
 
 void OperatorActions::setUseEncoderConfiguration(bool on)
 {
-    radio().useEncoderConf = on;
-    OptionMarks marks = m_host.marks();
-    marks.useEncoderConf = on;
-    m_host.setMarks(marks);
-    m_host.noteConfigSet(ConfigKey::UseEncoderConf);
-    if (!m_host.saveConfig())
+    if (!keepOption(&ConfigValues::useEncoderConf, &OptionMarks::useEncoderConf, on))
         return;
     const auto show = [this] {
         ::applyOptionRule(radio());
@@ -93,25 +94,19 @@ void OperatorActions::setUseEncoderConfiguration(bool on)
 
 void OperatorActions::setPolling(bool on)
 {
-    radio().pollEncoder = on;
-    OptionMarks marks = m_host.marks();
-    marks.poll = on;
-    m_host.setMarks(marks);
     m_host.setPolling(on);
-    m_host.noteConfigSet(ConfigKey::PollEncoder);
-    if (!m_host.saveConfig())
-        return;
+    keepOption(&ConfigValues::pollEncoder, &OptionMarks::poll, on);
 }
 
 void OperatorActions::saveOptionsToEeprom()
 {
     // The program's copies go to the encoder whatever UseEncoderConf is; the answers to the option
     // commands carry nothing the program uses.
-    m_host.queueExchange(EncoderRequests::setUsaFormat(radio().programUsaFormat));
-    m_host.queueExchange(EncoderRequests::setZeroSuppression(radio().programZeroSuppression));
-    m_host.queueExchange(EncoderRequests::setBlinkingCursor(radio().blinkingCursor));
-    m_host.queueExchange(EncoderRequests::setBacklight(radio().lcdBacklight));
-    m_host.queueExchange(EncoderRequests::setStep(radio().programStep));
+    m_host.queueExchange(EncoderRequests::setUsaFormat(radio().stored.programUsaFormat));
+    m_host.queueExchange(EncoderRequests::setZeroSuppression(radio().stored.programZeroSuppression));
+    m_host.queueExchange(EncoderRequests::setBlinkingCursor(radio().stored.blinkingCursor));
+    m_host.queueExchange(EncoderRequests::setBacklight(radio().stored.lcdBacklight));
+    m_host.queueExchange(EncoderRequests::setStep(radio().stored.programStep));
     m_host.queueExchange(EncoderRequests::status(), [this](const QByteArray &status) {
         // The lines are drawn from the state as it was; the status shows at the next redraw.
         m_host.redrawLines();
@@ -138,8 +133,8 @@ void OperatorActions::eraseEeprom()
 
 void OperatorActions::stepForDialog(std::function<void(int32_t step)> show)
 {
-    if (!radio().useEncoderConf) {
-        show(radio().programStep);
+    if (!radio().stored.useEncoderConf) {
+        show(radio().stored.programStep);
         return;
     }
     // The encoder's own step, as it stands now.
@@ -147,13 +142,12 @@ void OperatorActions::stepForDialog(std::function<void(int32_t step)> show)
                                [this, show = std::move(show)] { show(radio().encoderStep); });
 }
 
-void OperatorActions::setProgrammableStep(int32_t step)
+bool OperatorActions::setProgrammableStep(int32_t step)
 {
-    radio().programStep = step;
-    m_host.noteConfigSet(ConfigKey::ProgramStep);
-    if (!m_host.saveConfig())
-        return;
+    if (!keep(&ConfigValues::programStep, step))
+        return false;
     applyStepRule(radio());
+    return true;
 }
 
 // The gestures on the display lines queue their exchange and return; the lines are drawn from the state as the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "configvalues.h"
 #include "sessiontypes.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 struct EncoderRequest;
 struct RadioState;
 class UiSeams;
-enum class ConfigKey : unsigned;
 
 // The line a wheel notch or a step tunes.
 enum class TuningLine { Vfo, Memory };
@@ -38,9 +38,10 @@ public:
     // The reply goes into the state; false, with the error reported, when it cannot be read.
     virtual bool applyStatus(const QByteArray &reply) = 0;
     virtual void setPolling(bool on) = 0;
-    virtual void noteConfigSet(ConfigKey key) = 0;
+    // A stored value set in this run, named by its field.
+    virtual void noteConfigSet(const ConfigField &field) = 0;
     virtual void readConfig() = 0;
-    // False, with the error reported, when the file could not be written: the action ends there.
+    // False when the save could not be done; the error report has shown why, and the action ends there.
     virtual bool saveConfig() = 0;
     // A message that gives way to the earlier text once its time is up.
     virtual void showStatusFor(const QString &message, int32_t milliseconds) = 0;
@@ -77,7 +78,8 @@ public:
     // The step dialog: the step to show when it opens (the encoder's, read with "S", while its configuration is
     // in use), given to show from the event loop; and the step the operator chose.
     void stepForDialog(std::function<void(int32_t step)> show);
-    void setProgrammableStep(int32_t step);
+    // False when the step could not be saved; the error report has shown why.
+    bool setProgrammableStep(int32_t step);
 
     // Tuning on the display lines. A wheel notch returns whether it was used.
     void selectVfo();
@@ -93,6 +95,11 @@ public:
 
 private:
     RadioState &radio() { return m_host.radioState(); }
+    // A value the file keeps, as the operator chose it: the state takes it and it is saved as set in this
+    // run. False when the save failed (the error report has shown why): the action ends there.
+    template <class T> bool keep(T ConfigValues::*field, const T &value);
+    // The same for an option whose menu mark shows the stored value itself; the mark follows at once.
+    bool keepOption(bool ConfigValues::*field, bool OptionMarks::*mark, bool on);
 
     ActionsHost &m_host;
 };

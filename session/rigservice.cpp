@@ -81,13 +81,13 @@ ListenStart RigService::listenAt(const QString &host, const QString &portText)
     return ListenStart::Failed;
 }
 
-void RigService::addressAccepted()
+bool RigService::addressAccepted()
 {
     // A working address clears the complaint about an earlier attempt.
     const QString status = m_host.statusText();
     if (status == invalidAddressText() || status.startsWith(netErrorText(QString())))
         m_host.setStatusText(QString());
-    m_host.saveConfig();
+    return m_host.saveConfig();
 }
 
 void RigService::serverListenFinished(bool listening)
@@ -108,8 +108,9 @@ void RigService::serverListenFinished(bool listening)
             m_host.setStatusText(m_host.connectedStatusText());
     }
     if (forAddress) {
-        if (listening)
-            addressAccepted();
+        // A save that failed ends it here; the error report has told why.
+        if (listening && !addressAccepted())
+            return;
         emit addressListenFinished(listening);
     }
 }

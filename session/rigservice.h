@@ -33,6 +33,7 @@ public:
     // The status line's text once connected, with the server's failure when there is one.
     virtual QString connectedStatusText() const = 0;
     virtual QString identityText() const = 0;
+    // False when the save could not be done; the error report has shown why.
     virtual bool saveConfig() = 0;
 };
 
@@ -76,7 +77,8 @@ signals:
 
 private:
     void setClientCount(int count);
-    void addressAccepted();
+    // False when the configuration could not be saved.
+    bool addressAccepted();
     void clientAccepted(QTcpSocket *client);
     void clientDisconnected(QTcpSocket *client);
     void serverError(const QString &text);

@@ -11,6 +11,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -25,7 +29,7 @@ ConfigReadResult unreadable(const QString &detail)
 }
 
 // "true" and "false" in any mix of ASCII case; anything else, also a Unicode case variant, is the default.
-bool readBool(const QXmlStreamAttributes &attributes, const char *name, bool fallback)
+bool readValue(const QXmlStreamAttributes &attributes, const char *name, bool fallback)
 {
     const QByteArray text = attributes.value(QLatin1String(name)).toUtf8();
     if (text.compare("true", Qt::CaseInsensitive) == 0)
@@ -36,7 +40,7 @@ bool readBool(const QXmlStreamAttributes &attributes, const char *name, bool fal
 }
 
 // A decimal integer (optional "-", digits only) that fits 32 bits; anything else is the default.
-int32_t readInt(const QXmlStreamAttributes &attributes, const char *name, int32_t fallback)
+int32_t readValue(const QXmlStreamAttributes &attributes, const char *name, int32_t fallback)
 {
     const QByteArray text = attributes.value(QLatin1String(name)).toUtf8();
     const char *end = text.constData() + text.size();
@@ -44,6 +48,58 @@ int32_t readInt(const QXmlStreamAttributes &attributes, const char *name, int32_
     const auto [stop, error] = std::from_chars(text.constData(), end, value, 10);
     return error == std::errc() && stop == end ? value : fallback;
 }
+
+// The attribute's text as UTF-8; the default when the attribute is missing.
+QByteArray readValue(const QXmlStreamAttributes &attributes, const char *name, const QByteArray &fallback)
+{
+    if (!attributes.hasAttribute(QLatin1String(name)))
+        return fallback;
+    return attributes.value(QLatin1String(name)).toUtf8();
+}
+
+// A value as the file writes it.
+QByteArray valueText(bool value)
+{
+    return value ? "True" : "False";
+}
+
+QByteArray valueText(int32_t value)
+{
+    return QByteArray::number(value);
+}
+
+QByteArray valueText(const QByteArray &value)
+{
+    return value;
+}
+
+// The element names of kConfigKeys, each once, in the order of their first row.
+std::vector<const char *> configElements()
+{
+    std::vector<const char *> elements;
+    for (const ConfigKey &key : kConfigKeys) {
+        if (std::none_of(elements.begin(), elements.end(),
+                         [&](const char *element) { return std::strcmp(element, key.element) == 0; }))
+            elements.push_back(key.element);
+    }
+    return elements;
+}
+
+// No two rows fill the same field or name the same attribute of one element.
+constexpr bool configKeysAreDistinct()
+{
+    for (std::size_t a = 0; a < kConfigKeys.size(); ++a) {
+        for (std::size_t b = a + 1; b < kConfigKeys.size(); ++b) {
+            if (kConfigKeys[a].field == kConfigKeys[b].field)
+                return false;
+            if (std::string_view(kConfigKeys[a].element) == kConfigKeys[b].element &&
+                std::string_view(kConfigKeys[a].attribute) == kConfigKeys[b].attribute)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(configKeysAreDistinct(), "each stored key has one row of its own");
 
 enum class FileBytesStatus { Ok, Missing, Failed, TooLarge };
 struct FileBytes {
@@ -75,12 +131,11 @@ FileBytes readFileBytes(const QString &path)
 
 // An attribute value as XML carries it. Only tab, line feed and carriage return survive as character
 // references; other control characters and U+FFFE/U+FFFF cannot be in an XML file at all, and bytes that
-// are not UTF-8 would make the file unreadable.
-void appendAttributeValue(QByteArray &out, const QByteArray &text)
+// are not UTF-8 would make the file unreadable. False for a text that cannot be written.
+bool appendAttributeValue(QByteArray &out, const QByteArray &text)
 {
-    const QString illegal = QCoreApplication::translate("ConfigFile", "Illegal character");
     if (!QByteArrayView(text).isValidUtf8() || text.contains("\xEF\xBF\xBE") || text.contains("\xEF\xBF\xBF"))
-        throw ConfigError(illegal);
+        return false;
     for (const char c : text) {
         switch (c) {
         case '&':
@@ -106,10 +161,11 @@ void appendAttributeValue(QByteArray &out, const QByteArray &text)
             break;
         default:
             if (static_cast<unsigned char>(c) < 0x20)
-                throw ConfigError(illegal);
+                return false;
             out += c;
         }
     }
+    return true;
 }
 
 struct Attribute {
@@ -117,22 +173,20 @@ struct Attribute {
     QByteArray value;
 };
 
-// Attributes go out shortest name first, names of equal length by character code.
-void appendAttributes(QByteArray &out, std::vector<Attribute> attributes)
+// Attributes go out shortest name first, names of equal length by character code. False when a value cannot
+// be written.
+bool appendAttributes(QByteArray &out, std::vector<Attribute> attributes)
 {
     std::sort(attributes.begin(), attributes.end(), [](const Attribute &a, const Attribute &b) {
         return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
     });
     for (const Attribute &attribute : attributes) {
         out += ' ' + attribute.name + "=\"";
-        appendAttributeValue(out, attribute.value);
+        if (!appendAttributeValue(out, attribute.value))
+            return false;
         out += '"';
     }
-}
-
-QByteArray boolText(bool value)
-{
-    return value ? "True" : "False";
+    return true;
 }
 
 // POSIX rename, which replaces an existing target in one step; the error text when it fails.
@@ -204,10 +258,9 @@ ConfigReadResult parseConfig(const QByteArray &bytes)
 {
     QXmlStreamReader xml(bytes);
     QString version;
-    QXmlStreamAttributes serialPort;
-    QXmlStreamAttributes programConfig;
-    bool serialPortSeen = false;
-    bool programConfigSeen = false;
+    // The attributes of the first child of the root of each element name the keys use.
+    const std::vector<const char *> elements = configElements();
+    std::vector<std::optional<QXmlStreamAttributes>> found(elements.size());
     int depth = 0;
     // The whole document is read, so that a file damaged after its useful part is still refused.
     while (!xml.atEnd()) {
@@ -218,12 +271,11 @@ ConfigReadResult parseConfig(const QByteArray &bytes)
             ++depth;
             if (depth == 1) {
                 version = xml.attributes().value(QLatin1String("ConfigVersion")).toString();
-            } else if (depth == 2 && xml.name() == QLatin1String("SerialPort") && !serialPortSeen) {
-                serialPort = xml.attributes();
-                serialPortSeen = true;
-            } else if (depth == 2 && xml.name() == QLatin1String("ProgramConfig") && !programConfigSeen) {
-                programConfig = xml.attributes();
-                programConfigSeen = true;
+            } else if (depth == 2) {
+                for (std::size_t i = 0; i < elements.size(); ++i) {
+                    if (xml.name() == QLatin1String(elements[i]) && !found[i])
+                        found[i] = xml.attributes();
+                }
             }
         }
     }
@@ -239,16 +291,19 @@ ConfigReadResult parseConfig(const QByteArray &bytes)
         result.message = QCoreApplication::translate("ConfigFile", "Unknown configuration version %1").arg(version);
         return result;
     }
-    const ConfigValues defaults;
+    // Each field starts at its default, which is also what a missing or unreadable attribute leaves.
     ConfigValues &values = result.values;
-    values.serialPortName = serialPort.value(QLatin1String("SerialPortName")).toUtf8();
-    values.programUsaFormat = readBool(programConfig, "USANumFormat", defaults.programUsaFormat);
-    values.programZeroSuppression = readBool(programConfig, "ZeroSuppression", defaults.programZeroSuppression);
-    values.blinkingCursor = readBool(programConfig, "BlinkingCursor", defaults.blinkingCursor);
-    values.lcdBacklight = readBool(programConfig, "LCDBacklight", defaults.lcdBacklight);
-    values.useEncoderConf = readBool(programConfig, "UseEncoderConf", defaults.useEncoderConf);
-    values.pollEncoder = readBool(programConfig, "PollEncoder", defaults.pollEncoder);
-    values.programStep = readInt(programConfig, "ProgStepValue", defaults.programStep);
+    const QXmlStreamAttributes none;
+    for (const ConfigKey &key : kConfigKeys) {
+        const auto element = std::find_if(elements.begin(), elements.end(),
+                                          [&](const char *name) { return std::strcmp(name, key.element) == 0; });
+        const std::optional<QXmlStreamAttributes> &attributes = found[std::size_t(element - elements.begin())];
+        std::visit(
+            [&](auto member) {
+                values.*member = readValue(attributes ? *attributes : none, key.attribute, values.*member);
+            },
+            key.field);
+    }
     result.status = ConfigReadResult::Ok;
     return result;
 }
@@ -283,36 +338,42 @@ ConfigReadResult readConfigFile(const QString &path)
     return unreadable(file.error);
 }
 
-QByteArray serializeConfig(const ConfigValues &values)
+ConfigBytes serializeConfig(const ConfigValues &values)
 {
+    const QString illegal = QCoreApplication::translate("ConfigFile", "Illegal character");
     QByteArray out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KV284ControlConfig";
     appendAttributes(out, {{"ConfigVersion", "1"}});
-    out += ">\n  <SerialPort";
-    appendAttributes(out, {{"SerialPortName", values.serialPortName}});
-    out += "/>\n  <ProgramConfig";
-    appendAttributes(out, {
-                              {"ZeroSuppression", boolText(values.programZeroSuppression)},
-                              {"USANumFormat", boolText(values.programUsaFormat)},
-                              {"BlinkingCursor", boolText(values.blinkingCursor)},
-                              {"LCDBacklight", boolText(values.lcdBacklight)},
-                              {"UseEncoderConf", boolText(values.useEncoderConf)},
-                              {"PollEncoder", boolText(values.pollEncoder)},
-                              {"ProgStepValue", QByteArray::number(values.programStep)},
-                          });
-    out += "/>\n</KV284ControlConfig>\n";
-    return out;
+    out += ">\n";
+    for (const char *element : configElements()) {
+        std::vector<Attribute> attributes;
+        for (const ConfigKey &key : kConfigKeys) {
+            if (std::strcmp(key.element, element) == 0)
+                attributes.push_back(
+                    {key.attribute, std::visit([&](auto member) { return valueText(values.*member); }, key.field)});
+        }
+        out += QByteArray("  <") + element;
+        if (!appendAttributes(out, std::move(attributes)))
+            return {{}, illegal};
+        out += "/>\n";
+    }
+    out += "</KV284ControlConfig>\n";
+    return {out, {}};
 }
 
-void saveConfigFile(const QString &path, const ConfigValues &values, QString *note)
+ConfigSaveResult saveConfigFile(const QString &path, const ConfigValues &values)
 {
+    const auto failed = [](const QString &error) { return ConfigSaveResult{error, {}}; };
     // Everything that can be refused is refused before anything on disk changes.
-    const QByteArray content = serializeConfig(values);
+    const ConfigBytes serialized = serializeConfig(values);
+    if (!serialized.ok())
+        return failed(serialized.error);
+    const QByteArray &content = serialized.bytes;
 
     const QString target = saveTarget(path);
     const FileBytes old = readFileBytes(target);
     if (old.status == FileBytesStatus::Failed)
-        throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot read the configuration file %1: %2")
-                              .arg(path, old.error));
+        return failed(QCoreApplication::translate("ConfigFile", "Cannot read the configuration file %1: %2")
+                          .arg(path, old.error));
     // A file that is not a configuration, or one of another version, is kept beside the new one.
     QString asidePath;
     QString asideNote;
@@ -342,51 +403,50 @@ void saveConfigFile(const QString &path, const ConfigValues &values, QString *no
     if (!opened && asidePath.isEmpty() && old.status == FileBytesStatus::Ok) {
         QString error;
         if (!writeInPlace(target, content, &error))
-            throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2")
-                                  .arg(path, error));
-        if (note)
-            note->clear();
-        return;
+            return failed(QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2")
+                              .arg(path, error));
+        return {};
     }
     if (!opened || file.write(content) != content.size() || !file.flush())
-        throw ConfigError(QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2")
-                              .arg(path, file.errorString()));
+        return failed(QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2")
+                          .arg(path, file.errorString()));
     if (!asidePath.isEmpty()) {
         const QString error = renameFile(target, asidePath);
         if (!error.isEmpty())
-            throw ConfigError(QCoreApplication::translate("ConfigFile", moveError).arg(path, asidePath, error));
+            return failed(QCoreApplication::translate("ConfigFile", moveError).arg(path, asidePath, error));
     }
     if (!file.commit()) {
         const QString error = file.errorString();
         // The old file goes back to its place: a failed save changes nothing.
         if (!asidePath.isEmpty())
             renameFile(asidePath, target);
-        throw ConfigError(
+        return failed(
             QCoreApplication::translate("ConfigFile", "Cannot write the configuration file %1: %2").arg(path, error));
     }
-    if (note)
-        *note = asideNote;
+    return {{}, asideNote};
+}
+
+void ConfigKeys::insert(const ConfigField &field)
+{
+    const std::optional<std::size_t> row = configKeyRow(field);
+    Q_ASSERT_X(row, "ConfigKeys::insert", "a field that the file does not keep");
+    if (row)
+        m_rows.set(*row);
+}
+
+bool ConfigKeys::contains(const ConfigField &field) const
+{
+    const std::optional<std::size_t> row = configKeyRow(field);
+    return row && m_rows.test(*row);
 }
 
 ConfigValues mergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun)
 {
     ConfigValues merged = stored;
-    if (setInThisRun.testFlag(ConfigKey::SerialPortName))
-        merged.serialPortName = current.serialPortName;
-    if (setInThisRun.testFlag(ConfigKey::ProgramZeroSuppression))
-        merged.programZeroSuppression = current.programZeroSuppression;
-    if (setInThisRun.testFlag(ConfigKey::ProgramUsaFormat))
-        merged.programUsaFormat = current.programUsaFormat;
-    if (setInThisRun.testFlag(ConfigKey::BlinkingCursor))
-        merged.blinkingCursor = current.blinkingCursor;
-    if (setInThisRun.testFlag(ConfigKey::LcdBacklight))
-        merged.lcdBacklight = current.lcdBacklight;
-    if (setInThisRun.testFlag(ConfigKey::UseEncoderConf))
-        merged.useEncoderConf = current.useEncoderConf;
-    if (setInThisRun.testFlag(ConfigKey::PollEncoder))
-        merged.pollEncoder = current.pollEncoder;
-    if (setInThisRun.testFlag(ConfigKey::ProgramStep))
-        merged.programStep = current.programStep;
+    for (const ConfigKey &key : kConfigKeys) {
+        if (setInThisRun.contains(key.field))
+            std::visit([&](auto member) { merged.*member = current.*member; }, key.field);
+    }
     return merged;
 }
 

@@ -302,7 +302,7 @@ void TestCommandLine::programConnectsToThePortGiven()
     ConfigValues stored;
     stored.serialPortName = kStoredPort;
     stored.programStep = 1200;
-    const QByteArray storedBytes = serializeConfig(stored);
+    const QByteArray storedBytes = serializeConfig(stored).bytes;
     const QString configPath = home.filePath(QLatin1String(kConfigFileName));
     {
         QFile config(configPath);
@@ -403,7 +403,7 @@ void TestCommandLine::portForThisRunIsNotSaved()
     QCOMPARE(saved.programZeroSuppression, false);
     QCOMPARE(saved.programStep, configured ? 1200 : ConfigValues().programStep);
     // The session goes on with the port given.
-    QCOMPARE(f.session().radio().serialPortName, f.sim.portPath());
+    QCOMPARE(f.session().radio().stored.serialPortName, f.sim.portPath());
 }
 
 void TestCommandLine::portChosenInTheDialogIsSaved_data()
@@ -435,7 +435,7 @@ void TestCommandLine::portChosenInTheDialogIsSaved()
     QCOMPARE(shown, QString::fromUtf8(f.sim.portPath()));
     ConfigValues expected = stored;
     expected.serialPortName = "/dev/ttyACM3";
-    QCOMPARE(readTestConfig(), serializeConfig(expected));
+    QCOMPARE(readTestConfig(), serializeConfig(expected).bytes);
 
     // From then on saves keep the chosen port.
     f.session().actions().setZeroSuppression(false);

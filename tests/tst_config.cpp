@@ -148,11 +148,7 @@ void saveWithFileSizeLimit(rlim_t limit, const QString &path, const ConfigValues
     rlimit small = old;
     small.rlim_cur = limit;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    try {
-        saveConfigFile(path, values);
-    } catch (const ConfigError &e) {
-        *error = QString::fromStdString(e.what());
-    }
+    *error = saveConfigFile(path, values).error;
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 }
@@ -198,8 +194,8 @@ void TestConfig::savedBytesWithDefaults()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(kConfigFileName);
-    QCOMPARE(serializeConfig(withPort("/dev/ttyUSB0")), DefaultsFile);
-    saveConfigFile(path, withPort("/dev/ttyUSB0"));
+    QCOMPARE(serializeConfig(withPort("/dev/ttyUSB0")).bytes, DefaultsFile);
+    QCOMPARE(saveConfigFile(path, withPort("/dev/ttyUSB0")).error, QString());
     QCOMPARE(readFile(path), DefaultsFile);
 }
 
@@ -234,7 +230,7 @@ void TestConfig::serializedLines()
     QFETCH(ConfigValues, values);
     QFETCH(int, line);
     QFETCH(QByteArray, text);
-    const QByteArray bytes = serializeConfig(values);
+    const QByteArray bytes = serializeConfig(values).bytes;
     QVERIFY(bytes.endsWith("</KV284ControlConfig>\n"));
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.size(), 6); // five lines, each ended by LF
@@ -263,14 +259,14 @@ void TestConfig::roundTrip_data()
 void TestConfig::roundTrip()
 {
     QFETCH(ConfigValues, values);
-    const ConfigReadResult parsed = parseConfig(serializeConfig(values));
+    const ConfigReadResult parsed = parseConfig(serializeConfig(values).bytes);
     QCOMPARE(parsed.status, ConfigReadResult::Ok);
     QCOMPARE(parsed.values, values);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(kConfigFileName);
-    saveConfigFile(path, values);
+    QCOMPARE(saveConfigFile(path, values).error, QString());
     const ConfigReadResult read = readConfigFile(path);
     QCOMPARE(read.status, ConfigReadResult::Ok);
     QCOMPARE(read.values, values);
@@ -291,12 +287,9 @@ void TestConfig::illegalCharacter_data()
 void TestConfig::illegalCharacter()
 {
     QFETCH(QByteArray, port);
-    try {
-        serializeConfig(withPort(port));
-        QFAIL("the port name was written");
-    } catch (const ConfigError &e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray("Illegal character"));
-    }
+    const ConfigBytes serialized = serializeConfig(withPort(port));
+    QVERIFY2(!serialized.ok(), "the port name was written");
+    QCOMPARE(serialized.error, QString("Illegal character"));
 }
 
 void TestConfig::readingRules_data()
@@ -526,7 +519,7 @@ void TestConfig::newFileGetsPermissionsLessUmask()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(kConfigFileName);
     const mode_t old = ::umask(027);
-    saveConfigFile(path, ConfigValues());
+    QCOMPARE(saveConfigFile(path, ConfigValues()).error, QString());
     ::umask(old);
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -541,11 +534,11 @@ void TestConfig::existingFileKeepsPermissions()
     const QString path = dir.filePath(kConfigFileName);
     writeFile(path, DefaultsFile);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0604) == 0);
-    saveConfigFile(path, allChanged());
+    QCOMPARE(saveConfigFile(path, allChanged()).error, QString());
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0604));
-    QCOMPARE(readFile(path), serializeConfig(allChanged()));
+    QCOMPARE(readFile(path), serializeConfig(allChanged()).bytes);
 }
 
 void TestConfig::saveThroughSymbolicLink()
@@ -556,9 +549,9 @@ void TestConfig::saveThroughSymbolicLink()
     const QString real = dir.filePath("shared-config.xml");
     writeFile(real, DefaultsFile);
     QVERIFY(QFile::link(real, path));
-    saveConfigFile(path, allChanged());
+    QCOMPARE(saveConfigFile(path, allChanged()).error, QString());
     QVERIFY(QFileInfo(path).isSymLink());
-    QCOMPARE(readFile(real), serializeConfig(allChanged()));
+    QCOMPARE(readFile(real), serializeConfig(allChanged()).bytes);
 }
 
 void TestConfig::failedSaveKeepsOldFile_data()
@@ -588,13 +581,13 @@ void TestConfig::failedSaveKeepsOldFile()
     const QString dir = temp.filePath("home");
     QVERIFY(QDir().mkpath(dir));
     QString path = dir + "/" + kConfigFileName;
-    const QByteArray old = kind == "locked" ? QByteArray("not a configuration") : serializeConfig(allChanged());
+    const QByteArray old = kind == "locked" ? QByteArray("not a configuration") : serializeConfig(allChanged()).bytes;
     writeFile(path, old);
     ConfigValues values;
-    QString thrown;
+    QString failure;
 
     if (kind == "full") {
-        saveWithFileSizeLimit(100, path, values, &thrown);
+        saveWithFileSizeLimit(100, path, values, &failure);
     } else {
         std::unique_ptr<LockedDirectory> lock;
         if (kind == "character") {
@@ -609,16 +602,12 @@ void TestConfig::failedSaveKeepsOldFile()
         } else if (kind == "nodir") {
             path = dir + "/missing/" + kConfigFileName;
         }
-        try {
-            saveConfigFile(path, values);
-        } catch (const ConfigError &e) {
-            thrown = QString::fromStdString(e.what());
-        }
+        failure = saveConfigFile(path, values).error;
     }
 
-    QVERIFY2(thrown.startsWith(error), qPrintable(thrown));
+    QVERIFY2(failure.startsWith(error), qPrintable(failure));
     if (kind != "character")
-        QVERIFY2(thrown.contains(path), qPrintable(thrown));
+        QVERIFY2(failure.contains(path), qPrintable(failure));
     if (kind == "directory") {
         QVERIFY(QFileInfo(path + "/inside").isDir());
         QCOMPARE(entries(dir), QStringList{kConfigFileName});
@@ -649,11 +638,11 @@ void TestConfig::damagedFileIsKeptAsBad()
     const QString bad = path + ".bad";
     writeFile(path, damaged);
     writeFile(bad, "an older damaged file");
-    QString note = "stale";
-    saveConfigFile(path, allChanged(), &note);
-    QCOMPARE(readFile(path), serializeConfig(allChanged()));
+    const ConfigSaveResult saved = saveConfigFile(path, allChanged());
+    QCOMPARE(saved.error, QString());
+    QCOMPARE(readFile(path), serializeConfig(allChanged()).bytes);
     QCOMPARE(readFile(bad), damaged);
-    QCOMPARE(note, "Unreadable configuration file kept as " + bad);
+    QCOMPARE(saved.note, "Unreadable configuration file kept as " + bad);
     QCOMPARE(entries(dir.path()), (QStringList{kConfigFileName, QString(kConfigFileName) + ".bad"}));
 }
 
@@ -687,11 +676,11 @@ void TestConfig::otherVersionIsKeptAside()
     QCOMPARE(read.status, ConfigReadResult::BadVersion);
     QVERIFY2(read.message.endsWith("\nThe file will be kept as " + aside + " when the options are next saved."),
              qPrintable(read.message));
-    QString note = "stale";
-    saveConfigFile(path, ConfigValues(), &note);
-    QCOMPARE(readFile(path), serializeConfig(ConfigValues()));
+    const ConfigSaveResult saved = saveConfigFile(path, ConfigValues());
+    QCOMPARE(saved.error, QString());
+    QCOMPARE(readFile(path), serializeConfig(ConfigValues()).bytes);
     QCOMPARE(readFile(aside), root);
-    QCOMPARE(note, "Configuration file of version " + version + " kept as " + aside);
+    QCOMPARE(saved.note, "Configuration file of version " + version + " kept as " + aside);
     QCOMPARE(entries(dir.path()), (QStringList{kConfigFileName, QString(kConfigFileName) + suffix}));
 }
 
@@ -704,17 +693,17 @@ void TestConfig::savedInPlaceInLockedDirectory()
     const QString dir = temp.filePath("home");
     QVERIFY(QDir().mkpath(dir));
     const QString path = dir + "/" + kConfigFileName;
-    writeFile(path, serializeConfig(allChanged()) + QByteArray(100, ' '));
+    writeFile(path, serializeConfig(allChanged()).bytes + QByteArray(100, ' '));
     {
         LockedDirectory lock(dir);
         if (!lock.locked())
             QSKIP("cannot make a directory unwritable here");
-        QString note = "stale";
-        saveConfigFile(path, ConfigValues(), &note);
-        QCOMPARE(note, QString());
+        const ConfigSaveResult saved = saveConfigFile(path, ConfigValues());
+        QCOMPARE(saved.error, QString());
+        QCOMPARE(saved.note, QString());
     }
     // Cut to the new content's length: nothing of the longer old file is left at its end.
-    QCOMPARE(readFile(path), serializeConfig(ConfigValues()));
+    QCOMPARE(readFile(path), serializeConfig(ConfigValues()).bytes);
     QCOMPARE(entries(dir), QStringList{kConfigFileName});
 }
 
@@ -726,24 +715,25 @@ void TestConfig::mergeForSave_data()
     QTest::newRow("nothing set keeps everything stored") << ConfigKeys() << stored;
     ConfigValues port = stored;
     port.serialPortName = "/dev/ttyUSB7";
-    QTest::newRow("port dialog") << ConfigKeys(ConfigKey::SerialPortName) << port;
+    QTest::newRow("port dialog") << ConfigKeys{&ConfigValues::serialPortName} << port;
     ConfigValues step = stored;
     step.programStep = 100;
-    QTest::newRow("step dialog") << ConfigKeys(ConfigKey::ProgramStep) << step;
+    QTest::newRow("step dialog") << ConfigKeys{&ConfigValues::programStep} << step;
     ConfigValues options = stored;
     options.programUsaFormat = false;
     options.pollEncoder = true;
-    QTest::newRow("two options") << (ConfigKey::ProgramUsaFormat | ConfigKey::PollEncoder) << options;
-    QTest::newRow("everything set") << (ConfigKey::SerialPortName | ConfigKey::ProgramZeroSuppression |
-                                        ConfigKey::ProgramUsaFormat | ConfigKey::BlinkingCursor |
-                                        ConfigKey::LcdBacklight | ConfigKey::UseEncoderConf | ConfigKey::PollEncoder |
-                                        ConfigKey::ProgramStep)
-                                    << [] {
-                                           ConfigValues current;
-                                           current.serialPortName = "/dev/ttyUSB7";
-                                           current.programStep = 100;
-                                           return current;
-                                       }();
+    QTest::newRow("two options") << ConfigKeys{&ConfigValues::programUsaFormat, &ConfigValues::pollEncoder} << options;
+    QTest::newRow("everything set")
+        << ConfigKeys{&ConfigValues::serialPortName,   &ConfigValues::programZeroSuppression,
+                      &ConfigValues::programUsaFormat, &ConfigValues::blinkingCursor,
+                      &ConfigValues::lcdBacklight,     &ConfigValues::useEncoderConf,
+                      &ConfigValues::pollEncoder,      &ConfigValues::programStep}
+        << [] {
+               ConfigValues current;
+               current.serialPortName = "/dev/ttyUSB7";
+               current.programStep = 100;
+               return current;
+           }();
 }
 
 void TestConfig::mergeForSave()
@@ -765,16 +755,18 @@ void TestConfig::saveBeforeFirstReadKeepsStoredValues()
     ConfigValues current;
     current.serialPortName = "/dev/ttyUSB7";
 
-    QCOMPARE(mergeWithStoredConfig(path, current, ConfigKey::SerialPortName), current);
+    QCOMPARE(mergeWithStoredConfig(path, current, ConfigKeys{&ConfigValues::serialPortName}), current);
 
-    saveConfigFile(path, allChanged());
-    saveConfigFile(path, mergeWithStoredConfig(path, current, ConfigKey::SerialPortName));
+    QCOMPARE(saveConfigFile(path, allChanged()).error, QString());
+    QCOMPARE(
+        saveConfigFile(path, mergeWithStoredConfig(path, current, ConfigKeys{&ConfigValues::serialPortName})).error,
+        QString());
     ConfigValues expected = allChanged();
     expected.serialPortName = "/dev/ttyUSB7";
     QCOMPARE(readConfigFile(path).values, expected);
 
     writeFile(path, "damaged");
-    QCOMPARE(mergeWithStoredConfig(path, current, ConfigKey::SerialPortName), current);
+    QCOMPARE(mergeWithStoredConfig(path, current, ConfigKeys{&ConfigValues::serialPortName}), current);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

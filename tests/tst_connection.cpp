@@ -171,7 +171,7 @@ void TestConnection::portChosenBeforeConnectKeepsStoredOptions()
     f.session().choosePort();
     ConfigValues expected = stored;
     expected.serialPortName = "/dev/ttyACM3";
-    QCOMPARE(readTestConfig(), serializeConfig(expected));
+    QCOMPARE(readTestConfig(), serializeConfig(expected).bytes);
 }
 
 void TestConnection::encoderAnsweringTheThirdR()

@@ -106,28 +106,28 @@ void TestDisplay::optionRule()
     s.encoderUsaFormat = true;
     s.encoderZeroSuppression = false;
     s.encoderStep = 1000;
-    s.programUsaFormat = false;
-    s.programZeroSuppression = true;
-    s.programStep = 5000;
+    s.stored.programUsaFormat = false;
+    s.stored.programZeroSuppression = true;
+    s.stored.programStep = 5000;
 
-    s.useEncoderConf = true;
+    s.stored.useEncoderConf = true;
     applyOptionRule(s);
     QCOMPARE(s.activeUsaFormat, true);
     QCOMPARE(s.activeZeroSuppression, false);
     QCOMPARE(s.activeStep, 1000);
 
-    s.useEncoderConf = false;
+    s.stored.useEncoderConf = false;
     applyOptionRule(s);
     QCOMPARE(s.activeUsaFormat, false);
     QCOMPARE(s.activeZeroSuppression, true);
     QCOMPARE(s.activeStep, 5000);
 
     // The format rule leaves the step alone, the step rule the format.
-    s.useEncoderConf = true;
+    s.stored.useEncoderConf = true;
     applyFormatRule(s);
     QCOMPARE(s.activeStep, 5000);
     QCOMPARE(s.activeUsaFormat, true);
-    s.useEncoderConf = false;
+    s.stored.useEncoderConf = false;
     applyStepRule(s);
     QCOMPARE(s.activeUsaFormat, true);
     QCOMPARE(s.activeStep, 5000);

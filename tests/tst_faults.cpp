@@ -782,8 +782,8 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
     };
     QVERIFY(connectAndWait(f.session()));
     QVERIFY(f.session().radio().connected);
-    QVERIFY(f.session().radio().blinkingCursor);
-    QVERIFY(!f.session().radio().lcdBacklight);
+    QVERIFY(f.session().radio().stored.blinkingCursor);
+    QVERIFY(!f.session().radio().stored.lcdBacklight);
 
     // Options, Poll Encoder saves: the values in force are the encoder's, not those of the file.
     f.w->menus().poll->trigger();

@@ -66,8 +66,8 @@ QByteArray describe(const RadioState &s)
         .arg(s.memoryFrequency)
         .arg(int(s.encoderZeroSuppression))
         .arg(int(s.encoderUsaFormat))
-        .arg(int(s.blinkingCursor))
-        .arg(int(s.lcdBacklight))
+        .arg(int(s.stored.blinkingCursor))
+        .arg(int(s.stored.lcdBacklight))
         .arg(s.encoderStep)
         .toLatin1();
 }
@@ -94,8 +94,8 @@ RadioState startState(bool opposite)
     s.memoryFrequency = opposite ? -1 : 3500000;
     s.encoderZeroSuppression = opposite;
     s.encoderUsaFormat = !opposite;
-    s.blinkingCursor = !opposite;
-    s.lcdBacklight = opposite;
+    s.stored.blinkingCursor = !opposite;
+    s.stored.lcdBacklight = opposite;
     s.encoderStep = opposite ? 5000 : 777;
     return s;
 }

@@ -83,7 +83,7 @@ void TestMainWindow::startsDisconnected()
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // The initial state of the radio.
     QCOMPARE(m_w->session().radio().vfoFrequency, 12345600);
-    QCOMPARE(m_w->session().radio().programStep, 5000);
+    QCOMPARE(m_w->session().radio().stored.programStep, 5000);
     QCOMPARE(m_w->session().link().descriptor(), 0);
 }
 
@@ -201,10 +201,10 @@ void TestMainWindow::optionMarksFollowTheState()
     RadioState &s = m_w->session().radio();
     s.activeZeroSuppression = false;
     s.activeUsaFormat = false;
-    s.lcdBacklight = true;
-    s.useEncoderConf = false;
-    s.pollEncoder = false;
-    s.blinkingCursor = true;
+    s.stored.lcdBacklight = true;
+    s.stored.useEncoderConf = false;
+    s.stored.pollEncoder = false;
+    s.stored.blinkingCursor = true;
     m_w->session().updateOptionMarks();
     QVERIFY(m.zeroSuppressionOff->isChecked() && !m.zeroSuppressionOn->isChecked());
     QVERIFY(m.itaFormat->isChecked() && !m.usaFormat->isChecked());
@@ -215,8 +215,8 @@ void TestMainWindow::optionMarksFollowTheState()
 
     s.activeZeroSuppression = true;
     s.activeUsaFormat = true;
-    s.lcdBacklight = false;
-    s.blinkingCursor = false;
+    s.stored.lcdBacklight = false;
+    s.stored.blinkingCursor = false;
     m_w->session().updateOptionMarks();
     QVERIFY(m.zeroSuppressionOn->isChecked() && !m.zeroSuppressionOff->isChecked());
     QVERIFY(m.usaFormat->isChecked() && !m.itaFormat->isChecked());

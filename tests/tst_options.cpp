@@ -140,10 +140,10 @@ void TestOptions::init()
     stepDialog()->stepEdit()->resetBackground();
     // Nothing of an earlier test may wait on the port.
     flushPortInput(session().link().descriptor());
-    radio().pollEncoder = false;
-    radio().programStep = 5000;
-    radio().blinkingCursor = false;
-    radio().lcdBacklight = true;
+    radio().stored.pollEncoder = false;
+    radio().stored.programStep = 5000;
+    radio().stored.blinkingCursor = false;
+    radio().stored.lcdBacklight = true;
     setOptions(true, false, true);
     m_f->seams.boxes.clear();
     QFile::remove(testConfigPath());
@@ -156,9 +156,9 @@ void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZ
     QVERIFY(status);
     QVERIFY(session().applyStatus(status->reply).ok());
     RadioState &s = radio();
-    s.useEncoderConf = useEncoderConf;
-    s.programUsaFormat = programUsa;
-    s.programZeroSuppression = programZeros;
+    s.stored.useEncoderConf = useEncoderConf;
+    s.stored.programUsaFormat = programUsa;
+    s.stored.programZeroSuppression = programZeros;
     session().applyOptionRule();
     session().updateOptionMarks();
     session().showMode();
@@ -237,8 +237,8 @@ void TestOptions::formatAndZeroItems()
     const ConfigValues saved = savedConfig();
     QCOMPARE(saved.programUsaFormat, savedUsa);
     QCOMPARE(saved.programZeroSuppression, savedZeros);
-    QCOMPARE(s.programUsaFormat, savedUsa);
-    QCOMPARE(s.programZeroSuppression, savedZeros);
+    QCOMPARE(s.stored.programUsaFormat, savedUsa);
+    QCOMPARE(s.stored.programZeroSuppression, savedZeros);
     QCOMPARE(s.activeUsaFormat, activeUsa);
     QCOMPARE(s.activeZeroSuppression, activeZeros);
     QCOMPARE(menus().usaFormat->isChecked(), activeUsa);
@@ -264,14 +264,14 @@ void TestOptions::backlightItems()
 {
     QFETCH(QString, item);
     QFETCH(bool, on);
-    radio().lcdBacklight = !on;
+    radio().stored.lcdBacklight = !on;
     session().updateOptionMarks();
     const QString vfoBefore = w().vfoLine()->text();
 
     w().findChild<QAction *>(item)->trigger();
     QVERIFY(m_f->settle());
 
-    QCOMPARE(radio().lcdBacklight, on);
+    QCOMPARE(radio().stored.lcdBacklight, on);
     QCOMPARE(menus().backlightOn->isChecked(), on);
     QCOMPARE(menus().backlightOff->isChecked(), !on);
     QCOMPARE(savedConfig().lcdBacklight, on);
@@ -304,8 +304,8 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     board.blinkingCursor = !on;
     m_f->sim.setMemory(board);
     setOptions(true, false, true);
-    QCOMPARE(radio().blinkingCursor, !on);
-    session().config().save(radio());
+    QCOMPARE(radio().stored.blinkingCursor, !on);
+    QVERIFY(session().config().save(radio().stored).ok());
     const QByteArray fileBefore = readTestConfig();
     QVERIFY(!fileBefore.isEmpty());
 
@@ -315,13 +315,13 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>{on ? "B1\r" : "B0\r"});
     QCOMPARE(menus().blinkingCursorOn->isChecked(), on);
     QCOMPARE(menus().blinkingCursorOff->isChecked(), !on);
-    QCOMPARE(radio().blinkingCursor, !on);
+    QCOMPARE(radio().stored.blinkingCursor, !on);
     QCOMPARE(readTestConfig(), fileBefore);
 
     // The next status reply brings the encoder's new value, the next save writes it.
     session().pollStatus();
     QVERIFY(m_f->settle());
-    QCOMPARE(radio().blinkingCursor, on);
+    QCOMPARE(radio().stored.blinkingCursor, on);
     QCOMPARE(readTestConfig(), fileBefore);
     menus().backlightOn->trigger();
     QVERIFY(m_f->settle());
@@ -332,14 +332,14 @@ void TestOptions::useEncoderConfiguration()
 {
     // The program's copies differ from the board's in every option.
     setOptions(true, true, true);
-    radio().programStep = 3000;
+    radio().stored.programStep = 3000;
     session().updateOptionMarks();
     QVERIFY(menus().useEncoderConf->isChecked());
 
     // Off: the program's copies, as the file holds them, without asking the encoder.
     menus().useEncoderConf->trigger();
     QVERIFY(m_f->settle());
-    QCOMPARE(radio().useEncoderConf, false);
+    QCOMPARE(radio().stored.useEncoderConf, false);
     QCOMPARE(savedConfig().useEncoderConf, false);
     QCOMPARE(radio().activeStep, 3000);
     QCOMPARE(w().vfoLine()->text(), vfoLineText(true, true));
@@ -355,7 +355,7 @@ void TestOptions::useEncoderConfiguration()
     m_f->sim.clearReceived();
     menus().useEncoderConf->trigger();
     QVERIFY(m_f->settle());
-    QCOMPARE(radio().useEncoderConf, true);
+    QCOMPARE(radio().stored.useEncoderConf, true);
     QCOMPARE(savedConfig().useEncoderConf, true);
     QCOMPARE(radio().activeStep, 2500);
     QCOMPARE(w().vfoLine()->text(), vfoLineText(false, false));
@@ -372,14 +372,14 @@ void TestOptions::pollEncoder()
 
     menus().poll->trigger();
     QVERIFY(m_f->settle());
-    QVERIFY(radio().pollEncoder);
+    QVERIFY(radio().stored.pollEncoder);
     QVERIFY(session().pollTimer().isActive());
     QCOMPARE(savedConfig().pollEncoder, true);
     QTRY_VERIFY_WITH_TIMEOUT(m_f->sim.frames().contains("S\r"), 10000);
 
     menus().poll->trigger();
     QVERIFY(m_f->settle());
-    QVERIFY(!radio().pollEncoder);
+    QVERIFY(!radio().stored.pollEncoder);
     QVERIFY(!session().pollTimer().isActive());
     QCOMPARE(savedConfig().pollEncoder, false);
 }
@@ -417,7 +417,7 @@ void TestOptions::saveToEeprom()
     board.lcdBacklight = backlight;
     m_f->sim.setMemory(board);
     setOptions(useEncoderConf, usa, zeros);
-    radio().programStep = step;
+    radio().stored.programStep = step;
     const bool activeUsa = radio().activeUsaFormat, activeZeros = radio().activeZeroSuppression;
     const int32_t activeStep = radio().activeStep;
     session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
@@ -579,14 +579,14 @@ void TestOptions::stepDialogEntries()
 
     if (stored) {
         QVERIFY(!stepDialog()->isVisible());
-        QCOMPARE(radio().programStep, stored);
+        QCOMPARE(radio().stored.programStep, stored);
         QCOMPARE(radio().activeStep, stored);
         QCOMPARE(savedConfig().programStep, stored);
         QVERIFY(stepDialog()->stepEdit()->background() != kRed);
     } else {
         QVERIFY(stepDialog()->isVisible());
         QCOMPARE(stepDialog()->stepEdit()->background(), kRed);
-        QCOMPARE(radio().programStep, 5000);
+        QCOMPARE(radio().stored.programStep, 5000);
         QCOMPARE(radio().activeStep, 5000);
         QVERIFY(readTestConfig().isEmpty());
         // Going back into the field clears the colour.
@@ -608,7 +608,7 @@ void TestOptions::stepDialogCancelAfterRefusal()
 
     QTest::mouseClick(stepDialog()->cancelButton(), Qt::LeftButton);
     QVERIFY(!stepDialog()->isVisible());
-    QCOMPARE(radio().programStep, 5000);
+    QCOMPARE(radio().stored.programStep, 5000);
     QCOMPARE(radio().activeStep, 5000);
     QVERIFY(readTestConfig().isEmpty());
 
@@ -634,7 +634,7 @@ void TestOptions::stepDialogWithEncoderConfKeepsEncoderStepActive()
     typeIntoStepField(QStringLiteral("3000"));
     QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
     QVERIFY(!stepDialog()->isVisible());
-    QCOMPARE(radio().programStep, 3000);
+    QCOMPARE(radio().stored.programStep, 3000);
     QCOMPARE(radio().activeStep, 2500);
     QCOMPARE(savedConfig().programStep, 3000);
     QCOMPARE(m_f->sim.memory().step, 2500);
@@ -672,7 +672,7 @@ void TestOptions::stepDialogNotANumber()
     QTest::mouseClick(stepDialog()->okButton(), Qt::LeftButton);
     QVERIFY(stepDialog()->isVisible());
     QCOMPARE(stepDialog()->stepEdit()->background(), kRed);
-    QCOMPARE(radio().programStep, 5000);
+    QCOMPARE(radio().stored.programStep, 5000);
     QCOMPARE(radio().activeStep, 5000);
     QVERIFY(readTestConfig().isEmpty());
     QTRY_COMPARE(m_f->seams.texts("message"), QStringList{entry + " is not a valid number"});

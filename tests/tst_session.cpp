@@ -61,7 +61,7 @@ struct Fixture {
         values.serialPortName = sim->portPath();
         QFile f(configFilePath());
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(serializeConfig(values));
+            f.write(serializeConfig(values).bytes);
     }
 
     RecordingSeams seams;

@@ -182,12 +182,12 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ConfigFile</name>
     <message>
-        <location filename="../store/configfile.cpp" line="+22"/>
+        <location filename="../store/configfile.cpp" line="+26"/>
         <source>Error reading config file</source>
         <translation>Errore di lettura del file di configurazione</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+92"/>
         <source>not a regular file</source>
         <translation>non è un file regolare</translation>
     </message>
@@ -197,12 +197,12 @@ Per i dettagli vedere:</translation>
         <translation>più grande di %1 byte</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+215"/>
         <source>Illegal character</source>
         <translation>Carattere non ammesso</translation>
     </message>
     <message>
-        <location line="+151"/>
+        <location line="-59"/>
         <source>%1 (line %2, column %3)</source>
         <translation>%1 (riga %2, colonna %3)</translation>
     </message>
@@ -212,7 +212,7 @@ Per i dettagli vedere:</translation>
         <translation>Versione della configurazione sconosciuta: %1</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+29"/>
         <source>The file will be kept as %1 when the options are next saved.</source>
         <translation>Il file sarà conservato come %1 al prossimo salvataggio delle opzioni.</translation>
     </message>
@@ -228,7 +228,7 @@ Selezionare la porta seriale dell&apos;encoder
 La finestra di configurazione della porta seriale verrà aperta automaticamente.</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+47"/>
         <source>Cannot read the configuration file %1: %2</source>
         <translation>Impossibile leggere il file di configurazione %1: %2</translation>
     </message>
@@ -244,13 +244,13 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
     </message>
     <message>
         <location line="+13"/>
-        <location line="+7"/>
+        <location line="+5"/>
         <location line="+13"/>
         <source>Cannot write the configuration file %1: %2</source>
         <translation>Impossibile scrivere il file di configurazione %1: %2</translation>
     </message>
     <message>
-        <location line="-45"/>
+        <location line="-43"/>
         <source>Cannot move the unreadable configuration file %1 to %2: %3</source>
         <translation>Impossibile spostare il file di configurazione illeggibile %1 in %2: %3</translation>
     </message>
@@ -314,7 +314,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+35"/>
         <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
         <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
     </message>
@@ -657,7 +657,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>OperatorActions</name>
     <message>
-        <location filename="../session/operatoractions.cpp" line="+120"/>
+        <location filename="../session/operatoractions.cpp" line="+115"/>
         <source>Options saved to EEPROM</source>
         <translation>Opzioni salvate nella EEPROM</translation>
     </message>

@@ -381,8 +381,8 @@ void MainWindow::serverAddressChosen(const QString &host, const QString &port)
 
 void MainWindow::stepChosen(int32_t step)
 {
-    m_session->actions().setProgrammableStep(step);
-    m_stepDialog->hide();
+    if (m_session->actions().setProgrammableStep(step))
+        m_stepDialog->hide();
 }
 
 void MainWindow::connectSession()

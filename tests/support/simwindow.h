@@ -43,7 +43,7 @@ inline void writeTestConfig(const ConfigValues &values)
 {
     QFile f(testConfigPath());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(serializeConfig(values));
+    f.write(serializeConfig(values).bytes);
 }
 
 inline QByteArray readTestConfig()
