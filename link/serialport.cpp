@@ -2,7 +2,6 @@
 #include "serialport.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -16,18 +15,20 @@
 
 namespace {
 
-// The lock files this process made, by the device number of the port each one locks, for ClosePort.
+// The lock files this process made, by the device number of the port each one locks, for closePort.
 std::mutex LockFilesMutex;
-std::map<dev_t, QByteArray> LockFiles;
+std::map<dev_t, QByteArray> ownLockFiles;
 
 enum class LockFile { NotUsed, Taken, AlreadyOurs, HeldElsewhere };
 
 // The usual HDB form: the PID right-aligned in ten characters and a line feed.
+constexpr qsizetype kLockFilePidWidth = 10;
+// More than an HDB lock file holds; a longer file's PID is read from its start.
+constexpr size_t kMaxLockFileRead = 64;
+
 QByteArray lockFileContent(pid_t pid)
 {
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%10d\n", int(pid));
-    return QByteArray(text, length);
+    return QByteArray::number(qint64(pid)).rightJustified(kLockFilePidWidth, ' ') + '\n';
 }
 
 enum class Owner { Missing, Unreadable, Nobody, Us, Alive };
@@ -37,7 +38,7 @@ Owner lockFileOwner(const QByteArray &lockPath)
     const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? Owner::Missing : Owner::Unreadable;
-    char text[64];
+    char text[kMaxLockFileRead];
     const ssize_t length = ::read(fd, text, sizeof text);
     ::close(fd);
     if (length < 0)
@@ -94,11 +95,11 @@ LockFile takeLockFile(const QByteArray &lockDir, const QByteArray &lockPath)
 void removeLockFilesAtExit()
 {
     const std::lock_guard guard(LockFilesMutex);
-    for (const auto &[device, lockPath] : LockFiles) {
+    for (const auto &[device, lockPath] : ownLockFiles) {
         if (lockFileOwner(lockPath) == Owner::Us)
             ::unlink(lockPath.constData());
     }
-    LockFiles.clear();
+    ownLockFiles.clear();
 }
 
 } // namespace
@@ -140,7 +141,7 @@ int openPort(const QByteArray &path, const QByteArray &lockDir)
         static const bool removedAtExit = std::atexit(removeLockFilesAtExit) == 0;
         Q_UNUSED(removedAtExit);
         const std::lock_guard guard(LockFilesMutex);
-        LockFiles[device.st_rdev] = lockPath;
+        ownLockFiles[device.st_rdev] = lockPath;
     }
     return fd;
 }
@@ -183,9 +184,9 @@ void closePort(int fd)
     struct stat device {};
     if (::fstat(fd, &device) == 0 && S_ISCHR(device.st_mode)) {
         const std::lock_guard guard(LockFilesMutex);
-        if (const auto it = LockFiles.find(device.st_rdev); it != LockFiles.end()) {
+        if (const auto it = ownLockFiles.find(device.st_rdev); it != ownLockFiles.end()) {
             lockPath = it->second;
-            LockFiles.erase(it);
+            ownLockFiles.erase(it);
         }
         // Exclusive mode stays with the line while anyone else still has it open.
         ::ioctl(fd, TIOCNXCL);

@@ -6,7 +6,7 @@
 #include <termios.h>
 
 // The encoder's serial line: raw 115200 baud 8N1 in which a read never waits. The descriptor is the
-// caller's (EncoderLink owns it); nothing here reports the system's error code except OpenPort's errno.
+// caller's (EncoderLink owns it); nothing here reports the system's error code except openPort's errno.
 
 // Where the UUCP lock files of serial ports live.
 inline constexpr char kDefaultPortLockDir[] = "/run/lock";
@@ -16,10 +16,10 @@ inline constexpr char kDefaultPortLockDir[] = "/run/lock";
 // the PID (a lock file whose process is gone is replaced). A negative value when the port cannot be opened;
 // errno is then EBUSY when another program holds it.
 int openPort(const QByteArray &path, const QByteArray &lockDir = kDefaultPortLockDir);
-// Discards both queues, then applies PortAttributes(). Failures are not reported: a dead line shows up
+// Discards both queues, then applies portAttributes(). Failures are not reported: a dead line shows up
 // later as a missing reply.
 void setupPort(int fd);
-// The line settings SetupPort applies: a zeroed record with only B115200 | CS8 | CREAD | CLOCAL in the
+// The line settings setupPort applies: a zeroed record with only B115200 | CS8 | CREAD | CLOCAL in the
 // control modes and both speeds at 115200, so VMIN = VTIME = 0 and nothing is translated either way.
 termios portAttributes();
 // Discards what the encoder sent and nobody has read yet.
@@ -27,5 +27,5 @@ void flushPortInput(int fd);
 // The bytes already received, at most count; 0 when none are waiting, negative on error.
 ssize_t readPort(int fd, void *buf, size_t count);
 ssize_t writePort(int fd, const void *buf, size_t count);
-// Closes the port and removes the lock file OpenPort made for it.
+// Closes the port and removes the lock file openPort made for it.
 void closePort(int fd);

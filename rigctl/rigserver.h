@@ -33,6 +33,8 @@ public:
     static constexpr int kMaxClients = 64;
     // After an accept failed (no descriptor left), accepting pauses this long before it is tried again.
     static constexpr int kAcceptRetryMs = 1000;
+    // The port the server listens on until the operator chooses another.
+    static constexpr quint16 kDefaultPort = 4538;
 
     explicit RigServer(QObject *parent = nullptr);
     ~RigServer() override;
@@ -105,7 +107,7 @@ private:
 
     QTcpServer m_server;
     QString m_host = QStringLiteral("127.0.0.1");
-    quint16 m_port = 4538;
+    quint16 m_port = kDefaultPort;
     int m_tailDelayMs = kTailDelayMs;
     int m_lookupId = -1;
     QString m_lastError;

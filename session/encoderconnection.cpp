@@ -106,7 +106,7 @@ void EncoderConnection::identify(int attempt)
             return;
         if (const std::optional<QByteArray> identity = identityFromReply(outcome.reply))
             identified(*identity);
-        else if (attempt + 1 < 3 && outcome.written && !outcome.portGone)
+        else if (attempt + 1 < kIdentifyAttempts && outcome.written && !outcome.portGone)
             identify(attempt + 1);
         else
             identificationFailed(outcome.reply);
@@ -171,7 +171,7 @@ void EncoderConnection::readStateAfterIdentification()
 {
     const bool returning = m_host.radioState().connected;
     // The first "S" of a Connect comes after the board has settled; a returning encoder is asked at once.
-    const std::chrono::milliseconds pause = returning ? 0ms : 250ms;
+    const std::chrono::milliseconds pause = returning ? 0ms : std::chrono::milliseconds(kFirstStatusPauseMs);
     m_queue.enqueue(EncoderRequests::status(pause), [this, returning](const ExchangeOutcome &outcome) {
         if (outcome.cancelled)
             return;

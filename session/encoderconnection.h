@@ -57,6 +57,10 @@ public:
     static constexpr int kForeignEncoderShownMs = 3000;
     // The board restarts when its port is opened and takes this long before it listens.
     static constexpr int kRestartWaitMs = 1500;
+    // After the restart wait the board still settles this long before a Connect's first "S".
+    static constexpr int kFirstStatusPauseMs = 250;
+    // How many times "R" is asked before the device is taken for something else.
+    static constexpr int kIdentifyAttempts = 3;
 
     explicit EncoderConnection(ConnectionHost &host, QObject *parent = nullptr);
 

@@ -77,7 +77,7 @@ ChannelFileFault openRegularChannelFile(const QString &path, QFile &file);
 bool holdsControlByte(const QByteArray &line);
 
 // Reads the device from its position to the end and returns the first reason to refuse it: more than
-// MaxChannelFileSize bytes, a line longer than MaxChannelLineLength, or a line holding a control byte (below
+// kMaxChannelFileSize bytes, a line longer than kMaxChannelLineLength, or a line holding a control byte (below
 // 32, or 127). The line terminators are not part of a line. The device must allow random access.
 ChannelFileCheck checkChannelFile(QIODevice &device);
 
@@ -96,5 +96,5 @@ QString errorWritingChannelFileText(const QString &path);
 QString errorReadingChannelFileText(const QString &path);
 // A backup that could not send a frame: the file was never replaced.
 QString encoderNotReachableText(const QString &port, const QString &path);
-// The box for a restore file that OpenRegularChannelFile or CheckChannelFile refused; empty for None.
+// The box for a restore file that openRegularChannelFile or checkChannelFile refused; empty for None.
 QString channelFileFaultText(const QString &path, const ChannelFileCheck &check);

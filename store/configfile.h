@@ -94,7 +94,7 @@ struct ConfigReadResult {
 // ProgramConfig).
 ConfigReadResult parseConfig(const QByteArray &bytes);
 // The same from a file: Missing when nothing exists at the path; Unreadable for a directory or other
-// non-regular file, a file that cannot be read or is larger than MaxConfigFileSize.
+// non-regular file, a file that cannot be read or is larger than kMaxConfigFileSize.
 ConfigReadResult readConfigFile(const QString &path);
 
 // The file's bytes, or why the values cannot be written.
@@ -133,6 +133,6 @@ struct ConfigSaveResult {
 // The values a save writes before the configuration has been read in this run: the current value of each
 // key in setInThisRun, the stored value of every other key.
 ConfigValues mergeForSave(const ConfigValues &stored, const ConfigValues &current, ConfigKeys setInThisRun);
-// MergeForSave with the file at path read silently; the current values when it holds no usable
+// mergeForSave with the file at path read silently; the current values when it holds no usable
 // configuration.
 ConfigValues mergeWithStoredConfig(const QString &path, const ConfigValues &current, ConfigKeys setInThisRun);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stepdialog.h"
 
+#include "configvalues.h"
 #include "step.h"
 #include "uiseams.h"
 
@@ -102,7 +103,8 @@ StepDialog::StepDialog(UiSeams &seams, QWidget *parent) : QDialog(parent)
     QFont f = m_stepEdit->edit()->font();
     f.setPixelSize(21);
     m_stepEdit->edit()->setFont(f);
-    m_stepEdit->setValue(5000);
+    // The program's default step until the current one arrives.
+    m_stepEdit->setValue(ConfigValues().programStep);
 
     m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
