@@ -9,8 +9,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 struct RadioState;
 class UiSeams;
 

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
 #include <utility>
 
 namespace {

@@ -4,7 +4,6 @@
 #include <QMainWindow>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
