@@ -28,9 +28,9 @@ struct OptionMarks {
 enum class ConnectionState {
     // No port is open: before Connect, after Disconnect.
     Closed,
-    // The port is open and the board restarts; nothing is sent yet.
+    // Connect has opened the port and the board restarts; nothing is sent yet.
     Restarting,
-    // "R" is asked, up to three times, and then "S".
+    // Connect asks "R", up to three times, and then "S".
     Identifying,
     // The encoder answers; the poll runs when it is on.
     Connected,
@@ -38,6 +38,9 @@ enum class ConnectionState {
     Silent,
     // The port's device went away; its path is looked for until it comes back.
     WaitingForPort,
+    // The port of the encoder that went away has opened again: the board restarts and is identified; only the
+    // encoder that was there before is taken back.
+    Returning,
 };
 
 // How a listen that the address dialog asked for started.
