@@ -79,7 +79,7 @@ EncoderRequest eraseEeprom()
 
 EncoderRequest firstChannelAfterErase()
 {
-    return {"M", "0", kEepromWriteMs};
+    return {"M", "0", kEepromWriteMs, kAfterEraseMs};
 }
 
 } // namespace EncoderRequests

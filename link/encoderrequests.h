@@ -14,10 +14,14 @@ struct EncoderRequest {
     QByteArray command;
     QByteArray argument = {};
     std::chrono::milliseconds pauseBeforeReply{0};
+    // How long the encoder needs after the exchange before this one before it takes this frame.
+    std::chrono::milliseconds pauseBeforeSend{0};
 };
 
 // The encoder writes its EEPROM (a channel, an erase) before it answers.
 inline constexpr std::chrono::milliseconds kEepromWriteMs{500};
+// After its erase the encoder is given this long, once its answer has been read, before it is asked anything.
+inline constexpr std::chrono::milliseconds kAfterEraseMs{1000};
 // A restored channel record is written before the encoder answers.
 inline constexpr std::chrono::milliseconds kChannelWriteMs{200};
 
@@ -45,7 +49,7 @@ EncoderRequest setZeroSuppression(bool on);
 EncoderRequest setStep(int32_t step);
 // "EEE": every channel erased.
 EncoderRequest eraseEeprom();
-// "M0" right after the erase, answered once the encoder has read channel 0 back from its EEPROM.
+// "M0" after the erase, kAfterEraseMs after its answer, answered once the encoder has read channel 0 back.
 EncoderRequest firstChannelAfterErase();
 
 } // namespace EncoderRequests

@@ -11,14 +11,14 @@ ExchangeQueue::ExchangeQueue(EncoderLink &link) : m_link(link)
 {
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_pause, &QTimer::timeout, [this] { collectReply(); });
+    QObject::connect(&m_pause, &QTimer::timeout, [this] { timedStep(); });
 }
 
-ExchangeQueue::Id ExchangeQueue::enqueue(const EncoderRequest &request, Done done, BeforeSend beforeSend)
+ExchangeQueue::Id ExchangeQueue::enqueue(const EncoderRequest &request, const QObject *context, Done done,
+                                         BeforeSend beforeSend)
 {
     const Id id = m_nextId++;
-    m_waiting.push_back(
-        {id, request.command, request.argument, request.pauseBeforeReply, std::move(done), std::move(beforeSend)});
+    m_waiting.push_back({id, request, context != nullptr, context, std::move(done), std::move(beforeSend)});
     startNext();
     return id;
 }
@@ -26,14 +26,15 @@ ExchangeQueue::Id ExchangeQueue::enqueue(const EncoderRequest &request, Done don
 ExchangeQueue::Id ExchangeQueue::enqueue(const QByteArray &command, const QByteArray &argument, Done done,
                                          std::chrono::milliseconds pauseBeforeReply, BeforeSend beforeSend)
 {
-    return enqueue(EncoderRequest{command, argument, pauseBeforeReply}, std::move(done), std::move(beforeSend));
+    return enqueue(EncoderRequest{command, argument, pauseBeforeReply}, nullptr, std::move(done),
+                   std::move(beforeSend));
 }
 
 bool ExchangeQueue::retarget(Id id, const EncoderRequest &request)
 {
-    if (m_waiting.empty() || m_waiting.back().id != id || m_waiting.back().command != request.command)
+    if (m_waiting.empty() || m_waiting.back().id != id || m_waiting.back().request.command != request.command)
         return false;
-    m_waiting.back().argument = request.argument;
+    m_waiting.back().request.argument = request.argument;
     return true;
 }
 
@@ -48,21 +49,47 @@ void ExchangeQueue::startNext()
         return;
     m_current = std::move(m_waiting.front());
     m_waiting.pop_front();
+    if (m_current->request.pauseBeforeSend.count() > 0) {
+        m_step = Step::BeforeSend;
+        m_pause.start(m_current->request.pauseBeforeSend);
+        return;
+    }
     send();
-    // Nothing can answer a frame that did not go out.
-    if (!m_current->written)
-        complete({});
-    else if (m_current->pause.count() > 0)
-        m_pause.start(m_current->pause);
-    else
-        collectReply();
 }
 
 void ExchangeQueue::send()
 {
     if (m_current->beforeSend)
         m_current->beforeSend();
-    m_current->written = m_link.send(m_current->command, m_current->argument);
+    m_current->written = m_link.send(m_current->request.command, m_current->request.argument);
+    if (!m_current->written) {
+        // Nothing can answer a frame that did not go out; it completes on the next turn of the event loop, so
+        // that the caller that queued it has returned first.
+        m_step = Step::NotWritten;
+        m_pause.start(0);
+    } else if (m_current->request.pauseBeforeReply.count() > 0) {
+        m_step = Step::BeforeReply;
+        m_pause.start(m_current->request.pauseBeforeReply);
+    } else {
+        collectReply();
+    }
+}
+
+void ExchangeQueue::timedStep()
+{
+    if (!m_current)
+        return;
+    switch (m_step) {
+    case Step::BeforeSend:
+        send();
+        break;
+    case Step::BeforeReply:
+        collectReply();
+        break;
+    case Step::NotWritten:
+        complete({});
+        break;
+    }
 }
 
 void ExchangeQueue::collectReply()
@@ -77,8 +104,28 @@ void ExchangeQueue::complete(const QByteArray &reply)
     // The next exchange may be asked for from inside done: the finished one is gone first.
     Exchange finished = std::move(*m_current);
     m_current.reset();
-    finished.done({finished.written, m_link.gone(), reply, finished.argument, finished.command});
+    ExchangeOutcome outcome{ExchangeResult::NoReply, reply, finished.written, finished.request.command,
+                            finished.request.argument};
+    if (m_link.gone())
+        outcome.result = ExchangeResult::PortGone;
+    else if (!finished.written)
+        outcome.result = ExchangeResult::NotWritten;
+    else if (!reply.isEmpty())
+        outcome.result = ExchangeResult::Replied;
+    if (outcome.result != ExchangeResult::Replied)
+        outcome.reply.clear();
+    finish(finished, outcome);
     startNext();
+}
+
+void ExchangeQueue::finish(const Exchange &exchange, const ExchangeOutcome &outcome)
+{
+    // An owner that is gone is not called back.
+    if (exchange.hasContext && !exchange.context)
+        return;
+    m_deepestNesting = std::max(m_deepestNesting, ++m_nesting);
+    exchange.done(outcome);
+    --m_nesting;
 }
 
 void ExchangeQueue::abandon()
@@ -94,5 +141,6 @@ void ExchangeQueue::abandon()
         ended.push_back(std::move(exchange));
     m_waiting.clear();
     for (const Exchange &exchange : ended)
-        exchange.done({exchange.written, false, {}, exchange.argument, exchange.command, true});
+        finish(exchange, {ExchangeResult::Cancelled, {}, exchange.written, exchange.request.command,
+                          exchange.request.argument});
 }

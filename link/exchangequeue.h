@@ -4,6 +4,8 @@
 #include "encoderrequests.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -13,23 +15,35 @@
 
 class EncoderLink;
 
-// How one exchange ended: whether its frame went out whole, whether the port's device went away, and the
-// reply (the first line when the second is "OK", else empty).
+// How one exchange ended.
+enum class ExchangeResult {
+    // The frame went out and the encoder answered (the first line, the second being "OK").
+    Replied,
+    // The frame went out; no reply came within the time-outs, or it was not followed by "OK".
+    NoReply,
+    // The frame could not be written, the port still being there.
+    NotWritten,
+    // The port's device went away, before or after the frame went out.
+    PortGone,
+    // The program closed the port before the exchange completed: nothing is known of the device.
+    Cancelled,
+};
+
 struct ExchangeOutcome {
+    ExchangeResult result = ExchangeResult::NoReply;
+    // The reply; empty unless Replied.
+    QByteArray reply = {};
+    // The frame went out whole (whatever came after).
     bool written = false;
-    bool portGone = false;
-    QByteArray reply;
-    // The argument the frame went out with (the latest, for an exchange that was retargeted).
-    QByteArray argument = {};
+    // The frame as it went out (the latest argument, for an exchange that was retargeted).
     QByteArray command = {};
-    // The program closed the port before the exchange completed (abandon): nothing is known of the device.
-    bool cancelled = false;
+    QByteArray argument = {};
 };
 
 // The exchanges with the encoder, one at a time and in the order asked: each frame is sent when the one
 // before it has completed, its reply is collected from the event loop, and it completes with its outcome.
-// The pause some commands need before their reply is read is a timed step of the exchange. The window and
-// the clients go on meanwhile.
+// The pauses some commands need, before their frame or before their reply is read, are timed steps of the
+// exchange. The window and the clients go on meanwhile.
 class ExchangeQueue {
 public:
     using Done = std::function<void(const ExchangeOutcome &)>;
@@ -40,10 +54,12 @@ public:
     ExchangeQueue(const ExchangeQueue &) = delete;
     ExchangeQueue &operator=(const ExchangeQueue &) = delete;
 
-    // Queues one exchange; done is called from the event loop when it has completed, and
-    // must not throw. beforeSend, when given, runs right before the frame is written, once the exchanges ahead
-    // of it have completed (to discard what the encoder sent unasked, for one); it must not throw or queue.
-    Id enqueue(const EncoderRequest &request, Done done, BeforeSend beforeSend = {});
+    // Queues one exchange; done is called from the event loop when it has completed, never inside this call
+    // (a frame that cannot be written completes on the next turn), and only while context lives: the
+    // completion of an owner that is gone is dropped. Without a context done always runs. beforeSend, when
+    // given, runs right before the frame is written, once the exchanges ahead of it have completed (to discard
+    // what the encoder sent unasked, for one); it must not queue. Neither may throw.
+    Id enqueue(const EncoderRequest &request, const QObject *context, Done done, BeforeSend beforeSend = {});
     // The same, spelled out (for tests and tools that speak frames of their own).
     Id enqueue(const QByteArray &command, const QByteArray &argument, Done done,
                std::chrono::milliseconds pauseBeforeReply = std::chrono::milliseconds(0), BeforeSend beforeSend = {});
@@ -57,26 +73,36 @@ public:
     bool idle() const { return !m_current && m_waiting.empty(); }
     // Closes the port: every exchange not yet completed ends at once, in order, as cancelled.
     void abandon();
+    // How deep completions have been nested in one another at most: a completion that queues, and whose new
+    // exchange completes inside it, would be 2. Stays 1 as long as every exchange completes from the event loop.
+    int deepestNesting() const { return m_deepestNesting; }
 
 private:
     struct Exchange {
         Id id = 0;
-        QByteArray command;
-        QByteArray argument;
-        std::chrono::milliseconds pause{0};
+        EncoderRequest request;
+        bool hasContext = false;
+        QPointer<const QObject> context;
         Done done;
         BeforeSend beforeSend;
         bool written = false;
     };
+    // What the timer of the exchange in flight waits for.
+    enum class Step { BeforeSend, BeforeReply, NotWritten };
 
     void startNext();
     void send();
+    void timedStep();
     void collectReply();
     void complete(const QByteArray &reply);
+    void finish(const Exchange &exchange, const ExchangeOutcome &outcome);
 
     EncoderLink &m_link;
     std::deque<Exchange> m_waiting;
     std::optional<Exchange> m_current;
     QTimer m_pause;
+    Step m_step = Step::BeforeReply;
     Id m_nextId = 1;
+    int m_nesting = 0;
+    int m_deepestNesting = 0;
 };

@@ -185,7 +185,7 @@ void ChannelTransfer::channelAnswered(int attempt, const ExchangeOutcome &outcom
 {
     if (!m_run)
         return;
-    if (outcome.cancelled) {
+    if (outcome.result == ExchangeResult::Cancelled) {
         cancelled(outcome.written);
         return;
     }
@@ -282,7 +282,7 @@ void ChannelTransfer::lineWritten(const ExchangeOutcome &outcome)
 {
     if (!m_run)
         return;
-    if (outcome.cancelled) {
+    if (outcome.result == ExchangeResult::Cancelled) {
         cancelled(outcome.written);
         return;
     }

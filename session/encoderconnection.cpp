@@ -4,6 +4,7 @@
 #include "encoderconnection.h"
 
 #include "encoderprotocol.h"
+#include "connectiongate.h"
 #include "encoderrequests.h"
 #include "radiostate.h"
 #include "uiseams.h"
@@ -46,15 +47,43 @@ void EncoderConnection::setState(ConnectionState state)
 
 bool EncoderConnection::connecting() const
 {
-    return !m_host.radioState().connected &&
-           (m_state == ConnectionState::Restarting || m_state == ConnectionState::Identifying);
+    return ::connecting(m_state);
 }
 
 bool EncoderConnection::waitingForEncoder() const
 {
-    return m_state == ConnectionState::WaitingForPort ||
-           (m_host.radioState().connected &&
-            (m_state == ConnectionState::Restarting || m_state == ConnectionState::Identifying));
+    return encoderAway(m_state);
+}
+
+ExchangeQueue::Id EncoderConnection::request(const EncoderRequest &request, const QObject *context, Then then,
+                                             ExchangeQueue::BeforeSend beforeSend)
+{
+    return m_queue.enqueue(
+        request, context,
+        [this, then = std::move(then)](const ExchangeOutcome &outcome) {
+            applyOutcomeRule(outcome);
+            if (then)
+                then(outcome);
+        },
+        std::move(beforeSend));
+}
+
+void EncoderConnection::applyOutcomeRule(const ExchangeOutcome &outcome)
+{
+    switch (outcome.result) {
+    case ExchangeResult::PortGone:
+        // Found once; during Connect a port that hangs up fails the identification instead.
+        portUnplugged();
+        break;
+    case ExchangeResult::NotWritten:
+        m_host.setStatusText(
+            tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(outcome.command, outcome.argument))));
+        break;
+    case ExchangeResult::Replied:
+    case ExchangeResult::NoReply:
+    case ExchangeResult::Cancelled:
+        break;
+    }
 }
 
 void EncoderConnection::close()
@@ -73,18 +102,23 @@ bool EncoderConnection::open()
     RadioState &radio = m_host.radioState();
     for (;;) {
         const EncoderLink::OpenResult opened = m_link.open(radio.stored.serialPortName);
-        if (opened == EncoderLink::OpenResult::Opened)
+        if (opened == EncoderLink::OpenResult::Opened) {
+            m_openedPath = radio.stored.serialPortName;
             break;
+        }
         const QString text =
             (opened == EncoderLink::OpenResult::InUse ? tr("Can't open serial port %1: it is in use by another program")
                                                       : tr("Can't open serial port %1"))
                 .arg(QString::fromUtf8(radio.stored.serialPortName));
         m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), text);
-        if (!m_host.choosePort())
+        if (!m_host.choosePort()) {
+            // The program was ended, the dialog could not be shown or the name not kept: Connect ends.
+            endConnect();
             return false;
+        }
     }
     m_link.setup();
-    m_host.setStatusText(tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.stored.serialPortName)));
+    m_host.setRestingText(tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.stored.serialPortName)));
     startIdentification();
     m_host.connectStarted();
     return true;
@@ -93,20 +127,22 @@ bool EncoderConnection::open()
 void EncoderConnection::startIdentification()
 {
     // The encoder restarts when its port is opened; the window and the clients go on meanwhile.
-    setState(ConnectionState::Restarting);
+    setState(m_host.radioState().connected ? ConnectionState::Returning : ConnectionState::Restarting);
     m_restartTimer.start(kRestartWaitMs);
 }
 
 void EncoderConnection::identify(int attempt)
 {
-    setState(ConnectionState::Identifying);
-    m_queue.enqueue(EncoderRequests::identify(), [this, attempt](const ExchangeOutcome &outcome) {
+    if (!m_host.radioState().connected)
+        setState(ConnectionState::Identifying);
+    request(EncoderRequests::identify(), this, [this, attempt](const ExchangeOutcome &outcome) {
         // Disconnect, a new Connect or the program's end stopped the sequence.
-        if (outcome.cancelled)
+        if (outcome.result == ExchangeResult::Cancelled)
             return;
         if (const std::optional<QByteArray> identity = identityFromReply(outcome.reply))
             identified(*identity);
-        else if (attempt + 1 < kIdentifyAttempts && outcome.written && !outcome.portGone)
+        else if (attempt + 1 < kIdentifyAttempts &&
+                 (outcome.result == ExchangeResult::Replied || outcome.result == ExchangeResult::NoReply))
             identify(attempt + 1);
         else
             identificationFailed(outcome.reply);
@@ -160,8 +196,10 @@ void EncoderConnection::identificationFailed(const QByteArray &reply)
     }
     if (answer == UiSeams::Answer::Yes) {
         radio.stored.serialPortName.clear();
-        if (!m_host.choosePort())
+        if (!m_host.choosePort()) {
+            endConnect();
             return;
+        }
     }
     // Retry opens the port again, so that a port that hung up is usable, and the board restarts again.
     open();
@@ -172,20 +210,40 @@ void EncoderConnection::readStateAfterIdentification()
     const bool returning = m_host.radioState().connected;
     // The first "S" of a Connect comes after the board has settled; a returning encoder is asked at once.
     const std::chrono::milliseconds pause = returning ? 0ms : std::chrono::milliseconds(kFirstStatusPauseMs);
-    m_queue.enqueue(EncoderRequests::status(pause), [this, returning](const ExchangeOutcome &outcome) {
-        if (outcome.cancelled)
+    request(EncoderRequests::status(pause), this, [this, returning](const ExchangeOutcome &outcome) {
+        if (outcome.result == ExchangeResult::Cancelled)
             return;
-        if (returning && (!outcome.written || outcome.portGone)) {
+        if (returning &&
+            (outcome.result == ExchangeResult::NotWritten || outcome.result == ExchangeResult::PortGone)) {
             replugFailed();
             return;
         }
-        // Identified: connected from here, even when the reply cannot be read.
+        if (!returning && outcome.result == ExchangeResult::PortGone) {
+            // The port went during Connect: the operator is asked, as for an encoder that did not answer.
+            identificationFailed({});
+            return;
+        }
+        if (!m_host.identifiedStatus(outcome.reply, returning)) {
+            if (!returning) {
+                // A first status that cannot be read ends Connect as a failed Connect ends: the port closes
+                // and Connect is offered again; the error report tells why.
+                endConnect();
+                return;
+            }
+            // A returning encoder is taken back all the same: the poll goes on and its next good reply fills
+            // the state.
+        }
         m_host.radioState().connected = true;
         setState(ConnectionState::Connected);
-        sendFailed(outcome);
-        if (m_host.identifiedStatus(outcome.reply, returning) && returning)
+        if (returning)
             m_host.reachableChanged(true);
     });
+}
+
+void EncoderConnection::endConnect()
+{
+    close();
+    m_host.connectEnded();
 }
 
 void EncoderConnection::setPolling(bool on)
@@ -204,43 +262,26 @@ void EncoderConnection::pollStatus()
         return;
     m_pollPending = true;
     // The window goes on while the reply comes.
-    m_queue.enqueue(EncoderRequests::status(), [this](const ExchangeOutcome &outcome) {
+    request(EncoderRequests::status(), this, [this](const ExchangeOutcome &outcome) {
         m_pollPending = false;
-        if (outcome.cancelled)
-            return;
-        sendFailed(outcome);
         pollReplied(outcome);
     });
 }
 
-bool EncoderConnection::sendFailed(const ExchangeOutcome &outcome)
-{
-    if (outcome.written)
-        return false;
-    if (outcome.portGone)
-        portUnplugged();
-    else
-        m_host.setStatusText(
-            tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(outcome.command, outcome.argument))));
-    return true;
-}
-
 void EncoderConnection::pollReplied(const ExchangeOutcome &outcome)
 {
-    if (outcome.portGone) {
-        portUnplugged();
+    if (outcome.result == ExchangeResult::Cancelled || outcome.result == ExchangeResult::PortGone)
         return;
-    }
     const QByteArray &reply = outcome.reply;
     if (reply.isEmpty()) {
         if (++m_silentPolls == kSilentPollsTold) {
             setState(ConnectionState::Silent);
-            m_host.setStatusText(
-                tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_host.radioState().stored.serialPortName)));
+            m_host.setRestingText(
+                tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_openedPath)));
         }
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
         setState(ConnectionState::Connected);
-        m_host.setStatusText(m_host.connectedStatusText());
+        m_host.setRestingText(m_host.connectedStatusText());
     }
     m_host.polled(reply);
 }
@@ -248,7 +289,7 @@ void EncoderConnection::pollReplied(const ExchangeOutcome &outcome)
 void EncoderConnection::portUnplugged()
 {
     // Found once; during Connect a port that hangs up fails the identification instead.
-    if (!m_host.radioState().connected || waitingForEncoder())
+    if (m_state != ConnectionState::Connected && m_state != ConnectionState::Silent)
         return;
     setState(ConnectionState::WaitingForPort);
     m_silentPolls = 0;
@@ -257,14 +298,14 @@ void EncoderConnection::portUnplugged()
     m_queue.abandon();
     // The clients keep their connections; the lines keep their last values, drawn as inactive.
     m_host.reachableChanged(false);
-    m_host.setStatusText(unpluggedText());
+    m_host.setRestingText(unpluggedText());
     m_replugTimer.start(kReplugCheckMs);
 }
 
 QString EncoderConnection::unpluggedText() const
 {
     return tr("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
-        .arg(QString::fromUtf8(m_host.radioState().stored.serialPortName));
+        .arg(QString::fromUtf8(m_openedPath));
 }
 
 void EncoderConnection::tryReplug()
@@ -273,7 +314,7 @@ void EncoderConnection::tryReplug()
         return;
     // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back. Until then the path is
     // looked for often, which costs the device nothing; the next device there starts with the short wait.
-    if (m_link.open(m_host.radioState().stored.serialPortName) != EncoderLink::OpenResult::Opened) {
+    if (m_link.open(m_openedPath) != EncoderLink::OpenResult::Opened) {
         m_replugWaitMs = kReplugRetryMs;
         if (m_replugTimer.interval() != kReplugCheckMs)
             m_replugTimer.start(kReplugCheckMs);
@@ -297,8 +338,8 @@ void EncoderConnection::replugFailed()
 
 void EncoderConnection::anotherDeviceAnswers(const QByteArray &identity)
 {
-    m_host.setStatusText(
+    m_host.setRestingText(
         tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
-            .arg(QString::fromUtf8(m_host.radioState().stored.serialPortName), QString::fromUtf8(identity)));
+            .arg(QString::fromUtf8(m_openedPath), QString::fromUtf8(identity)));
     replugFailed();
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 struct RadioState;
 class UiSeams;
 
@@ -25,9 +27,13 @@ public:
     virtual bool choosePort() = 0;
     virtual void endProgram() = 0;
     virtual void setStatusText(const QString &text) = 0;
+    // The status line's text for where the connection stands, which timed messages give way to.
+    virtual void setRestingText(const QString &text) = 0;
     virtual QString connectedStatusText() const = 0;
     // Connect has opened the port: the window's controls follow.
     virtual void connectStarted() = 0;
+    // Connect ended without a connection (the port is closed again): the window's controls follow.
+    virtual void connectEnded() = 0;
     // The identified encoder's first status (returning: an encoder that came back after an unplug); false,
     // with the error reported, for a reply that cannot be read.
     virtual bool identifiedStatus(const QByteArray &reply, bool returning) = 0;
@@ -62,6 +68,14 @@ public:
 
     explicit EncoderConnection(ConnectionHost &host, QObject *parent = nullptr);
 
+    // Queues a request for the encoder. The outcome rule is applied here, once for every caller: a frame that
+    // did not go out is told in the status line, a port whose device went away starts the wait for it. Then
+    // then runs with the outcome (Cancelled too: the caller decides what a closed port means to it), from the
+    // event loop and only while context lives.
+    using Then = std::function<void(const ExchangeOutcome &outcome)>;
+    ExchangeQueue::Id request(const EncoderRequest &request, const QObject *context, Then then,
+                              ExchangeQueue::BeforeSend beforeSend = {});
+
     EncoderLink &link() { return m_link; }
     ExchangeQueue &exchanges() { return m_queue; }
     QTimer &pollTimer() { return m_pollTimer; }
@@ -82,19 +96,21 @@ public:
     void pollStatus();
     // The poll on or off, while connected.
     void setPolling(bool on);
-    // A queued exchange's frame that did not go out: a port that went away starts the wait for it, any other
-    // failure is told in the status line. False when the frame was written.
-    bool sendFailed(const ExchangeOutcome &outcome);
     // The port's device is gone: close it, stop polling, wait for it to come back.
     void portUnplugged();
     QString unpluggedText() const;
+    // The path the open port was opened on: an unplug waits for this one, whatever the dialog has chosen since.
+    QByteArray openedPath() const { return m_openedPath; }
 
 signals:
     void stateChanged(ConnectionState state);
 
 private:
     void setState(ConnectionState state);
+    void applyOutcomeRule(const ExchangeOutcome &outcome);
     void startIdentification();
+    // Connect's sequence ends without a connection: the port closes and Connect is offered again.
+    void endConnect();
     void identify(int attempt);
     void identified(const QByteArray &identity);
     void identificationFailed(const QByteArray &reply);
@@ -108,6 +124,7 @@ private:
     EncoderLink m_link;
     ExchangeQueue m_queue{m_link};
     ConnectionState m_state = ConnectionState::Closed;
+    QByteArray m_openedPath;
     QTimer m_pollTimer;
     // A poll's "S" is queued or awaits its reply.
     bool m_pollPending = false;

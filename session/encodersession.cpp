@@ -4,6 +4,7 @@
 #include "encodersession.h"
 
 #include "channeltransfer.h"
+#include "connectiongate.h"
 #include "configstore.h"
 #include "displayformat.h"
 #include "encoderconnection.h"
@@ -47,10 +48,16 @@ public:
     UiSeams &seams() override { return m_s.m_seams; }
     bool choosePort() override { return m_s.choosePort(); }
     void endProgram() override { m_s.endProgram(); }
-    void setStatusText(const QString &text) override { m_s.setStatusText(text); }
+    void setStatusText(const QString &text) override { m_s.m_status.setText(text); }
+    void setRestingText(const QString &text) override { m_s.m_status.setRestingText(text); }
     QString connectedStatusText() const override { return m_s.connectedStatusText(); }
     // Connect and Disconnect follow the sequence.
     void connectStarted() override { emit m_s.controlsChanged(false); }
+    void connectEnded() override
+    {
+        m_s.m_status.setRestingText(QString());
+        emit m_s.controlsChanged(false);
+    }
     bool identifiedStatus(const QByteArray &reply, bool returning) override
     {
         return m_s.identifiedStatus(reply, returning);
@@ -69,7 +76,7 @@ public:
 
     RadioState &radioState() override { return m_s.m_radio; }
     UiSeams &seams() override { return m_s.m_seams; }
-    void queueExchange(const EncoderRequest &request, std::function<void(const QByteArray &reply)> then) override
+    void queueExchange(const EncoderRequest &request, std::function<void(const ExchangeOutcome &outcome)> then) override
     {
         m_s.queueExchange(request, std::move(then));
     }
@@ -78,7 +85,8 @@ public:
         m_s.queueStatusExchange(request, std::move(then));
     }
     void queueTuning(TuningLine line) override { m_s.queueTuning(line); }
-    bool portOpen() const override { return m_s.m_connection->link().isOpen(); }
+    bool allowed(Request request) const override { return m_s.allowed(request); }
+    void setStatusText(const QString &text) override { m_s.m_status.setText(text); }
     bool applyStatus(const QByteArray &reply) override { return m_s.applyStatusOrReport(reply); }
     void setPolling(bool on) override { m_s.m_connection->setPolling(on); }
     void noteConfigSet(const ConfigField &field) override { m_s.noteConfigSet(field); }
@@ -105,24 +113,18 @@ public:
 
     RadioState &radioState() override { return m_s.m_radio; }
     const RadioState &radioState() const override { return m_s.m_radio; }
-    bool encoderAway() const override { return m_s.waitingForEncoder(); }
+    // Only an encoder that can take the frame is sent one; the state decides (RPRT -6 at once otherwise).
+    bool encoderAway() const override { return !m_s.allowed(Request::ClientSetFrequency); }
     void tuneForClient(int32_t hz, std::function<void(RigResult)> answered) override
     {
-        m_s.m_radio.vfoFrequency = hz;
-        m_s.m_connection->exchanges().enqueue(EncoderRequests::tune(hz),
-                                              [this, answered = std::move(answered)](const ExchangeOutcome &outcome) {
-                                                  // The port closed under it (Disconnect, an unplug found by
-                                                  // another exchange): nothing follows.
-                                                  if (outcome.cancelled) {
-                                                      answered(RigResult::IoError);
-                                                      return;
-                                                  }
-                                                  m_s.m_connection->sendFailed(outcome);
-                                                  m_s.frequencySet(outcome, answered);
-                                              });
+        // The state keeps the frequency the encoder last confirmed until it confirms the new one.
+        m_s.m_connection->request(EncoderRequests::tune(hz), &m_s,
+                                  [this, answered = std::move(answered)](const ExchangeOutcome &outcome) {
+                                      m_s.frequencySet(outcome, answered);
+                                  });
     }
-    QString statusText() const override { return m_s.m_statusText; }
-    void setStatusText(const QString &text) override { m_s.setStatusText(text); }
+    QString statusText() const override { return m_s.m_status.text(); }
+    void setStatusText(const QString &text) override { m_s.m_status.setText(text); }
     QString connectedStatusText() const override { return m_s.connectedStatusText(); }
     QString identityText() const override { return m_s.identityText(); }
     bool saveConfig() override { return m_s.saveConfig(); }
@@ -137,42 +139,27 @@ public:
 
     void queueTransferExchange(const EncoderRequest &request, bool flushFirst, ExchangeQueue::Done done) override
     {
-        // While the port is away nothing can be sent, and the status line keeps saying why.
-        if (m_s.waitingForEncoder()) {
-            m_s.setStatusText(m_s.m_connection->unpluggedText());
-            done(ExchangeOutcome{});
-            return;
-        }
-        // Disconnect or the end of the program closed the port.
-        if (!m_s.m_connection->link().isOpen()) {
-            ExchangeOutcome closed;
-            closed.cancelled = true;
-            done(closed);
+        // Nothing is queued for an encoder that is away, nor once the port is closed (Disconnect, the end of the
+        // program): the transfer hears so on the next turn, as from the queue.
+        if (m_s.waitingForEncoder() || !m_s.m_connection->link().isOpen()) {
+            const ExchangeResult result =
+                m_s.waitingForEncoder() ? ExchangeResult::PortGone : ExchangeResult::Cancelled;
+            QTimer::singleShot(0, &m_s, [done = std::move(done), result] { done(ExchangeOutcome{result}); });
             return;
         }
         ExchangeQueue::BeforeSend flush;
         if (flushFirst)
             flush = [this] { m_s.m_connection->link().flushInput(); };
-        m_s.m_connection->exchanges().enqueue(
-            request,
-            [this, done = std::move(done)](const ExchangeOutcome &outcome) {
-                if (!outcome.cancelled) {
-                    m_s.m_connection->sendFailed(outcome);
-                    // A device that went away while the reply was awaited starts the wait for it too.
-                    if (outcome.portGone)
-                        m_s.m_connection->portUnplugged();
-                }
-                done(outcome);
-            },
-            std::move(flush));
+        m_s.m_connection->request(request, &m_s, std::move(done), std::move(flush));
     }
     bool waitingForEncoder() const override { return m_s.waitingForEncoder(); }
-    void setStatusText(const QString &text) override { m_s.setStatusText(text); }
+    void setStatusText(const QString &text) override { m_s.m_status.setText(text); }
+    // The message gives way to the text of where the connection stands then.
     void showTransferMessage(const QString &message, int32_t milliseconds) override
     {
-        m_s.showStatusFor(message, milliseconds, m_s.connectedStatusText());
+        m_s.m_status.showFor(message, milliseconds);
     }
-    QString portName() const override { return QString::fromUtf8(m_s.m_radio.stored.serialPortName); }
+    QString portName() const override { return QString::fromUtf8(m_s.m_connection->openedPath()); }
     UiSeams &seams() override { return m_s.m_seams; }
     void transferStarted(int total) override
     {
@@ -200,8 +187,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
       m_transferPort(std::make_unique<TransferPort>(*this)),
       m_transfer(std::make_unique<ChannelTransfer>(*m_transferPort))
 {
-    m_statusMessageTimer.setSingleShot(true);
-    connect(&m_statusMessageTimer, &QTimer::timeout, this, [this] { statusMessageEnded(); });
+    connect(&m_status, &StatusLine::textChanged, this, &EncoderSession::statusTextChanged);
     connect(m_connection.get(), &EncoderConnection::stateChanged, this, &EncoderSession::connectionStateChanged);
     connect(m_rig.get(), &RigService::clientCountChanged, this, &EncoderSession::clientCountChanged);
     connect(m_rig.get(), &RigService::serverErrorChanged, this, &EncoderSession::serverErrorChanged);
@@ -210,29 +196,24 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
 
 EncoderSession::~EncoderSession() = default;
 
+QString EncoderSession::statusText() const
+{
+    return m_status.text();
+}
+
 void EncoderSession::setStatusText(const QString &text)
 {
-    m_statusText = text;
-    emit statusTextChanged(text);
+    m_status.setText(text);
 }
 
-void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds, const std::optional<QString> &then)
+void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds)
 {
-    // A message over a message puts back what was there before the first.
-    if (!m_statusMessageTimer.isActive())
-        m_textAfterMessage = m_statusText;
-    if (then)
-        m_textAfterMessage = *then;
-    setStatusText(message);
-    m_statusMessage = message;
-    m_statusMessageTimer.start(std::max(0, milliseconds));
+    m_status.showFor(message, milliseconds);
 }
 
-void EncoderSession::statusMessageEnded()
+bool EncoderSession::allowed(Request request) const
 {
-    // A newer text (an unplugged encoder, a client's unknown command) stays: it is the latest news.
-    if (m_statusText == m_statusMessage)
-        setStatusText(m_textAfterMessage);
+    return ::allowed(request, m_connection->state(), {m_transfer && m_transfer->running()});
 }
 
 QString EncoderSession::identityText() const
@@ -294,14 +275,18 @@ void EncoderSession::reportError(const QString &text)
 {
     if (m_errorBoxOpen) {
         // A poll that meets the same fault every 300 ms must not pile up boxes.
-        setStatusText(text);
+        m_status.setText(text);
         return;
     }
     m_errorBoxOpen = true;
-    const bool goOn = m_seams.reportError(nullptr, text);
-    m_errorBoxOpen = false;
-    if (!goOn)
-        exitProgram();
+    // The box opens on the next turn of the event loop, not inside the exchange's completion that found the
+    // error: the queue goes on behind it while it is open.
+    QTimer::singleShot(0, this, [this, text] {
+        const bool goOn = m_seams.reportError(nullptr, text);
+        m_errorBoxOpen = false;
+        if (!goOn)
+            exitProgram();
+    });
 }
 
 StatusParse EncoderSession::applyStatus(const QByteArray &reply)
@@ -375,6 +360,8 @@ bool EncoderSession::choosePort()
     } else if (choice.result == PortChoice::Abort) {
         endProgram();
         return false;
+    } else if (choice.result == PortChoice::Failed) {
+        return false;
     }
     return true;
 }
@@ -431,11 +418,13 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
 {
     const StatusParse parse = applyStatus(reply);
     if (!parse.ok()) {
-        // A first status that cannot be read goes to the error report and leaves the window's controls as
-        // they were before Connect.
-        if (!returning)
-            emit controlsChanged(false);
+        // A first status that cannot be read goes to the error report. A Connect ends there; a returning
+        // encoder is polled again, and its next good reply fills the state.
         reportError(parse.error);
+        if (returning) {
+            m_connection->setPolling(m_radio.stored.pollEncoder);
+            m_status.setRestingText(connectedStatusText());
+        }
         return false;
     }
     ::applyOptionRule(m_radio);
@@ -446,7 +435,7 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
     showMode();
     redrawLines();
     // A server that could not listen stays in view beside the identity.
-    setStatusText(connectedStatusText());
+    m_status.setRestingText(connectedStatusText());
     if (!returning)
         emit controlsChanged(true);
     return true;
@@ -471,7 +460,8 @@ void EncoderSession::disconnectEncoder()
     m_rig->stop();
     m_radio.connected = false;
     emit controlsChanged(false);
-    setStatusText(QString());
+    m_status.setRestingText(QString());
+    m_status.setText(QString());
 }
 
 void EncoderSession::backupChannels()
@@ -555,20 +545,25 @@ void EncoderSession::showMemory(int32_t channel, int32_t frequency)
 
 void EncoderSession::frequencySet(const ExchangeOutcome &outcome, const std::function<void(RigResult)> &answered)
 {
-    if (outcome.portGone)
-        m_connection->portUnplugged();
+    // Loggers must learn when the rig did not follow. A port that is closed or gone cannot have taken the
+    // frequency, whether or not its frame went out.
+    switch (outcome.result) {
+    case ExchangeResult::Cancelled:
+    case ExchangeResult::PortGone:
+    case ExchangeResult::NotWritten:
+        answered(RigResult::IoError);
+        return;
+    case ExchangeResult::NoReply:
+        answered(RigResult::Timeout);
+        return;
+    case ExchangeResult::Replied:
+        break;
+    }
     const TuningTargets targets = tuningTargets();
     const StatusParse parse = applyStatus(outcome.reply.left(kMaxStatusReplyLength));
     keepTuningTargets(targets);
     RigResult result = RigResult::Ok;
-    // Loggers must learn when the rig did not follow.
-    if (!parse.ok())
-        result = outcome.written ? RigResult::ProtocolError : RigResult::IoError;
-    else if (!outcome.written)
-        result = RigResult::IoError;
-    else if (outcome.reply.isEmpty())
-        result = RigResult::Timeout;
-    else if (!(parse.applied & StatusField::VfoFrequency))
+    if (!parse.ok() || !(parse.applied & StatusField::VfoFrequency))
         result = RigResult::ProtocolError;
     // A malformed reply leaves the line as it was, as for any handler that meets one.
     if (parse.ok())
@@ -598,28 +593,26 @@ void EncoderSession::queueTuning(TuningLine line)
 }
 
 EncoderSession::ExchangeId EncoderSession::queueExchange(const EncoderRequest &request,
-                                                         std::function<void(const QByteArray &reply)> then)
+                                                         std::function<void(const ExchangeOutcome &outcome)> then)
 {
-    return m_connection->exchanges().enqueue(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) {
-        // The port closed under it (Disconnect, Exit, an unplug found by another exchange).
-        if (outcome.cancelled)
+    return m_connection->request(request, this, [then = std::move(then)](const ExchangeOutcome &outcome) {
+        // The port closed under it (Disconnect, Exit, an unplug found by another exchange): nothing follows.
+        if (outcome.result == ExchangeResult::Cancelled)
             return;
-        m_connection->sendFailed(outcome);
-        // A device that went away while its reply was awaited starts the wait for it, as a failed write
-        // does; the handler goes on with the empty reply.
-        if (outcome.portGone)
-            m_connection->portUnplugged();
         if (then)
-            then(outcome.reply);
+            then(outcome);
     });
 }
 
 EncoderSession::ExchangeId EncoderSession::queueStatusExchange(const EncoderRequest &request,
                                                                std::function<void()> then)
 {
-    return queueExchange(request, [this, then = std::move(then)](const QByteArray &reply) {
+    return queueExchange(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) {
+        // An encoder that went away left the state as it was; the lines keep it.
+        if (outcome.result == ExchangeResult::PortGone)
+            return;
         const TuningTargets targets = tuningTargets();
-        if (!applyStatusOrReport(reply))
+        if (!applyStatusOrReport(outcome.reply))
             return;
         if (then)
             then();

@@ -5,6 +5,7 @@
 // the session's own (linked privately), named here only as incomplete types.
 #include "radiostate.h"
 #include "sessiontypes.h"
+#include "statusline.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,7 @@ struct ExchangeOutcome;
 struct StatusParse;
 enum class RigResult : int32_t;
 enum class TuningLine;
+enum class Request;
 
 // The encoder session: the radio state, the configuration, the status line, the error report and the two
 // display lines, over its roles: the connection (port, queue, state, poll, replug), the rig that the
@@ -62,11 +64,13 @@ public:
     void setPortForThisRun(const QByteArray &path);
 
     // The status line's text.
-    QString statusText() const { return m_statusText; }
+    QString statusText() const;
     void setStatusText(const QString &text);
-    // Shows message at once and, once the time is up, puts back the earlier text (or then, when given),
+    // Shows message at once and, once the time is up, puts back the text of where the connection stands,
     // unless another text has replaced the message meanwhile. Returns at once.
-    void showStatusFor(const QString &message, int32_t milliseconds, const std::optional<QString> &then = {});
+    void showStatusFor(const QString &message, int32_t milliseconds);
+    // Whether the connection's state, and what runs beside it, let the request through (connectiongate.h).
+    bool allowed(Request request) const;
     // The identity after a connection, and why the server is not listening when it is not.
     QString connectedStatusText() const;
     // "Found: " and the encoder's own words.
@@ -173,7 +177,8 @@ private:
     // not be written is told in the status line; an exchange cancelled by the port's closing runs nothing.
     // An exchange's number in the queue (ExchangeQueue::Id).
     using ExchangeId = quint64;
-    ExchangeId queueExchange(const EncoderRequest &request, std::function<void(const QByteArray &reply)> then = {});
+    ExchangeId queueExchange(const EncoderRequest &request,
+                             std::function<void(const ExchangeOutcome &outcome)> then = {});
     // Queues an exchange whose reply is a status: when it completes, the reply goes into the state and then
     // runs (the redraw). A reply that cannot be read ends it with the error report, without the redraw.
     ExchangeId queueStatusExchange(const EncoderRequest &request, std::function<void()> then);
@@ -190,7 +195,6 @@ private:
     [[nodiscard]] bool saveConfig();
     void noteConfigSet(const ConfigField &field);
     void setMarks(const OptionMarks &marks);
-    void statusMessageEnded();
 
     UiSeams &m_seams;
     RadioState m_radio;
@@ -199,11 +203,7 @@ private:
     std::unique_ptr<ConnectionPort> m_connectionPort;
     std::unique_ptr<EncoderConnection> m_connection;
     OptionMarks m_marks;
-    QString m_statusText;
-    // A timed message in the status line, and what follows it.
-    QTimer m_statusMessageTimer;
-    QString m_statusMessage;
-    QString m_textAfterMessage;
+    StatusLine m_status;
     std::function<PortChoice(const QByteArray &)> m_askForPort;
     // The port given for this run; empty when none was, or once the operator has chosen one.
     QByteArray m_portForThisRun;

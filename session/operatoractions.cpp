@@ -4,10 +4,14 @@
 // the parsed reply left it.
 #include "operatoractions.h"
 
+#include "connectiongate.h"
 #include "encoderrequests.h"
+#include "exchangequeue.h"
 #include "radiostate.h"
 #include "tuning.h"
 #include "uiseams.h"
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -33,7 +37,7 @@ bool OperatorActions::keepOption(bool ConfigValues::*field, bool OptionMarks::*m
 
 void OperatorActions::setNumberFormat(bool usa)
 {
-    if (!keep(&ConfigValues::programUsaFormat, usa))
+    if (!m_host.allowed(Request::EncoderOption) || !keep(&ConfigValues::programUsaFormat, usa))
         return;
     const auto show = [this] {
         applyFormatRule(radio());
@@ -49,7 +53,7 @@ void OperatorActions::setNumberFormat(bool usa)
 
 void OperatorActions::setZeroSuppression(bool on)
 {
-    if (!keep(&ConfigValues::programZeroSuppression, on))
+    if (!m_host.allowed(Request::EncoderOption) || !keep(&ConfigValues::programZeroSuppression, on))
         return;
     applyFormatRule(radio());
     m_host.updateOptionMarks();
@@ -61,6 +65,8 @@ void OperatorActions::setZeroSuppression(bool on)
 
 void OperatorActions::setBacklight(bool on)
 {
+    if (!m_host.allowed(Request::EncoderOption))
+        return;
     m_host.queueExchange(EncoderRequests::setBacklight(on));
     keepOption(&ConfigValues::lcdBacklight, &OptionMarks::backlight, on);
 }
@@ -68,6 +74,8 @@ void OperatorActions::setBacklight(bool on)
 // BlinkingCursor follows the encoder's next status reply; the file gets it at the next save.
 void OperatorActions::setBlinkingCursor(bool on)
 {
+    if (!m_host.allowed(Request::EncoderOption))
+        return;
     m_host.queueExchange(EncoderRequests::setBlinkingCursor(on));
     OptionMarks marks = m_host.marks();
     marks.blinkingCursor = on;
@@ -76,7 +84,7 @@ void OperatorActions::setBlinkingCursor(bool on)
 
 void OperatorActions::setUseEncoderConfiguration(bool on)
 {
-    if (!keepOption(&ConfigValues::useEncoderConf, &OptionMarks::useEncoderConf, on))
+    if (!m_host.allowed(Request::EncoderOption) || !keepOption(&ConfigValues::useEncoderConf, &OptionMarks::useEncoderConf, on))
         return;
     const auto show = [this] {
         ::applyOptionRule(radio());
@@ -94,23 +102,40 @@ void OperatorActions::setUseEncoderConfiguration(bool on)
 
 void OperatorActions::setPolling(bool on)
 {
+    if (!m_host.allowed(Request::EncoderOption))
+        return;
     m_host.setPolling(on);
     keepOption(&ConfigValues::pollEncoder, &OptionMarks::poll, on);
 }
 
 void OperatorActions::saveOptionsToEeprom()
 {
+    if (!m_host.allowed(Request::EepromCommand))
+        return;
     // The program's copies go to the encoder whatever UseEncoderConf is; the answers to the option
-    // commands carry nothing the program uses.
-    m_host.queueExchange(EncoderRequests::setUsaFormat(radio().stored.programUsaFormat));
-    m_host.queueExchange(EncoderRequests::setZeroSuppression(radio().stored.programZeroSuppression));
-    m_host.queueExchange(EncoderRequests::setBlinkingCursor(radio().stored.blinkingCursor));
-    m_host.queueExchange(EncoderRequests::setBacklight(radio().stored.lcdBacklight));
-    m_host.queueExchange(EncoderRequests::setStep(radio().stored.programStep));
-    m_host.queueExchange(EncoderRequests::status(), [this](const QByteArray &status) {
+    // commands carry nothing the program uses. The options are saved only when every frame went out.
+    auto allWritten = std::make_shared<bool>(true);
+    const auto noteWritten = [allWritten](const ExchangeOutcome &outcome) {
+        if (!outcome.written || outcome.result == ExchangeResult::PortGone)
+            *allWritten = false;
+    };
+    m_host.queueExchange(EncoderRequests::setUsaFormat(radio().stored.programUsaFormat), noteWritten);
+    m_host.queueExchange(EncoderRequests::setZeroSuppression(radio().stored.programZeroSuppression), noteWritten);
+    m_host.queueExchange(EncoderRequests::setBlinkingCursor(radio().stored.blinkingCursor), noteWritten);
+    m_host.queueExchange(EncoderRequests::setBacklight(radio().stored.lcdBacklight), noteWritten);
+    m_host.queueExchange(EncoderRequests::setStep(radio().stored.programStep), noteWritten);
+    m_host.queueExchange(EncoderRequests::status(), [this, allWritten, noteWritten](const ExchangeOutcome &outcome) {
+        noteWritten(outcome);
+        // A frame that did not go out, or a port that went, has been told in the status line already.
+        if (!*allWritten)
+            return;
+        if (outcome.result != ExchangeResult::Replied) {
+            m_host.setStatusText(tr("Options not saved to EEPROM: the encoder did not answer"));
+            return;
+        }
         // The lines are drawn from the state as it was; the status shows at the next redraw.
         m_host.redrawLines();
-        if (!m_host.applyStatus(status))
+        if (!m_host.applyStatus(outcome.reply))
             return;
         m_host.showStatusFor(tr("Options saved to EEPROM"), kOptionsMessageMs);
     });
@@ -118,28 +143,47 @@ void OperatorActions::saveOptionsToEeprom()
 
 void OperatorActions::eraseEeprom()
 {
-    if (!m_host.seams().askYesNoStop(nullptr, tr("ARE YOU SURE?"), tr("THIS WILL ERASE EEPROM CONTENT!!!")))
+    if (!m_host.allowed(Request::EepromCommand) ||
+        !m_host.seams().askYesNoStop(nullptr, tr("ARE YOU SURE?"), tr("THIS WILL ERASE EEPROM CONTENT!!!")))
         return;
-    m_host.queueExchange(EncoderRequests::eraseEeprom(), [this](const QByteArray &) {
-        m_host.showStatusFor(tr("EEPROM initialized"), kOptionsMessageMs);
-        radio().memoryNumber = 0;
+    // The box may have been open while the encoder went away.
+    if (!m_host.allowed(Request::EepromCommand))
+        return;
+    auto erased = std::make_shared<bool>(false);
+    m_host.queueExchange(EncoderRequests::eraseEeprom(), [this, erased](const ExchangeOutcome &outcome) {
+        *erased = outcome.written && outcome.result != ExchangeResult::PortGone;
+        if (*erased)
+            radio().memoryNumber = 0;
     });
-    // Queued together with the erase, so that nothing comes between them.
-    m_host.queueStatusExchange(EncoderRequests::firstChannelAfterErase(), [this] {
+    // Queued together with the erase, so that nothing comes between them; it goes out once the encoder has
+    // had its time after the erase.
+    m_host.queueExchange(EncoderRequests::firstChannelAfterErase(), [this, erased](const ExchangeOutcome &outcome) {
+        if (!*erased || !outcome.written || outcome.result == ExchangeResult::PortGone)
+            return;
+        if (outcome.result != ExchangeResult::Replied) {
+            m_host.setStatusText(tr("EEPROM not initialized: the encoder did not answer"));
+            return;
+        }
+        if (!m_host.applyStatus(outcome.reply))
+            return;
         m_host.redrawLines();
         m_host.showMode();
+        m_host.showStatusFor(tr("EEPROM initialized"), kOptionsMessageMs);
     });
 }
 
 void OperatorActions::stepForDialog(std::function<void(int32_t step)> show)
 {
-    if (!radio().stored.useEncoderConf) {
+    if (!radio().stored.useEncoderConf || !m_host.allowed(Request::EncoderOption)) {
         show(radio().stored.programStep);
         return;
     }
-    // The encoder's own step, as it stands now.
-    m_host.queueStatusExchange(EncoderRequests::status(),
-                               [this, show = std::move(show)] { show(radio().encoderStep); });
+    // The encoder's own step, as it stands now; the step it had when none came.
+    m_host.queueExchange(EncoderRequests::status(), [this, show = std::move(show)](const ExchangeOutcome &outcome) {
+        if (outcome.result == ExchangeResult::Replied && !m_host.applyStatus(outcome.reply))
+            return;
+        show(radio().encoderStep);
+    });
 }
 
 bool OperatorActions::setProgrammableStep(int32_t step)
@@ -155,6 +199,8 @@ bool OperatorActions::setProgrammableStep(int32_t step)
 
 void OperatorActions::selectVfo()
 {
+    if (!m_host.allowed(Request::Gesture))
+        return;
     radio().displayMode = DisplayMode::Vfo;
     m_host.showMode();
     m_host.queueStatusExchange(EncoderRequests::tune(radio().vfoFrequency), [this] { m_host.redrawLines(); });
@@ -162,6 +208,8 @@ void OperatorActions::selectVfo()
 
 void OperatorActions::copyMemoryToVfo()
 {
+    if (!m_host.allowed(Request::Gesture))
+        return;
     // The channel's frequency goes out as it stands: an empty channel sends "F-1", which the encoder refuses.
     m_host.queueStatusExchange(EncoderRequests::tune(radio().memoryFrequency), [this] {
         m_host.showMode();
@@ -171,7 +219,7 @@ void OperatorActions::copyMemoryToVfo()
 
 bool OperatorActions::tuneVfo(std::optional<int> zone, bool up)
 {
-    if (radio().displayMode != DisplayMode::Vfo)
+    if (!m_host.allowed(Request::Gesture) || radio().displayMode != DisplayMode::Vfo)
         return false;
     radio().vfoFrequency = vfoWheel(radio().vfoFrequency, zone, up, radio().activeStep);
     // Sent also when no digit was under the pointer: the encoder then shows the frequency it already has. The
@@ -182,6 +230,8 @@ bool OperatorActions::tuneVfo(std::optional<int> zone, bool up)
 
 void OperatorActions::goToFrequency(int32_t hz)
 {
+    if (!m_host.allowed(Request::Gesture))
+        return;
     // The "F" itself takes the encoder to its VFO; the window follows at once, as a click on the line does.
     if (radio().displayMode != DisplayMode::Vfo) {
         radio().displayMode = DisplayMode::Vfo;
@@ -193,6 +243,8 @@ void OperatorActions::goToFrequency(int32_t hz)
 
 void OperatorActions::selectMemory()
 {
+    if (!m_host.allowed(Request::Gesture))
+        return;
     radio().displayMode = DisplayMode::Memory;
     m_host.showMode();
     m_host.queueStatusExchange(EncoderRequests::selectChannel(radio().memoryNumber), [this] { m_host.redrawLines(); });
@@ -200,13 +252,15 @@ void OperatorActions::selectMemory()
 
 void OperatorActions::storeVfoInMemory()
 {
+    if (!m_host.allowed(Request::Gesture))
+        return;
     const int32_t channel = radio().memoryNumber;
     // The encoder writes its EEPROM before it answers.
     m_host.queueStatusExchange(EncoderRequests::storeVfoInChannel(channel),
                                [this] { radio().displayMode = DisplayMode::Memory; });
     // The encoder answers this "M" like any other; its reply is read and dropped, and the lines are drawn
     // from the state the "W" left. Both are queued together, so that nothing comes between them.
-    m_host.queueExchange(EncoderRequests::selectChannel(channel), [this](const QByteArray &) {
+    m_host.queueExchange(EncoderRequests::selectChannel(channel), [this](const ExchangeOutcome &) {
         m_host.showMode();
         m_host.redrawLines();
     });
@@ -214,7 +268,7 @@ void OperatorActions::storeVfoInMemory()
 
 bool OperatorActions::tuneMemory(std::optional<int> zone, bool up)
 {
-    if (radio().displayMode != DisplayMode::Memory)
+    if (!m_host.allowed(Request::Gesture) || radio().displayMode != DisplayMode::Memory)
         return false;
     radio().memoryNumber = memoryWheel(radio().memoryNumber, zone, up);
     m_host.queueTuning(TuningLine::Memory);
@@ -223,8 +277,8 @@ bool OperatorActions::tuneMemory(std::optional<int> zone, bool up)
 
 bool OperatorActions::stepVfo(bool up)
 {
-    // The annunciator stays enabled while the lines are disabled; without a port it has nothing to tune.
-    if (!m_host.portOpen())
+    // The annunciator stays enabled while the lines are disabled; the state decides whether it tunes.
+    if (!m_host.allowed(Request::Gesture))
         return false;
     // No mode test and no limit: the step moves the VFO wherever it is.
     radio().vfoFrequency = progStepWheel(radio().vfoFrequency, up, radio().activeStep);

@@ -14,7 +14,9 @@
 #include <optional>
 
 struct EncoderRequest;
+struct ExchangeOutcome;
 struct RadioState;
+enum class Request;
 class UiSeams;
 
 // The line a wheel notch or a step tunes.
@@ -27,14 +29,16 @@ public:
 
     virtual RadioState &radioState() = 0;
     virtual UiSeams &seams() = 0;
-    // Queues a request; when it completes, then gets the reply (empty when none came).
+    // Queues a request; when it completes (unless the port was closed under it), then gets the outcome.
     virtual void queueExchange(const EncoderRequest &request,
-                               std::function<void(const QByteArray &reply)> then = {}) = 0;
+                               std::function<void(const ExchangeOutcome &outcome)> then = {}) = 0;
     // Queues a request answered with a status: the reply goes into the state, then runs (the redraw).
     virtual void queueStatusExchange(const EncoderRequest &request, std::function<void()> then) = 0;
     // The tuning frame of a notch or a step; later notches change the target of the one still queued.
     virtual void queueTuning(TuningLine line) = 0;
-    virtual bool portOpen() const = 0;
+    // Whether the connection's state lets the request through; what it refuses is not sent.
+    virtual bool allowed(Request request) const = 0;
+    virtual void setStatusText(const QString &text) = 0;
     // The reply goes into the state; false, with the error reported, when it cannot be read.
     virtual bool applyStatus(const QByteArray &reply) = 0;
     virtual void setPolling(bool on) = 0;

@@ -6,7 +6,8 @@
 
 // What the operator answered in the serial port dialog.
 struct PortChoice {
-    enum Result { Ok, Cancel, Abort };
+    // Failed: the dialog could not be shown; whatever asked for it ends.
+    enum Result { Ok, Cancel, Abort, Failed };
     Result result = Cancel;
     QByteArray name;
 };

@@ -111,7 +111,7 @@ void TestExchangeQueue::oneFrameInFlightInOrder()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(m_completions[i].framesReceived, i + 1);
         QVERIFY(m_completions[i].outcome.written);
-        QVERIFY(!m_completions[i].outcome.portGone);
+        QCOMPARE(m_completions[i].outcome.result, ExchangeResult::Replied);
     }
     QVERIFY(m_completions[2].outcome.reply.startsWith("S1F14074000M012"));
     // Nothing waited: the timer ran all along (about 22 ticks in the 450 ms; a busy machine gets fewer).
@@ -143,10 +143,10 @@ void TestExchangeQueue::outcomes_data()
     QTest::addColumn<EncoderFaults>("faults");
     QTest::addColumn<bool>("unplug");
     QTest::addColumn<ExchangeOutcome>("expected");
-    QTest::newRow("answered") << EncoderFaults{} << false << ExchangeOutcome{true, false, kStatus};
+    QTest::newRow("answered") << EncoderFaults{} << false << ExchangeOutcome{ExchangeResult::Replied, kStatus, true};
     QTest::newRow("silent: written, no reply")
-        << EncoderFaults{.silent = true} << false << ExchangeOutcome{true, false, {}};
-    QTest::newRow("unplugged") << EncoderFaults{} << true << ExchangeOutcome{false, true, {}};
+        << EncoderFaults{.silent = true} << false << ExchangeOutcome{ExchangeResult::NoReply, {}, true};
+    QTest::newRow("unplugged") << EncoderFaults{} << true << ExchangeOutcome{ExchangeResult::PortGone, {}, false};
 }
 
 void TestExchangeQueue::outcomes()
@@ -165,7 +165,7 @@ void TestExchangeQueue::outcomes()
     // A hung-up port may still take the frame; nothing comes back either way.
     if (!unplug)
         QCOMPARE(outcome.written, expected.written);
-    QCOMPARE(outcome.portGone, expected.portGone);
+    QCOMPARE(outcome.result, expected.result);
     QCOMPARE(outcome.reply, expected.reply);
 }
 
@@ -179,10 +179,11 @@ void TestExchangeQueue::abandonEndsEveryExchange()
     // At once and in order, as cancelled: the one in flight as written, the one behind it as never sent.
     QCOMPARE(m_completions.size(), size_t(2));
     QCOMPARE(m_completions[0].name, QByteArray("F"));
-    QVERIFY(m_completions[0].outcome.written && m_completions[0].outcome.cancelled);
+    QVERIFY(m_completions[0].outcome.written);
+    QCOMPARE(m_completions[0].outcome.result, ExchangeResult::Cancelled);
     QCOMPARE(m_completions[1].name, QByteArray("S"));
-    QVERIFY(!m_completions[1].outcome.written && m_completions[1].outcome.cancelled);
-    QVERIFY(!m_completions[0].outcome.portGone && !m_completions[1].outcome.portGone);
+    QVERIFY(!m_completions[1].outcome.written);
+    QCOMPARE(m_completions[1].outcome.result, ExchangeResult::Cancelled);
     QVERIFY(m_queue->idle());
     QVERIFY(!m_link->isOpen());
     // The silent reply's time passing changes nothing afterwards.

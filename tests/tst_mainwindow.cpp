@@ -28,7 +28,7 @@ private slots:
     void geometryAtDesignSizeAndWhenWidened();
     void menuCaptionsAndMarks_data();
     void menuCaptionsAndMarks();
-    void connectedStateEnablesTheEncoderItems();
+    void disconnectedWindowOffersConnect();
     void optionMarksFollowTheState();
     void displayModeColours();
     void redrawUsesTheActiveOptions();
@@ -181,18 +181,18 @@ void TestMainWindow::menuCaptionsAndMarks()
     QVERIFY(a->shortcut().isEmpty());
 }
 
-void TestMainWindow::connectedStateEnablesTheEncoderItems()
+void TestMainWindow::disconnectedWindowOffersConnect()
 {
+    // Before Connect only what needs no encoder is offered; the connected state is tried on the simulator.
     const MainWindow::Menus &m = m_w->menus();
-    m_w->setConnectedControls(true);
-    QVERIFY(m_w->vfoLine()->isEnabled());
-    QVERIFY(m.backupChannels->isEnabled());
-    QVERIFY(m.zeroSuppression->menuAction()->isEnabled());
-    QVERIFY(!m.connectEncoder->isEnabled());
-    m_w->setConnectedControls(false);
+    QVERIFY(!m_w->vfoLine()->isEnabled());
     QVERIFY(!m_w->memoryLine()->isEnabled());
+    QVERIFY(!m.backupChannels->isEnabled());
+    QVERIFY(!m.zeroSuppression->menuAction()->isEnabled());
     QVERIFY(!m.initEeprom->isEnabled());
+    QVERIFY(!m.disconnectEncoder->isEnabled());
     QVERIFY(m.connectEncoder->isEnabled());
+    QVERIFY(m.serialPort->isEnabled());
 }
 
 void TestMainWindow::optionMarksFollowTheState()

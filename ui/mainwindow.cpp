@@ -3,6 +3,7 @@
 
 #include "aboutwindow.h"
 #include "clientindicator.h"
+#include "connectiongate.h"
 #include "digitzones.h"
 #include "displayline.h"
 #include "encodersession.h"
@@ -61,7 +62,7 @@ MainWindow::MainWindow(UiSeams &seams, QWidget *parent)
     createMenus();
     connectSession();
     resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
-    setConnectedControls(false);
+    setConnectedControls();
     createWindows();
 }
 
@@ -276,9 +277,11 @@ void MainWindow::createWindows()
         m_serialPortDialog->setPortName(current);
         const int result = m_seams.execDialog(*m_serialPortDialog);
         PortChoice choice;
-        choice.result = result == SerialPortDialog::Ok      ? PortChoice::Ok
-                        : result == SerialPortDialog::Abort ? PortChoice::Abort
-                                                            : PortChoice::Cancel;
+        // A dialog that could not be run (already open: exec() gives -1 at once) is no answer at all.
+        choice.result = result == SerialPortDialog::Ok       ? PortChoice::Ok
+                        : result == SerialPortDialog::Abort  ? PortChoice::Abort
+                        : result == SerialPortDialog::Cancel ? PortChoice::Cancel
+                                                             : PortChoice::Failed;
         choice.name = m_serialPortDialog->portName().toUtf8();
         return choice;
     });
@@ -397,7 +400,8 @@ void MainWindow::connectSession()
     connect(s, &EncoderSession::memoryLineChanged, this, &MainWindow::describeLines);
     connect(s, &EncoderSession::modeChanged, this, &MainWindow::showMode);
     connect(s, &EncoderSession::optionMarksChanged, this, &MainWindow::applyOptionMarks);
-    connect(s, &EncoderSession::controlsChanged, this, &MainWindow::setConnectedControls);
+    connect(s, &EncoderSession::controlsChanged, this, [this] { setConnectedControls(); });
+    connect(s, &EncoderSession::connectionStateChanged, this, [this] { setConnectedControls(); });
     connect(s, &EncoderSession::clientCountChanged, m_clientIndicator, &ClientIndicator::setClientCount);
     connect(s, &EncoderSession::serverErrorChanged, m_clientIndicator, &QWidget::setToolTip);
     connect(s, &EncoderSession::encoderReachableChanged, this, [this](bool reachable) {
@@ -449,31 +453,32 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::setConnectedControls(bool connected)
+void MainWindow::setConnectedControls()
 {
+    // What is offered follows the connection's state, read from the session's one table of state by request.
     const Menus &m = m_menus;
+    const auto offer = [this](Request request, std::initializer_list<QAction *> actions) {
+        const bool on = m_session->allowed(request);
+        for (QAction *a : actions)
+            a->setEnabled(on);
+        return on;
+    };
+    const bool gestures = offer(Request::Gesture, {m.goToFrequency});
     for (QWidget *w : {static_cast<QWidget *>(m_vfoLine), static_cast<QWidget *>(m_memoryLine)})
-        w->setEnabled(connected);
-    for (QAction *a : {m.backupChannels, m.restoreChannels, m.disconnectEncoder, m.poll, m.useEncoderConf,
-                       m.programmableStep, m.numberFormat->menuAction(), m.zeroSuppression->menuAction(),
-                       m.backlight->menuAction(), m.blinkingCursor->menuAction(), m.saveOptionsToEeprom, m.initEeprom})
-        a->setEnabled(connected);
-    // While Connect is under way, Disconnect stops it.
-    const bool connecting = m_session->connecting();
-    m.connectEncoder->setEnabled(!connected && !connecting);
-    m.disconnectEncoder->setEnabled(connected || connecting);
-    m.goToFrequency->setEnabled(connected);
-    // A channel transfer keeps off what would disturb it until it ends.
-    if (m_session->transferRunning()) {
-        for (QAction *a : {m.backupChannels, m.restoreChannels, m.connectEncoder, m.disconnectEncoder, m.goToFrequency,
-                           m.saveOptionsToEeprom, m.initEeprom})
-            a->setEnabled(false);
-    }
+        w->setEnabled(gestures);
+    offer(Request::EncoderOption,
+          {m.poll, m.useEncoderConf, m.programmableStep, m.numberFormat->menuAction(), m.zeroSuppression->menuAction(),
+           m.backlight->menuAction(), m.blinkingCursor->menuAction()});
+    offer(Request::EepromCommand, {m.saveOptionsToEeprom, m.initEeprom});
+    offer(Request::Transfer, {m.backupChannels, m.restoreChannels});
+    offer(Request::Connect, {m.connectEncoder});
+    offer(Request::Disconnect, {m.disconnectEncoder});
+    offer(Request::ChoosePort, {m.serialPort});
     // The annunciator is not disabled with the lines; it goes with them.
-    if (!connected)
+    if (!gestures)
         m_progStep->hide();
     // The keyboard starts on the frequency line when the encoder comes.
-    if (connected && m_goToFrequencyDialog && !m_goToFrequencyDialog->isVisible() &&
+    if (gestures && m_goToFrequencyDialog && !m_goToFrequencyDialog->isVisible() &&
         (!focusWidget() || !focusWidget()->isEnabled()))
         m_vfoLine->setFocus(Qt::OtherFocusReason);
     describeLines();

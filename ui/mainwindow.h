@@ -86,7 +86,7 @@ public:
     AboutWindow *aboutWindow() const { return m_aboutWindow; }
 
     // Switches every control of the two window states; a channel transfer keeps some off.
-    void setConnectedControls(bool connected);
+    void setConnectedControls();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

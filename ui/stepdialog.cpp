@@ -123,15 +123,24 @@ StepDialog::StepDialog(UiSeams &seams, QWidget *parent) : QDialog(parent)
 
 void StepDialog::showEvent(QShowEvent *event)
 {
-    // A window brought back by the window manager is not shown anew.
-    if (!event->spontaneous())
+    // A window brought back by the window manager is not shown anew. The field takes nothing typed until
+    // the current step has filled it, so that the step read from the encoder never replaces a typed value.
+    if (!event->spontaneous()) {
+        m_stepEdit->setEnabled(false);
+        m_okButton->setEnabled(false);
         emit shown();
+    }
     QDialog::showEvent(event);
 }
 
 void StepDialog::setStep(int32_t step)
 {
+    const bool filling = !m_stepEdit->isEnabled();
     m_stepEdit->setValue(step);
+    m_stepEdit->setEnabled(true);
+    m_okButton->setEnabled(true);
+    if (filling && isVisible())
+        m_stepEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void StepDialog::acceptStep()

@@ -16,7 +16,7 @@
 {
     // Shared with the completion, which may still come after a wait that gave up.
     auto outcome = std::make_shared<std::optional<ExchangeOutcome>>();
-    queue.enqueue(request, [outcome](const ExchangeOutcome &o) { *outcome = o; });
+    queue.enqueue(request, nullptr, [outcome](const ExchangeOutcome &o) { *outcome = o; });
     if (!serveUntil([&] { return outcome->has_value(); }, timeoutMs))
         return std::nullopt;
     return **outcome;
