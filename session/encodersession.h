@@ -63,7 +63,8 @@ public:
     // until the operator chooses a port in the dialog.
     void setPortForThisRun(const QByteArray &path);
 
-    // The status line's text.
+    // The status line: its text, its timed messages and the text of where the connection stands.
+    StatusLine &statusLine() { return m_status; }
     QString statusText() const;
     void setStatusText(const QString &text);
     // Shows message at once and, once the time is up, puts back the text of where the connection stands,

@@ -10,6 +10,7 @@
 #include "displayline.h"
 #include "encodersim.h"
 #include "exchangenow.h"
+#include "faultwindow.h"
 #include "freeport.h"
 #include "rigserver.h"
 #include "serialportdialog.h"
@@ -162,30 +163,6 @@ private:
     bool m_mounted = false;
 };
 
-// A client that waits in the event loop, so that the window answers it.
-class Client {
-public:
-    explicit Client(quint16 port)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        ok = socket.waitForConnected(5000);
-    }
-    QByteArray ask(const QByteArray &request)
-    {
-        socket.write(request);
-        QByteArray answer;
-        const bool complete = QTest::qWaitFor(
-            [&] {
-                answer += socket.readAll();
-                return answer.endsWith('\n') || socket.state() != QAbstractSocket::ConnectedState;
-            },
-            20000);
-        return complete ? answer : answer + "(no whole line within 20 s)";
-    }
-    bool ok = false;
-    QTcpSocket socket;
-};
-
 // Garbage as a broken board or a wrong baud rate would send: bytes of every value with and without line
 // ends, long runs without any, lone "OK" lines, and status replies whose numbers are not numbers.
 QByteArray garbage(std::mt19937 &random)
@@ -212,36 +189,6 @@ QByteArray garbage(std::mt19937 &random)
     }
     return bytes;
 }
-
-QString unpluggedText(const QString &port = testHome() + QLatin1String("ttyKV284"))
-{
-    return QStringLiteral("Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)")
-        .arg(port);
-}
-
-// The window against a simulator whose port also has a fixed name, so that a new board can take its place.
-struct FaultWindow : SimWindow {
-    static EncoderSimulatorOptions simulatorOptions()
-    {
-        EncoderSimulatorOptions o = fastOptions();
-        o.linkPath = linkPath();
-        return o;
-    }
-    static QString linkPath() { return testHome() + QLatin1String("ttyKV284"); }
-    FaultWindow() : SimWindow(simulatorOptions())
-    {
-        port = freePort();
-        session().server().setPort(port);
-    }
-    // Encoder, Connect with the port named by its fixed link, where a new board can appear.
-    bool connectByLink(ConfigValues config = {})
-    {
-        config.serialPortName = linkPath().toUtf8();
-        writeTestConfig(config);
-        return connectAndWait(session()) && session().radio().connected;
-    }
-    quint16 port = 0;
-};
 
 } // namespace
 

@@ -342,8 +342,8 @@ void TestHelpWindows::browserFailureShowsInTheMainStatusLine()
 {
     m_seams->openUrlSucceeds = false;
     m_w->menus().about->trigger();
-    m_w->session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
-    // Shown at once, for a second, then the text it replaced.
+    m_w->session().statusLine().setRestingText(QStringLiteral("Found: Quelvan KV284 Encoder"));
+    // Shown at once, for a second, then the text of the connection's state.
     about()->openLicence();
     QCOMPARE(m_w->session().statusText(), QStringLiteral("Failed to call default browser"));
     QTRY_COMPARE_WITH_TIMEOUT(m_w->session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);

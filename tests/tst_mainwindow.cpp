@@ -256,7 +256,7 @@ void TestMainWindow::redrawUsesTheActiveOptions()
 void TestMainWindow::timedStatusMessageRestoresWhatItFound()
 {
     EncoderSession &session = m_w->session();
-    session.setStatusText(QStringLiteral("Found: KV284"));
+    session.statusLine().setRestingText(QStringLiteral("Found: KV284"));
     QElapsedTimer t;
     t.start();
     // Shown at once; the call returns without waiting.
@@ -264,7 +264,7 @@ void TestMainWindow::timedStatusMessageRestoresWhatItFound()
     QCOMPARE(session.statusText(), QStringLiteral("Options saved to EEPROM"));
     QTRY_COMPARE_WITH_TIMEOUT(session.statusText(), QStringLiteral("Found: KV284"), 5000);
     QVERIFY2(t.elapsed() >= 150, qPrintable(QString::number(t.elapsed())));
-    // A message over a message puts back what was there before the first.
+    // A message over a message gives way to the text of the connection's state too.
     session.showStatusFor(QStringLiteral("first"), 100);
     session.showStatusFor(QStringLiteral("second"), 100);
     QTRY_COMPARE_WITH_TIMEOUT(session.statusText(), QStringLiteral("Found: KV284"), 5000);
@@ -284,7 +284,7 @@ void TestMainWindow::timedStatusMessageKeepsANewerText()
 void TestMainWindow::timedStatusMessageZeroShowsForOnePass()
 {
     EncoderSession &session = m_w->session();
-    session.setStatusText(QStringLiteral("before"));
+    session.statusLine().setRestingText(QStringLiteral("before"));
     session.showStatusFor(QStringLiteral("flash"), 0);
     QCOMPARE(session.statusText(), QStringLiteral("flash"));
     QTRY_COMPARE_WITH_TIMEOUT(session.statusText(), QStringLiteral("before"), 5000);
@@ -343,19 +343,21 @@ void TestMainWindow::errorReportOpensOneBox()
         m_seams->whileBoxOpen = nullptr;
         m_w->session().reportError(QStringLiteral("\"7100000M\" is an invalid integer"));
     };
+    // The box opens from the event loop, never inside the handler that found the error.
     m_w->session().reportError(QStringLiteral("first fault"));
-    QCOMPARE(m_seams->texts("error"), QStringList{"first fault"});
+    QVERIFY(m_seams->texts("error").isEmpty());
+    QTRY_COMPARE(m_seams->texts("error"), QStringList{"first fault"});
     QCOMPARE(m_w->session().statusText(), QStringLiteral("\"7100000M\" is an invalid integer"));
     // Once the box is closed the next error opens a box again.
     m_w->session().reportError(QStringLiteral("later fault"));
-    QCOMPARE(m_seams->texts("error"), QStringList({"first fault", "later fault"}));
+    QTRY_COMPARE(m_seams->texts("error"), QStringList({"first fault", "later fault"}));
 }
 
 void TestMainWindow::errorReportEndOfProgram()
 {
     m_seams->errorReportGoesOn = false;
     m_w->session().reportError(QStringLiteral("fatal for the operator"));
-    QCOMPARE(m_seams->exitStatus, std::optional<int>(0));
+    QTRY_COMPARE(m_seams->exitStatus, std::optional<int>(0));
 }
 
 QTEST_MAIN(TestMainWindow)

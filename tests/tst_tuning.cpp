@@ -613,7 +613,7 @@ void TestTuning::unreadableReplyEndsTheHandler()
     QVERIFY(turnWheel(w->vfoLine(), 494, 20, 1));
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
-    QCOMPARE(f->seams.texts("error").size(), 1);
+    QTRY_COMPARE(f->seams.texts("error").size(), 1);
     QCOMPARE(w->vfoLine()->text(), kSentinel);
     QCOMPARE(w->session().radio().vfoFrequency, 14075000);
 }

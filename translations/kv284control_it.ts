@@ -263,7 +263,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>EncoderConnection</name>
     <message>
-        <location filename="../session/encoderconnection.cpp" line="+79"/>
+        <location filename="../session/encoderconnection.cpp" line="+110"/>
         <source>Can&apos;t open serial port %1: it is in use by another program</source>
         <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
     </message>
@@ -273,12 +273,12 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Impossibile aprire la porta seriale %1</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+10"/>
         <source>Connecting to the encoder on %1...</source>
         <translation>Connessione all&apos;encoder su %1...</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+46"/>
         <source>This is not a KV284 encoder. It says: %1</source>
         <translation>Questo non è un encoder KV284. Risponde: %1</translation>
     </message>
@@ -299,12 +299,12 @@ Controllare la porta seriale e i collegamenti.
 Riconfigurare la porta seriale?</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="-108"/>
         <source>Error sending command %1</source>
         <translation>Errore nell&apos;invio del comando %1</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+200"/>
         <source>Encoder on %1 is not answering</source>
         <translation>L&apos;encoder su %1 non risponde</translation>
     </message>
@@ -422,7 +422,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Nome del file da ripristinare:</translation>
     </message>
     <message>
-        <location filename="../session/encodersession.cpp" line="+240"/>
+        <location filename="../session/encodersession.cpp" line="+221"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
@@ -448,7 +448,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>LabeledIntegerEdit</name>
     <message>
-        <location filename="../ui/stepdialog.cpp" line="+85"/>
+        <location filename="../ui/stepdialog.cpp" line="+86"/>
         <source>%1 is not a valid number</source>
         <translation>%1 non è un numero valido</translation>
     </message>
@@ -456,7 +456,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/mainwindow.cpp" line="+120"/>
+        <location filename="../ui/mainwindow.cpp" line="+122"/>
         <source>Status line</source>
         <translation>Riga di stato</translation>
     </message>
@@ -610,7 +610,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>&amp;Informazioni</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+23"/>
         <source>Failed to call default browser</source>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
@@ -657,12 +657,17 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>OperatorActions</name>
     <message>
-        <location filename="../session/operatoractions.cpp" line="+115"/>
+        <location filename="../session/operatoractions.cpp" line="+133"/>
+        <source>Options not saved to EEPROM: the encoder did not answer</source>
+        <translation>Opzioni non salvate nella EEPROM: l&apos;encoder non ha risposto</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Options saved to EEPROM</source>
         <translation>Opzioni salvate nella EEPROM</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>ARE YOU SURE?</source>
         <translation>SEI SICURO?</translation>
     </message>
@@ -672,7 +677,12 @@ Riconfigurare la porta seriale?</translation>
         <translation>IL CONTENUTO DELLA EEPROM VERRÀ CANCELLATO!!!</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+17"/>
+        <source>EEPROM not initialized: the encoder did not answer</source>
+        <translation>EEPROM non inizializzata: l&apos;encoder non ha risposto</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>EEPROM initialized</source>
         <translation>EEPROM inizializzata</translation>
     </message>
@@ -919,7 +929,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Inserire il passo in hertz</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
