@@ -37,15 +37,15 @@ bool OperatorActions::keepOption(bool ConfigValues::*field, bool OptionMarks::*m
 
 void OperatorActions::setNumberFormat(bool usa)
 {
-    if (!m_host.allowed(Request::EncoderOption) || !keep(&ConfigValues::programUsaFormat, usa))
+    if (!keep(&ConfigValues::programUsaFormat, usa))
         return;
     const auto show = [this] {
         applyFormatRule(radio());
         m_host.updateOptionMarks();
         m_host.redrawLines();
     };
-    // Choosing USA reads the encoder's own format back first.
-    if (usa && radio().stored.useEncoderConf)
+    // Choosing USA reads the encoder's own format back first, when there is an encoder to ask.
+    if (usa && radio().stored.useEncoderConf && m_host.allowed(Request::EncoderOption))
         m_host.queueStatusExchange(EncoderRequests::status(kFormatReadPauseMs), show);
     else
         show();
@@ -53,7 +53,8 @@ void OperatorActions::setNumberFormat(bool usa)
 
 void OperatorActions::setZeroSuppression(bool on)
 {
-    if (!m_host.allowed(Request::EncoderOption) || !keep(&ConfigValues::programZeroSuppression, on))
+    // The program's own copy only: nothing goes to the encoder.
+    if (!keep(&ConfigValues::programZeroSuppression, on))
         return;
     applyFormatRule(radio());
     m_host.updateOptionMarks();

@@ -143,6 +143,8 @@ ItemStates itemStates(const MainWindow &w)
 const ItemStates kConnectedItems{true, true, false, true, true, true, true};
 const ItemStates kTransferItems{false, false, false, false, false, false, true};
 const ItemStates kDisconnectedItems{false, false, true, false, false, false, false};
+// The encoder away: only Disconnect (and what needs no encoder) is offered.
+const ItemStates kAwayItems{false, false, false, true, false, false, false};
 
 // A transfer goes on from the event loop once started: serves the events until it has ended.
 [[nodiscard]] bool transferEnded(const EncoderSession &session)
@@ -880,7 +882,7 @@ void TestChannels::lostPortEndsTheBackup()
     QVERIFY(f.session().waitingForEncoder());
     QCOMPARE(fileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
-    QCOMPARE(itemStates(*f.w), kConnectedItems);
+    QCOMPARE(itemStates(*f.w), kAwayItems);
     QCOMPARE(f.sim.frames().mid(0, 6), readFrames().mid(0, 6));
 }
 

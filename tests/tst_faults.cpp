@@ -445,7 +445,10 @@ void TestFaults::unplugDuringSetFreq()
     EncoderFaults faults;
     faults.unplugAfter = f.sim.exchanges();
     f.sim.setFaults(faults);
-    QCOMPARE(c.ask("F 14074000\n"), QByteArray("RPRT -5\n"));
+    const QByteArray confirmed = QByteArray::number(f.session().radio().vfoFrequency) + '\n';
+    const QString confirmedLine = f.w->vfoLine()->text();
+    // A port that went away cannot have taken the frequency, whether or not its frame went out.
+    QCOMPARE(c.ask("F 14074000\n"), QByteArray("RPRT -6\n"));
     QVERIFY(f.sim.unplugged());
     // The hang-up was seen: the program waits for the board, and a set_freq hears at once that it cannot be.
     QCOMPARE(f.session().statusText(), unpluggedText(port));
@@ -454,9 +457,10 @@ void TestFaults::unplugDuringSetFreq()
     qInfo("after two set_freq to an unplugged encoder: %lld ms of CPU in %lld ms", cpuMs,
           qlonglong(kIdleWindow.count()));
     QVERIFY2(cpuMs < kMaxIdleCpu.count(), qPrintable(QString::number(cpuMs)));
-    // The window goes on: the last value asked for is shown, and whatever needs no encoder is answered.
-    QCOMPARE(c.ask("f\n"), QByteArray("14074000\n"));
-    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14.074,000"));
+    // The window goes on: the last value the encoder confirmed is shown, and whatever needs no encoder is
+    // answered.
+    QCOMPARE(c.ask("f\n"), confirmed);
+    QCOMPARE(f.w->vfoLine()->text(), confirmedLine);
     Client other(f.port);
     QCOMPARE(other.ask("\\chk_vfo\n"), QByteArray("0\n"));
 }
@@ -501,8 +505,8 @@ void TestFaults::garbageFromTheEncoder()
     QVERIFY2(cpuMs < wallMs / 2, qPrintable(QString::number(cpuMs)));
 
     // A number that is not a number ends the poll's handler with the error report, in the program's words.
+    QTRY_VERIFY(!f.seams.texts(QStringLiteral("error")).isEmpty());
     const QStringList errors = f.seams.texts(QStringLiteral("error"));
-    QVERIFY(!errors.isEmpty());
     const QRegularExpression invalidInteger(QStringLiteral("^\".*\" is an invalid integer$"),
                                             QRegularExpression::DotMatchesEverythingOption);
     for (const QString &error : errors)
@@ -531,8 +535,9 @@ void TestFaults::configHomeBecomesReadOnly()
             QSKIP(qPrintable(QStringLiteral("cannot make it immutable here: ") + readOnly.error()));
         // Options, Zero suppression, OFF: the save fails, the handler ends with the error report.
         f.w->menus().zeroSuppressionOff->trigger();
+        QTRY_COMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
+        QTRY_COMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
         const QStringList errors = f.seams.texts(QStringLiteral("error"));
-        QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + testConfigPath()),
                  qPrintable(errors[0]));
     }
@@ -541,7 +546,7 @@ void TestFaults::configHomeBecomesReadOnly()
 
     // Writable again: the next save goes through.
     f.w->menus().zeroSuppressionOff->trigger();
-    QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
+    QTRY_COMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(readTestConfig().contains("ZeroSuppression=\"False\""));
 }
 
@@ -603,8 +608,8 @@ void TestFaults::diskFullDuringConfigSave()
         const QStringList entries = directoryEntries(testHome());
         // Options, Numeric format, USA: the save runs out of room.
         f.w->menus().usaFormat->trigger();
+        QTRY_COMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
         const QStringList errors = f.seams.texts(QStringLiteral("error"));
-        QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(QStringLiteral("Cannot write the configuration file ") + testConfigPath()),
                  qPrintable(errors[0]));
         QCOMPARE(directoryEntries(testHome()), entries);
@@ -614,7 +619,7 @@ void TestFaults::diskFullDuringConfigSave()
     if (fileSystem)
         disk->makeRoom();
     f.w->menus().usaFormat->trigger();
-    QCOMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
+    QTRY_COMPARE(f.seams.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(readTestConfig().contains("USANumFormat=\"True\""));
 }
 

@@ -429,9 +429,9 @@ void TestOptions::saveToEeprom()
     QVERIFY(m_f->settle());
 
     QCOMPARE(m_f->sim.frames(), frames);
-    // For a second, then the text it replaced.
+    // For a second, then the text of the connection's state.
     QCOMPARE(session().statusText(), QStringLiteral("Options saved to EEPROM"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
     const EncoderMemory stored = m_f->sim.memory();
     QCOMPARE(stored.usaFormat, usa);
     QCOMPARE(stored.zeroSuppression, zeros);
@@ -469,7 +469,7 @@ void TestOptions::initEepromNoThenYes()
     QVERIFY(m_f->settle());
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
     QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::kEmptyChannel);
     QCOMPARE(radio().memoryNumber, 0);
     QCOMPARE(radio().displayMode, DisplayMode::Memory);
@@ -490,10 +490,11 @@ void TestOptions::initEepromWithSilentEncoderGoesOn()
     QVERIFY(m_f->settle());
     QVERIFY(m_f->sim.waitForFrames(2, 10s));
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
-    // Shown when the erase had its (empty) reply, while the "M0" still waited for its own.
-    QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QList<QVariant> &args) {
+    // Without the last reply nothing is told as done: the status line says what failed.
+    QVERIFY(std::none_of(texts.begin(), texts.end(), [](const QList<QVariant> &args) {
         return args.first().toString() == QStringLiteral("EEPROM initialized");
     }));
+    QCOMPARE(session().statusText(), QStringLiteral("EEPROM not initialized: the encoder did not answer"));
     QCOMPARE(radio().memoryNumber, 0);
     // Without an answer the channel's frequency is the last one known.
     QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000: 14.074,000"));
@@ -527,7 +528,7 @@ void TestOptions::eepromCommandsWithPollingOn()
     QTRY_VERIFY_WITH_TIMEOUT(w().vfoLine()->text().endsWith(QStringLiteral("3.573,000")), 5000);
     if (erase)
         QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
     session().pollTimer().stop();
 }
 

@@ -165,11 +165,12 @@ void TestServer::clientsAnsweredWhileSetFreqWaits()
     // One client's set_freq and get_freq in one write: its answers come in the order it asked.
     setter.socket.write("F 7074000\nf\n");
     QTRY_VERIFY_WITH_TIMEOUT(!f.sim.frames().isEmpty(), 10000);
-    // Meanwhile every other client is answered from the state, before the encoder has answered.
+    // Meanwhile every other client is answered from the state, the frequency the encoder last confirmed.
+    const QByteArray confirmed = QByteArray::number(f.session().radio().vfoFrequency) + '\n';
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(reader.ask("f\n"), QByteArray("7074000\n"));
+        QCOMPARE(reader.ask("f\n"), confirmed);
     QCOMPARE(setter.socket.bytesAvailable(), 0);
-    QCOMPARE(setter.ask(QByteArray(), 2), QByteArray("RPRT -5\n7074000\n"));
+    QCOMPARE(setter.ask(QByteArray(), 2), "RPRT -5\n" + confirmed);
     QCOMPARE(f.sim.frames(), QList<QByteArray>{"F7074000\r"});
     // The window's own timers ran all along (about 100 ticks in 2 s; a busy machine gets fewer).
     QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
@@ -184,10 +185,12 @@ void TestServer::setFreqReportsASilentEncoder()
     silent.silent = true;
     f.sim.setFaults(silent);
     Client c(f.port);
+    const int32_t confirmed = f.session().radio().vfoFrequency;
+    const QString line = f.w->vfoLine()->text();
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -5\n"));
-    // The line shows what was asked for, as the encoder should now be there.
-    QCOMPARE(f.session().radio().vfoFrequency, 7074000);
-    QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
+    // Nothing the encoder did not confirm is shown or told as its frequency.
+    QCOMPARE(f.session().radio().vfoFrequency, confirmed);
+    QCOMPARE(f.w->vfoLine()->text(), line);
 }
 
 void TestServer::getFreqFollowsTheMode()
@@ -327,13 +330,14 @@ void TestServer::setFreqAnswersWhateverTheEncoderSays()
     Client c(f.port);
     QVERIFY(c.ok);
     f.sim.clearReceived();
+    const QByteArray confirmed = QByteArray::number(f.session().radio().vfoFrequency) + '\n';
     // One answer line, at once: Hamlib's client would otherwise wait 10 s and send again.
     QCOMPARE(c.ask("F 7074000\n"), answer);
     QCOMPARE(f.sim.frames(), QList<QByteArray>{"F7074000\r"});
     // The operator still hears of a reply that could not be read.
-    QCOMPARE(f.seams.texts("error").size(), errorReports);
-    // The connection goes on as before.
-    QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
+    QTRY_COMPARE(f.seams.texts("error").size(), errorReports);
+    // The connection goes on as before; a reply without a readable frequency confirmed nothing.
+    QCOMPARE(c.ask("f\n"), answer == "RPRT 0\n" ? QByteArray("7074000\n") : confirmed);
     QCOMPARE(c.socket.bytesAvailable(), 0);
 }
 
@@ -374,7 +378,7 @@ void TestServer::clientCountFollowsAListenThatDropsClients()
     f.session().connectEncoder();
     QVERIFY(awaitConnectEnd(f.session()));
     QVERIFY(f.w->menus().connectEncoder->isEnabled());
-    QCOMPARE(f.seams.texts("error").size(), 1);
+    QTRY_COMPARE(f.seams.texts("error").size(), 1);
     QVERIFY(f.session().radio().connected);
     // The address dialog starts the server, and a client is counted.
     f.w->menus().serverAddress->trigger();
