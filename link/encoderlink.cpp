@@ -49,6 +49,7 @@ EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
     m_gone = false;
     m_fd = openPortAboveZero(path);
     if (m_fd > 0) {
+        m_openedDevice = openPortDevice(m_fd);
         watchPort();
         return OpenResult::Opened;
     }

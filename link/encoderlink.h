@@ -2,6 +2,7 @@
 #pragma once
 
 #include "encoderprotocol.h"
+#include "serialport.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -35,6 +36,10 @@ public:
     int descriptor() const { return m_fd; }
     // A read or write found the port's device gone (unplugged) since the port was opened.
     bool gone() const { return m_gone; }
+    // The device node of the port the last successful open() opened, as its descriptor showed it. Kept after
+    // close(), so that a caller waiting to open the path again can tell a new device behind it
+    // (portDevice(path) != openedDevice()) without opening it; nothing before the first port is opened.
+    std::optional<PortDevice> openedDevice() const { return m_openedDevice; }
 
     // Raw 115200 8N1, both queues discarded.
     void setup();
@@ -62,6 +67,7 @@ private:
     QObject *m_owner = nullptr;
     int m_fd = 0;
     bool m_gone = false;
+    std::optional<PortDevice> m_openedDevice;
     // The open port's: the notifier is enabled and the timer runs only while a reply is collected.
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_timer = nullptr;

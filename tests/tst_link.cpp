@@ -18,12 +18,14 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +33,21 @@
 Q_DECLARE_METATYPE(EncoderFaults)
 
 using namespace std::chrono_literals;
+
+// A device node as a failed comparison shows it.
+char *toString(const std::optional<PortDevice> &device)
+{
+    if (!device)
+        return qstrdup("no device");
+    return qstrdup(qPrintable(QStringLiteral("device %1:%2, inode %3 on %4:%5, changed %6.%7")
+                                  .arg(major(device->device))
+                                  .arg(minor(device->device))
+                                  .arg(device->inode)
+                                  .arg(major(device->fileSystem))
+                                  .arg(minor(device->fileSystem))
+                                  .arg(device->changedSeconds)
+                                  .arg(device->changedNanoseconds, 9, 10, QLatin1Char('0'))));
+}
 
 namespace {
 
@@ -51,6 +68,17 @@ LinkReply collectReply(EncoderLink &link, std::chrono::milliseconds lineLimit = 
     if (!serveUntil([&] { return reply->has_value(); }, 20000))
         return {std::nullopt, beforeReturn};
     return {*reply, beforeReturn};
+}
+
+// The coarse clock the kernel stamps a new node's change time with has moved past the device's: a node made
+// from now on has a later time, whatever number and inode it gets. A real replug takes far longer than one
+// tick of that clock.
+bool clockPast(const PortDevice &device)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec > device.changedSeconds ||
+           (now.tv_sec == device.changedSeconds && now.tv_nsec > device.changedNanoseconds);
 }
 
 // Bytes waiting on the port's input queue.
@@ -222,6 +250,10 @@ private slots:
     void closedPortLetsItsNotifierAndTimerGo();
     void linkReplies_data();
     void linkReplies();
+    void replugMakesANewPortDevice_data();
+    void replugMakesANewPortDevice();
+    void noPortDevice_data();
+    void noPortDevice();
 
 private:
     // The port init() opened is let go, for a link of the test's own.
@@ -848,6 +880,90 @@ void TestLink::linkReplies()
         QVERIFY(link.send("R", {}));
         QCOMPARE(collectReply(link).reply, std::optional<QByteArray>("RRR Quelvan KV284 Encoder fw 1.2"));
     }
+}
+
+void TestLink::replugMakesANewPortDevice_data()
+{
+    QTest::addColumn<bool>("closedBeforeReplug");
+    // The old pseudo-terminal's slot is free again and the new one may take its number and inode.
+    QTest::newRow("port closed before the replug") << true;
+    QTest::newRow("port still held through the unplug and the replug") << false;
+}
+
+void TestLink::replugMakesANewPortDevice()
+{
+    QFETCH(bool, closedBeforeReplug);
+    releaseInitPort();
+    m_sim.reset();
+    QTemporaryDir linkDir;
+    QVERIFY(linkDir.isValid());
+    const QByteArray path = QFile::encodeName(linkDir.filePath("ttyKV284"));
+    EncoderSimulatorOptions options;
+    options.restartMs = 0;
+    options.linkPath = QFile::decodeName(path);
+    m_sim = std::make_unique<EncoderSimulator>(options);
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+
+    const std::optional<PortDevice> plugged = portDevice(path);
+    QVERIFY(plugged);
+    // The link is followed to the device itself.
+    QCOMPARE(portDevice(m_sim->portPath()), plugged);
+    EncoderLink link;
+    QCOMPARE(link.openedDevice(), std::nullopt);
+    QVERIFY(openLink(link, path));
+    QCOMPARE(link.openedDevice(), plugged);
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        QVERIFY(link.send("S", {}));
+        QCOMPARE(collectReply(link).reply, std::optional<QByteArray>(kStatus));
+        QCOMPARE(portDevice(path), plugged);
+        QCOMPARE(link.openedDevice(), plugged);
+    }
+
+    m_sim->unplug();
+    QVERIFY(m_sim->waitUntilUnplugged(5s));
+    QCOMPARE(portDevice(path), std::nullopt);
+    if (closedBeforeReplug)
+        link.close();
+    // Still the device that was opened, also once the port is closed.
+    QCOMPARE(link.openedDevice(), plugged);
+    QVERIFY(QTest::qWaitFor([&] { return clockPast(*plugged); }, 10000));
+    QVERIFY2(m_sim->replug(&error), qPrintable(error));
+
+    const std::optional<PortDevice> replugged = portDevice(path);
+    QVERIFY(replugged);
+    QVERIFY2(replugged != plugged, toString(replugged));
+    QVERIFY(link.openedDevice() != replugged);
+    QCOMPARE(portDevice(path), replugged);
+    QVERIFY(openLink(link, path));
+    QCOMPARE(link.openedDevice(), replugged);
+    QVERIFY(link.send("S", {}));
+    QCOMPARE(collectReply(link).reply, std::optional<QByteArray>(kStatus));
+    QCOMPARE(portDevice(path), replugged);
+}
+
+void TestLink::noPortDevice_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no such path") << "";
+    QTest::newRow("empty path") << "empty";
+    QTest::newRow("a link to a device that is gone") << "/dev/kv284-no-such-port";
+}
+
+void TestLink::noPortDevice()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray path = QFile::encodeName(dir.filePath("ttyKV284"));
+    if (target == QLatin1String("empty"))
+        path.clear();
+    else if (!target.isEmpty())
+        QVERIFY(QFile::link(target, QFile::decodeName(path)));
+    QCOMPARE(portDevice(path), std::nullopt);
+    EncoderLink link;
+    QCOMPARE(link.open(path), EncoderLink::OpenResult::Failed);
+    QCOMPARE(link.openedDevice(), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestLink)
