@@ -932,7 +932,8 @@ void TestLink::replugMakesANewPortDevice()
 
     const std::optional<PortDevice> replugged = portDevice(path);
     QVERIFY(replugged);
-    QVERIFY2(replugged != plugged, toString(replugged));
+    const std::unique_ptr<char[]> shown(toString(replugged));
+    QVERIFY2(replugged != plugged, shown.get());
     QVERIFY(link.openedDevice() != replugged);
     QCOMPARE(portDevice(path), replugged);
     QVERIFY(openLink(link, path));
