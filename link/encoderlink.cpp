@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <utility>
 
 #include <fcntl.h>
@@ -37,33 +36,7 @@ int openPortAboveZero(const QByteArray &path)
 
 } // namespace
 
-struct EncoderLink::PendingReply {
-    PendingReply(std::chrono::milliseconds lineLimit, std::function<void(const QByteArray &)> done)
-        : collector(lineLimit, Clock::now()), done(std::move(done))
-    {
-    }
-    ~PendingReply()
-    {
-        // Either may be the sender of the signal that ends the reply: they go once it has returned.
-        if (notifier) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-        if (deadline) {
-            deadline->stop();
-            deadline->deleteLater();
-        }
-    }
-    PendingReply(const PendingReply &) = delete;
-    PendingReply &operator=(const PendingReply &) = delete;
-
-    ReplyCollector collector;
-    std::function<void(const QByteArray &)> done;
-    QSocketNotifier *notifier = nullptr;
-    QTimer *deadline = nullptr;
-};
-
-EncoderLink::EncoderLink() = default;
+EncoderLink::EncoderLink(QObject *owner) : m_owner(owner) {}
 
 EncoderLink::~EncoderLink()
 {
@@ -75,8 +48,11 @@ EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
     close();
     m_gone = false;
     m_fd = openPortAboveZero(path);
-    if (m_fd > 0)
+    if (m_fd > 0) {
+        m_openedDevice = openPortDevice(m_fd);
+        watchPort();
         return OpenResult::Opened;
+    }
     const bool inUse = errno == EBUSY;
     m_fd = 0;
     return inUse ? OpenResult::InUse : OpenResult::Failed;
@@ -84,10 +60,42 @@ EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
 
 void EncoderLink::close()
 {
-    m_pending.reset();
+    m_collector.reset();
+    m_done = nullptr;
+    unwatchPort();
     if (m_fd > 0)
         closePort(m_fd);
     m_fd = 0;
+}
+
+void EncoderLink::watchPort()
+{
+    // Idle until a reply is collected: a hung-up port would keep an enabled notifier firing.
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, m_owner);
+    m_notifier->setEnabled(false);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, &m_context, [this] { collect(); });
+    m_timer = new QTimer(m_owner);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_timer, &QTimer::timeout, &m_context, [this] { collect(); });
+}
+
+void EncoderLink::unwatchPort()
+{
+    // Either may be the sender of the signal that ends the reply (its callback closing the port): they go
+    // once it has returned, and nothing they still emit reaches the link.
+    if (m_notifier) {
+        QObject::disconnect(m_notifier, &QSocketNotifier::activated, &m_context, nullptr);
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (m_timer) {
+        QObject::disconnect(m_timer, &QTimer::timeout, &m_context, nullptr);
+        m_timer->stop();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
 }
 
 void EncoderLink::setup()
@@ -110,30 +118,33 @@ bool EncoderLink::send(const QByteArray &command, const QByteArray &argument)
 
 void EncoderLink::startReply(std::function<void(const QByteArray &)> done, std::chrono::milliseconds lineLimit)
 {
-    m_pending = std::make_unique<PendingReply>(lineLimit, std::move(done));
-    m_pending->deadline = new QTimer;
-    m_pending->deadline->setSingleShot(true);
-    m_pending->deadline->setTimerType(Qt::PreciseTimer);
+    m_collector.emplace(lineLimit, Clock::now());
+    m_done = std::move(done);
+    const quint64 number = ++m_replyNumber;
     if (m_fd <= 0) {
         // Nothing can come: the answer is empty, as the waiting reader's, but still from the event loop.
-        m_pending->collector.portGone();
-        QObject::connect(m_pending->deadline, &QTimer::timeout, [this] { complete(); });
-        m_pending->deadline->start(0);
+        m_collector->portGone();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, number] {
+                if (m_replyNumber == number)
+                    complete();
+            },
+            Qt::QueuedConnection);
         return;
     }
-    m_pending->notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
-    QObject::connect(m_pending->notifier, &QSocketNotifier::activated, [this] { collect(); });
-    QObject::connect(m_pending->deadline, &QTimer::timeout, [this] { collect(); });
     // The reply is always collected from the event loop, never before this returns, so that the caller's
     // next steps come first whatever the encoder's speed.
-    m_pending->deadline->start(int(lineLimit.count()));
+    m_notifier->setEnabled(true);
+    m_timer->start(lineLimit);
 }
 
 void EncoderLink::collect()
 {
-    if (!m_pending)
+    // A signal queued before the last reply ended finds nothing to collect, or reads the next one early.
+    if (!m_collector)
         return;
-    ReplyCollector &collector = m_pending->collector;
+    ReplyCollector &collector = *m_collector;
     if (!readAvailable(m_fd, collector))
         m_gone = true;
     if (!collector.done()) {
@@ -148,18 +159,23 @@ void EncoderLink::collect()
         return;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(collector.deadline() - Clock::now());
-    m_pending->deadline->start(int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    m_timer->start(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void EncoderLink::complete()
 {
-    if (!m_pending)
+    if (!m_collector)
         return;
-    if (m_pending->collector.gone() && m_fd > 0)
+    if (m_collector->gone() && m_fd > 0)
         m_gone = true;
-    // The callback may start the next exchange: the finished one is gone first.
-    const std::unique_ptr<PendingReply> finished = std::move(m_pending);
-    if (finished->notifier)
-        finished->notifier->setEnabled(false);
-    finished->done(finished->collector.reply());
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    if (m_timer)
+        m_timer->stop();
+    // The callback may start the next reply or close the port: the finished one is gone first.
+    const QByteArray reply = m_collector->reply();
+    const std::function<void(const QByteArray &)> done = std::move(m_done);
+    m_collector.reset();
+    m_done = nullptr;
+    done(reply);
 }

@@ -2,21 +2,26 @@
 #pragma once
 
 #include "encoderprotocol.h"
+#include "serialport.h"
 
 #include <QByteArray>
+#include <QObject>
 
 #include <chrono>
 #include <functional>
-#include <memory>
+#include <optional>
 
 class QSocketNotifier;
 class QTimer;
 
 // The serial line to the encoder: owns the port's descriptor and nothing else touches it. One exchange at a
-// time: send a frame, then collect the two reply lines as they arrive while the event loop runs.
+// time: send a frame, then collect the two reply lines as they arrive while the event loop runs. While a
+// port is open, one notifier on its descriptor and one timer serve every reply.
 class EncoderLink {
 public:
-    EncoderLink();
+    // The open port's notifier and timer are children of owner when one is given (it must outlive the link),
+    // so that they belong to its object tree; else they have no parent.
+    explicit EncoderLink(QObject *owner = nullptr);
     ~EncoderLink();
     EncoderLink(const EncoderLink &) = delete;
     EncoderLink &operator=(const EncoderLink &) = delete;
@@ -31,6 +36,10 @@ public:
     int descriptor() const { return m_fd; }
     // A read or write found the port's device gone (unplugged) since the port was opened.
     bool gone() const { return m_gone; }
+    // The device node of the port the last successful open() opened, as its descriptor showed it. Kept after
+    // close(), so that a caller waiting to open the path again can tell a new device behind it
+    // (portDevice(path) != openedDevice()) without opening it; nothing before the first port is opened.
+    std::optional<PortDevice> openedDevice() const { return m_openedDevice; }
 
     // Raw 115200 8N1, both queues discarded.
     void setup();
@@ -45,14 +54,26 @@ public:
     // the port is gone. The reply is the first line when the second is "OK", else an empty text.
     void startReply(std::function<void(const QByteArray &reply)> done,
                     std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
-    bool replyPending() const { return m_pending != nullptr; }
+    bool replyPending() const { return m_collector.has_value(); }
 
 private:
-    struct PendingReply;
+    void watchPort();
+    void unwatchPort();
     void collect();
     void complete();
 
+    // The receiver of the link's own connections and queued calls: they end with the link.
+    QObject m_context;
+    QObject *m_owner = nullptr;
     int m_fd = 0;
     bool m_gone = false;
-    std::unique_ptr<PendingReply> m_pending;
+    std::optional<PortDevice> m_openedDevice;
+    // The open port's: the notifier is enabled and the timer runs only while a reply is collected.
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_timer = nullptr;
+    // The reply being collected, and the callback it ends with.
+    std::optional<ReplyCollector> m_collector;
+    std::function<void(const QByteArray &reply)> m_done;
+    // Counts the replies started, so that a queued answer for a port that was not open ends only its own.
+    quint64 m_replyNumber = 0;
 };

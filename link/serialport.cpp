@@ -102,7 +102,28 @@ void removeLockFilesAtExit()
     ownLockFiles.clear();
 }
 
+PortDevice deviceOf(const struct stat &node)
+{
+    return {node.st_rdev, node.st_ino, node.st_dev, qint64(node.st_ctim.tv_sec), qint64(node.st_ctim.tv_nsec)};
+}
+
 } // namespace
+
+std::optional<PortDevice> portDevice(const QByteArray &path)
+{
+    struct stat node {};
+    if (path.isEmpty() || ::stat(path.constData(), &node) != 0)
+        return std::nullopt;
+    return deviceOf(node);
+}
+
+std::optional<PortDevice> openPortDevice(int fd)
+{
+    struct stat node {};
+    if (fd < 0 || ::fstat(fd, &node) != 0)
+        return std::nullopt;
+    return deviceOf(node);
+}
 
 int openPort(const QByteArray &path, const QByteArray &lockDir)
 {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
+#include <optional>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -29,3 +31,22 @@ ssize_t readPort(int fd, void *buf, size_t count);
 ssize_t writePort(int fd, const void *buf, size_t count);
 // Closes the port and removes the lock file openPort made for it.
 void closePort(int fd);
+
+// What tells one device node from another: its device number, its inode and the file system holding it, and
+// the time its status last changed. A node made anew for a device plugged in again differs in its inode
+// (ttyUSB nodes and the by-id links to them are made again) or, where the new node takes the old one's
+// number and inode (a pseudo-terminal's freed slot), in that time. Reading and writing the port leave all
+// of them alone; only a change of the node's status (its owner, mode or links) makes the same node look new.
+struct PortDevice {
+    dev_t device = 0;
+    ino_t inode = 0;
+    dev_t fileSystem = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
+    bool operator==(const PortDevice &) const = default;
+};
+// The device node behind path, symbolic links followed, without opening it (opening the port restarts the
+// board); nothing when no node is there.
+std::optional<PortDevice> portDevice(const QByteArray &path);
+// The device node an open port's descriptor is on; nothing for a descriptor that is not open.
+std::optional<PortDevice> openPortDevice(int fd);

@@ -1,23 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port and the encoder exchange, through a real pseudo-terminal against the simulated encoder.
 #include "blockingreply.h"
+#include "encoderlink.h"
 #include "encoderprotocol.h"
 #include "encodersim.h"
 #include "radiostate.h"
 #include "serialport.h"
+#include "serve.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,7 +34,59 @@ Q_DECLARE_METATYPE(EncoderFaults)
 
 using namespace std::chrono_literals;
 
+// A device node as a failed comparison shows it.
+char *toString(const std::optional<PortDevice> &device)
+{
+    if (!device)
+        return qstrdup("no device");
+    return qstrdup(qPrintable(QStringLiteral("device %1:%2, inode %3 on %4:%5, changed %6.%7")
+                                  .arg(major(device->device))
+                                  .arg(minor(device->device))
+                                  .arg(device->inode)
+                                  .arg(major(device->fileSystem))
+                                  .arg(minor(device->fileSystem))
+                                  .arg(device->changedSeconds)
+                                  .arg(device->changedNanoseconds, 9, 10, QLatin1Char('0'))));
+}
+
 namespace {
+
+const QByteArray kStatus = "S0F07100000M000:--------Z1U0B0L1P00005000";
+
+// One reply the link collected: what came, and whether the callback came before startReply returned.
+struct LinkReply {
+    std::optional<QByteArray> reply;
+    bool beforeReturn = false;
+};
+
+LinkReply collectReply(EncoderLink &link, std::chrono::milliseconds lineLimit = 1s)
+{
+    // Shared with the callback, which may still come after a wait that gave up.
+    auto reply = std::make_shared<std::optional<QByteArray>>();
+    link.startReply([reply](const QByteArray &r) { *reply = r; }, lineLimit);
+    const bool beforeReturn = reply->has_value();
+    if (!serveUntil([&] { return reply->has_value(); }, 20000))
+        return {std::nullopt, beforeReturn};
+    return {*reply, beforeReturn};
+}
+
+// The coarse clock the kernel stamps a new node's change time with has moved past the device's: a node made
+// from now on has a later time, whatever number and inode it gets. A real replug takes far longer than one
+// tick of that clock.
+bool clockPast(const PortDevice &device)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec > device.changedSeconds ||
+           (now.tv_sec == device.changedSeconds && now.tv_nsec > device.changedNanoseconds);
+}
+
+// Bytes waiting on the port's input queue.
+int queuedBytes(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
 
 // CPU seconds used by the calling thread: the reader's own cost, without the simulator's thread.
 double threadCpuSeconds()
@@ -184,8 +244,23 @@ private slots:
     void statusReply_data();
     void statusReply();
     void simulatorStatusParses();
+    void oneNotifierAndOneTimerServeEveryReply_data();
+    void oneNotifierAndOneTimerServeEveryReply();
+    void closedPortLetsItsNotifierAndTimerGo_data();
+    void closedPortLetsItsNotifierAndTimerGo();
+    void linkReplies_data();
+    void linkReplies();
+    void replugMakesANewPortDevice_data();
+    void replugMakesANewPortDevice();
+    void noPortDevice_data();
+    void noPortDevice();
 
 private:
+    // The port init() opened is let go, for a link of the test's own.
+    void releaseInitPort();
+    // Opens the simulator's port on the link and waits until the board answers.
+    bool openLink(EncoderLink &link, const QByteArray &path);
+
     std::unique_ptr<EncoderSimulator> m_sim;
     int m_fd = -1;
 };
@@ -635,6 +710,261 @@ void TestLink::simulatorStatusParses()
     QVERIFY(writeFrame(m_fd, buildFrame("F", "7100000")));
     const QByteArray reply = readReply(m_fd);
     QCOMPARE(parseStatusReply(reply, state).error, QStringLiteral("\"7100000M\" is an invalid integer"));
+}
+
+void TestLink::releaseInitPort()
+{
+    if (m_fd > 0)
+        closePort(m_fd);
+    m_fd = -1;
+}
+
+bool TestLink::openLink(EncoderLink &link, const QByteArray &path)
+{
+    if (link.open(path) != EncoderLink::OpenResult::Opened)
+        return false;
+    link.setup();
+    return m_sim->waitUntilReady(10s);
+}
+
+void TestLink::oneNotifierAndOneTimerServeEveryReply_data()
+{
+    QTest::addColumn<EncoderFaults>("faults");
+    QTest::addColumn<int>("lineLimitMs");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("answered at once") << EncoderFaults{} << 1000 << kStatus;
+    QTest::newRow("answered 30 ms late") << EncoderFaults{.replyDelayMs = 30} << 1000 << kStatus;
+    QTest::newRow("lower-case ok: refused") << EncoderFaults{.lowerCaseOk = true} << 1000 << QByteArray();
+    QTest::newRow("OK alone: the second line's limit ends each reply")
+        << EncoderFaults{.okOnly = true} << 100 << QByteArray();
+}
+
+void TestLink::oneNotifierAndOneTimerServeEveryReply()
+{
+    QFETCH(EncoderFaults, faults);
+    QFETCH(int, lineLimitMs);
+    QFETCH(QByteArray, reply);
+    releaseInitPort();
+    QObject owner;
+    EncoderLink link(&owner);
+    QVERIFY(openLink(link, m_sim->portPath()));
+    m_sim->setFaults(faults);
+    // Made when the port opened, and idle while no reply is collected.
+    const QList<QSocketNotifier *> notifiers = owner.findChildren<QSocketNotifier *>();
+    const QList<QTimer *> timers = owner.findChildren<QTimer *>();
+    QCOMPARE(notifiers.size(), 1);
+    QCOMPARE(timers.size(), 1);
+    const QPointer<QSocketNotifier> notifier = notifiers[0];
+    const QPointer<QTimer> timer = timers[0];
+    QCOMPARE(notifier->socket(), qintptr(link.descriptor()));
+    QVERIFY(!notifier->isEnabled());
+    QVERIFY(!timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    for (int exchange = 0; exchange < 10; ++exchange) {
+        QVERIFY(link.send("S", {}));
+        const LinkReply got = collectReply(link, std::chrono::milliseconds(lineLimitMs));
+        QVERIFY(!got.beforeReturn);
+        QCOMPARE(got.reply, std::optional<QByteArray>(reply));
+        // The same two serve the next reply: none made, none gone, and both idle again.
+        QVERIFY(notifier && timer);
+        QCOMPARE(owner.findChildren<QSocketNotifier *>(), notifiers);
+        QCOMPARE(owner.findChildren<QTimer *>(), timers);
+        QVERIFY(!notifier->isEnabled());
+        QVERIFY(!timer->isActive());
+    }
+}
+
+void TestLink::closedPortLetsItsNotifierAndTimerGo_data()
+{
+    QTest::addColumn<QString>("closed");
+    QTest::addColumn<int>("callbacks");
+    QTest::newRow("between replies") << "between replies" << 0;
+    QTest::newRow("while a reply is collected: its callback never comes") << "while collecting" << 0;
+    QTest::newRow("from an answered reply's callback, inside the notifier's signal") << "answered" << 1;
+    QTest::newRow("from the callback of a reply its limit ended, inside the timer's signal") << "limit" << 1;
+}
+
+void TestLink::closedPortLetsItsNotifierAndTimerGo()
+{
+    QFETCH(QString, closed);
+    QFETCH(int, callbacks);
+    releaseInitPort();
+    QObject owner;
+    EncoderLink link(&owner);
+    QVERIFY(openLink(link, m_sim->portPath()));
+    const QPointer<QSocketNotifier> notifier = owner.findChild<QSocketNotifier *>();
+    const QPointer<QTimer> timer = owner.findChild<QTimer *>();
+    QVERIFY(notifier && timer);
+    // The dropped reply's limit is short: the exchange after the reopening outlasts both its lines.
+    const std::chrono::milliseconds lineLimit = closed == QLatin1String("answered") ? 1000ms : 50ms;
+    m_sim->setFaults({.silent = closed != QLatin1String("answered") && closed != QLatin1String("between replies")});
+    QVERIFY(link.send("S", {}));
+    int called = 0;
+    if (closed == QLatin1String("between replies")) {
+        QCOMPARE(collectReply(link).reply, std::optional<QByteArray>(kStatus));
+        link.close();
+    } else if (closed == QLatin1String("while collecting")) {
+        link.startReply([&called](const QByteArray &) { ++called; }, lineLimit);
+        link.close();
+    } else {
+        link.startReply(
+            [&called, &link](const QByteArray &) {
+                ++called;
+                link.close();
+            },
+            lineLimit);
+        QVERIFY(serveUntil([&] { return called > 0; }, 20000));
+    }
+    QVERIFY(!link.isOpen());
+    QVERIFY(!link.replyPending());
+    QVERIFY(QTest::qWaitFor([&] { return !notifier && !timer; }, 10000));
+
+    // The port opened again has a notifier and a timer of its own, and only those.
+    QVERIFY(openLink(link, m_sim->portPath()));
+    m_sim->setFaults({.replyDelayMs = 200});
+    QCOMPARE(owner.findChildren<QSocketNotifier *>().size(), 1);
+    QCOMPARE(owner.findChildren<QTimer *>().size(), 1);
+    QVERIFY(link.send("S", {}));
+    QCOMPARE(collectReply(link).reply, std::optional<QByteArray>(kStatus));
+    QCOMPARE(called, callbacks);
+}
+
+void TestLink::linkReplies_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("lineLimitMs");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("answered") << "answering" << 1000 << kStatus << false;
+    // The program was busy elsewhere while the answer came: its line's limit, 0 ms, is over at once.
+    QTest::newRow("reply waiting on the port: read whole past its limit") << "waiting" << 0 << kStatus << false;
+    // Limits far beyond the wait's deadline: the reply ends without them.
+    QTest::newRow("no port open: empty, still from the event loop") << "none" << 60000 << QByteArray() << false;
+    QTest::newRow("unplugged: empty, and the port is gone") << "unplugged" << 60000 << QByteArray() << true;
+}
+
+void TestLink::linkReplies()
+{
+    QFETCH(QString, port);
+    QFETCH(int, lineLimitMs);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, gone);
+    releaseInitPort();
+    QObject owner;
+    EncoderLink link(&owner);
+    if (port != QLatin1String("none"))
+        QVERIFY(openLink(link, m_sim->portPath()));
+    if (port == QLatin1String("unplugged")) {
+        m_sim->unplug();
+        QVERIFY(m_sim->waitUntilUnplugged(5s));
+    }
+    const bool answering = port == QLatin1String("answering") || port == QLatin1String("waiting");
+    // Whether a frame still goes out to a port that is gone does not matter: nothing can come back.
+    const bool written = link.send("S", {});
+    QVERIFY(written || !answering);
+    if (port == QLatin1String("waiting"))
+        QVERIFY(QTest::qWaitFor([&] { return queuedBytes(link.descriptor()) >= kStatus.size() + 6; }, 5000));
+    const LinkReply got = collectReply(link, std::chrono::milliseconds(lineLimitMs));
+    QVERIFY(!got.beforeReturn);
+    QCOMPARE(got.reply, std::optional<QByteArray>(reply));
+    QCOMPARE(link.gone(), gone);
+    QVERIFY(!link.replyPending());
+    // Nothing more is read until the next reply: a hung-up port would keep an enabled notifier firing.
+    for (const QSocketNotifier *notifier : owner.findChildren<QSocketNotifier *>())
+        QVERIFY(!notifier->isEnabled());
+    for (const QTimer *timer : owner.findChildren<QTimer *>())
+        QVERIFY(!timer->isActive());
+    if (answering) {
+        // Nothing of the reply is left for the next one.
+        QVERIFY(link.send("R", {}));
+        QCOMPARE(collectReply(link).reply, std::optional<QByteArray>("RRR Quelvan KV284 Encoder fw 1.2"));
+    }
+}
+
+void TestLink::replugMakesANewPortDevice_data()
+{
+    QTest::addColumn<bool>("closedBeforeReplug");
+    // The old pseudo-terminal's slot is free again and the new one may take its number and inode.
+    QTest::newRow("port closed before the replug") << true;
+    QTest::newRow("port still held through the unplug and the replug") << false;
+}
+
+void TestLink::replugMakesANewPortDevice()
+{
+    QFETCH(bool, closedBeforeReplug);
+    releaseInitPort();
+    m_sim.reset();
+    QTemporaryDir linkDir;
+    QVERIFY(linkDir.isValid());
+    const QByteArray path = QFile::encodeName(linkDir.filePath("ttyKV284"));
+    EncoderSimulatorOptions options;
+    options.restartMs = 0;
+    options.linkPath = QFile::decodeName(path);
+    m_sim = std::make_unique<EncoderSimulator>(options);
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+
+    const std::optional<PortDevice> plugged = portDevice(path);
+    QVERIFY(plugged);
+    // The link is followed to the device itself.
+    QCOMPARE(portDevice(m_sim->portPath()), plugged);
+    EncoderLink link;
+    QCOMPARE(link.openedDevice(), std::nullopt);
+    QVERIFY(openLink(link, path));
+    QCOMPARE(link.openedDevice(), plugged);
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        QVERIFY(link.send("S", {}));
+        QCOMPARE(collectReply(link).reply, std::optional<QByteArray>(kStatus));
+        QCOMPARE(portDevice(path), plugged);
+        QCOMPARE(link.openedDevice(), plugged);
+    }
+
+    m_sim->unplug();
+    QVERIFY(m_sim->waitUntilUnplugged(5s));
+    QCOMPARE(portDevice(path), std::nullopt);
+    if (closedBeforeReplug)
+        link.close();
+    // Still the device that was opened, also once the port is closed.
+    QCOMPARE(link.openedDevice(), plugged);
+    QVERIFY(QTest::qWaitFor([&] { return clockPast(*plugged); }, 10000));
+    QVERIFY2(m_sim->replug(&error), qPrintable(error));
+
+    const std::optional<PortDevice> replugged = portDevice(path);
+    QVERIFY(replugged);
+    const std::unique_ptr<char[]> shown(toString(replugged));
+    QVERIFY2(replugged != plugged, shown.get());
+    QVERIFY(link.openedDevice() != replugged);
+    QCOMPARE(portDevice(path), replugged);
+    QVERIFY(openLink(link, path));
+    QCOMPARE(link.openedDevice(), replugged);
+    QVERIFY(link.send("S", {}));
+    QCOMPARE(collectReply(link).reply, std::optional<QByteArray>(kStatus));
+    QCOMPARE(portDevice(path), replugged);
+}
+
+void TestLink::noPortDevice_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no such path") << "";
+    QTest::newRow("empty path") << "empty";
+    QTest::newRow("a link to a device that is gone") << "/dev/kv284-no-such-port";
+}
+
+void TestLink::noPortDevice()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray path = QFile::encodeName(dir.filePath("ttyKV284"));
+    if (target == QLatin1String("empty"))
+        path.clear();
+    else if (!target.isEmpty())
+        QVERIFY(QFile::link(target, QFile::decodeName(path)));
+    QCOMPARE(portDevice(path), std::nullopt);
+    EncoderLink link;
+    QCOMPARE(link.open(path), EncoderLink::OpenResult::Failed);
+    QCOMPARE(link.openedDevice(), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestLink)
