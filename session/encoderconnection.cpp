@@ -6,6 +6,7 @@
 #include "encoderprotocol.h"
 #include "connectiongate.h"
 #include "encoderrequests.h"
+#include "serialport.h"
 #include "radiostate.h"
 #include "uiseams.h"
 
@@ -294,6 +295,7 @@ void EncoderConnection::portUnplugged()
     setState(ConnectionState::WaitingForPort);
     m_silentPolls = 0;
     m_replugWaitMs = kReplugRetryMs;
+    m_nextReplugTry.reset();
     m_pollTimer.stop();
     m_queue.abandon();
     // The clients keep their connections; the lines keep their last values, drawn as inactive.
@@ -313,13 +315,20 @@ void EncoderConnection::tryReplug()
     if (m_state != ConnectionState::WaitingForPort || m_link.isOpen())
         return;
     // A /dev/serial/by-id name or a ttyUSB node appears again when the adapter is back. Until then the path is
-    // looked for often, which costs the device nothing; the next device there starts with the short wait.
-    if (m_link.open(m_openedPath) != EncoderLink::OpenResult::Opened) {
+    // looked for often, without opening it, which costs the device nothing; the next device there starts with
+    // the short wait. During the longer wait after a device that did not identify, a new device at the path
+    // (another node than the one tried) is tried at once.
+    const std::optional<PortDevice> device = portDevice(m_openedPath);
+    if (!device) {
         m_replugWaitMs = kReplugRetryMs;
-        if (m_replugTimer.interval() != kReplugCheckMs)
-            m_replugTimer.start(kReplugCheckMs);
+        m_nextReplugTry.reset();
         return;
     }
+    if (m_nextReplugTry && std::chrono::steady_clock::now() < *m_nextReplugTry && device == m_link.openedDevice())
+        return;
+    if (m_link.open(m_openedPath) != EncoderLink::OpenResult::Opened)
+        return;
+    m_nextReplugTry.reset();
     m_replugTimer.stop();
     m_link.setup();
     startIdentification();
@@ -332,7 +341,8 @@ void EncoderConnection::replugFailed()
     m_restartTimer.stop();
     m_queue.abandon();
     setState(ConnectionState::WaitingForPort);
-    m_replugTimer.start(m_replugWaitMs);
+    m_nextReplugTry = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_replugWaitMs);
+    m_replugTimer.start(kReplugCheckMs);
     m_replugWaitMs = std::min(2 * m_replugWaitMs, kReplugLongestWaitMs);
 }
 

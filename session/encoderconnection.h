@@ -9,7 +9,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 struct RadioState;
 class UiSeams;
@@ -130,8 +132,9 @@ private:
     bool m_pollPending = false;
     int m_silentPolls = 0;
     QTimer m_replugTimer;
-    // The wait before the next try at a device that did not identify as the encoder.
+    // The wait before the next try at a device that did not identify as the encoder, and when it ends.
     int m_replugWaitMs = kReplugRetryMs;
+    std::optional<std::chrono::steady_clock::time_point> m_nextReplugTry;
     // The board's restart after the port is opened, and the reason for a foreign encoder in view before the
     // program ends. Stopping them (Disconnect, an unplug) ends the sequence they belong to.
     QTimer m_restartTimer;

@@ -54,6 +54,7 @@ private slots:
     void errorBoxDoesNotHoldTheQueue();
     void unplugWatchesThePortItWasOpenedOn();
     void setFreqInFlightWhenThePortGoes();
+    void newDeviceEndsTheLongWait();
     void initEepromGivesTheEncoderItsSecond();
 };
 
@@ -344,6 +345,29 @@ void TestStates::setFreqInFlightWhenThePortGoes()
     QCOMPARE(second, QByteArray("RPRT -6\n"));
     // Nothing the encoder did not confirm is told as its frequency.
     QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
+}
+
+void TestStates::newDeviceEndsTheLongWait()
+{
+    FaultWindow f;
+    QVERIFY(f.connectByLink());
+    EncoderFaults unplug;
+    unplug.unplugAfter = f.sim.exchanges() + 1;
+    f.sim.setFaults(unplug);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().connectionState(), ConnectionState::WaitingForPort, 10000);
+    // Another device takes the path and fails twice: the next try at it is 12 s away.
+    EncoderSimulator other(FaultWindow::simulatorOptions());
+    other.setIdentity("Another board");
+    QVERIFY(other.start());
+    QVERIFY(serveUntil([&] { return other.openings() >= 2 && !other.portOpen(); }, 30000));
+    const QString waiting = f.session().statusText();
+    QVERIFY2(waiting.startsWith(QStringLiteral("Another device answers")), qPrintable(waiting));
+    // The encoder is plugged in at the same path: a new device there is tried at once, not after the wait.
+    other.unplug();
+    QVERIFY(other.waitUntilUnplugged(5s));
+    other.setIdentity("Quelvan KV284 Encoder fw 1.2");
+    QVERIFY(other.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), kIdentity, 8000);
 }
 
 void TestStates::initEepromGivesTheEncoderItsSecond()
