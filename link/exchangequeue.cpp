@@ -141,6 +141,6 @@ void ExchangeQueue::abandon()
         ended.push_back(std::move(exchange));
     m_waiting.clear();
     for (const Exchange &exchange : ended)
-        finish(exchange, {ExchangeResult::Cancelled, {}, exchange.written, exchange.request.command,
-                          exchange.request.argument});
+        finish(exchange,
+               {ExchangeResult::Cancelled, {}, exchange.written, exchange.request.command, exchange.request.argument});
 }

@@ -3,11 +3,11 @@
 // encoder, each a request in the queue or a timer.
 #include "encoderconnection.h"
 
-#include "encoderprotocol.h"
 #include "connectiongate.h"
+#include "encoderprotocol.h"
 #include "encoderrequests.h"
-#include "serialport.h"
 #include "radiostate.h"
+#include "serialport.h"
 #include "uiseams.h"
 
 #include <algorithm>
@@ -214,8 +214,7 @@ void EncoderConnection::readStateAfterIdentification()
     request(EncoderRequests::status(pause), this, [this, returning](const ExchangeOutcome &outcome) {
         if (outcome.result == ExchangeResult::Cancelled)
             return;
-        if (returning &&
-            (outcome.result == ExchangeResult::NotWritten || outcome.result == ExchangeResult::PortGone)) {
+        if (returning && (outcome.result == ExchangeResult::NotWritten || outcome.result == ExchangeResult::PortGone)) {
             replugFailed();
             return;
         }
@@ -277,8 +276,7 @@ void EncoderConnection::pollReplied(const ExchangeOutcome &outcome)
     if (reply.isEmpty()) {
         if (++m_silentPolls == kSilentPollsTold) {
             setState(ConnectionState::Silent);
-            m_host.setRestingText(
-                tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_openedPath)));
+            m_host.setRestingText(tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_openedPath)));
         }
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
         setState(ConnectionState::Connected);
@@ -348,8 +346,7 @@ void EncoderConnection::replugFailed()
 
 void EncoderConnection::anotherDeviceAnswers(const QByteArray &identity)
 {
-    m_host.setRestingText(
-        tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
-            .arg(QString::fromUtf8(m_openedPath), QString::fromUtf8(identity)));
+    m_host.setRestingText(tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
+                              .arg(QString::fromUtf8(m_openedPath), QString::fromUtf8(identity)));
     replugFailed();
 }

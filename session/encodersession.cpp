@@ -4,8 +4,8 @@
 #include "encodersession.h"
 
 #include "channeltransfer.h"
-#include "connectiongate.h"
 #include "configstore.h"
+#include "connectiongate.h"
 #include "displayformat.h"
 #include "encoderconnection.h"
 #include "encoderprotocol.h"

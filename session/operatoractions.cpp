@@ -85,7 +85,8 @@ void OperatorActions::setBlinkingCursor(bool on)
 
 void OperatorActions::setUseEncoderConfiguration(bool on)
 {
-    if (!m_host.allowed(Request::EncoderOption) || !keepOption(&ConfigValues::useEncoderConf, &OptionMarks::useEncoderConf, on))
+    if (!m_host.allowed(Request::EncoderOption) ||
+        !keepOption(&ConfigValues::useEncoderConf, &OptionMarks::useEncoderConf, on))
         return;
     const auto show = [this] {
         ::applyOptionRule(radio());
@@ -159,10 +160,13 @@ void OperatorActions::eraseEeprom()
     // Queued together with the erase, so that nothing comes between them; it goes out once the encoder has
     // had its time after the erase.
     m_host.queueExchange(EncoderRequests::firstChannelAfterErase(), [this, erased](const ExchangeOutcome &outcome) {
-        if (!*erased || !outcome.written || outcome.result == ExchangeResult::PortGone)
+        if (!*erased || outcome.result == ExchangeResult::PortGone)
             return;
         if (outcome.result != ExchangeResult::Replied) {
-            m_host.setStatusText(tr("EEPROM not initialized: the encoder did not answer"));
+            // The erase went out: the lines show channel 0 as far as it is known.
+            m_host.redrawLines();
+            if (outcome.written)
+                m_host.setStatusText(tr("EEPROM not initialized: the encoder did not answer"));
             return;
         }
         if (!m_host.applyStatus(outcome.reply))

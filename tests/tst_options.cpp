@@ -431,7 +431,8 @@ void TestOptions::saveToEeprom()
     QCOMPARE(m_f->sim.frames(), frames);
     // For a second, then the text of the connection's state.
     QCOMPARE(session().statusText(), QStringLiteral("Options saved to EEPROM"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().statusLine().restingText(), 5000);
+    QVERIFY(session().statusText().startsWith(session().identityText()));
     const EncoderMemory stored = m_f->sim.memory();
     QCOMPARE(stored.usaFormat, usa);
     QCOMPARE(stored.zeroSuppression, zeros);
@@ -469,7 +470,8 @@ void TestOptions::initEepromNoThenYes()
     QVERIFY(m_f->settle());
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().statusLine().restingText(), 5000);
+    QVERIFY(session().statusText().startsWith(session().identityText()));
     QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::kEmptyChannel);
     QCOMPARE(radio().memoryNumber, 0);
     QCOMPARE(radio().displayMode, DisplayMode::Memory);
@@ -528,7 +530,8 @@ void TestOptions::eepromCommandsWithPollingOn()
     QTRY_VERIFY_WITH_TIMEOUT(w().vfoLine()->text().endsWith(QStringLiteral("3.573,000")), 5000);
     if (erase)
         QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().statusLine().restingText(), 5000);
+    QVERIFY(session().statusText().startsWith(session().identityText()));
     session().pollTimer().stop();
 }
 

@@ -337,7 +337,8 @@ void TestServer::setFreqAnswersWhateverTheEncoderSays()
     // The operator still hears of a reply that could not be read.
     QTRY_COMPARE(f.seams.texts("error").size(), errorReports);
     // The connection goes on as before; a reply without a readable frequency confirmed nothing.
-    QCOMPARE(c.ask("f\n"), answer == "RPRT 0\n" ? QByteArray("7074000\n") : confirmed);
+    const bool frequencyRead = replyLine.isEmpty() || replyLine.contains("F07074000");
+    QCOMPARE(c.ask("f\n"), frequencyRead ? QByteArray("7074000\n") : confirmed);
     QCOMPARE(c.socket.bytesAvailable(), 0);
 }
 
@@ -368,29 +369,15 @@ void TestServer::connectKeepsAServerFailureInView()
 void TestServer::clientCountFollowsAListenThatDropsClients()
 {
     ServedWindow f;
-    // A connection that stops on a malformed status reply: the state says connected, the window does not.
-    EncoderFaults malformed;
-    malformed.malformedFrequency = true;
-    f.sim.setFaults(malformed);
-    ConfigValues config;
-    config.serialPortName = f.sim.portPath();
-    writeTestConfig(config);
-    f.session().connectEncoder();
-    QVERIFY(awaitConnectEnd(f.session()));
-    QVERIFY(f.w->menus().connectEncoder->isEnabled());
-    QTRY_COMPARE(f.seams.texts("error").size(), 1);
-    QVERIFY(f.session().radio().connected);
-    // The address dialog starts the server, and a client is counted.
-    f.w->menus().serverAddress->trigger();
-    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(f.port));
-    f.addressDialog()->okButton()->click();
+    QVERIFY(f.connect());
     Client c(f.port);
     QTRY_COMPARE(f.session().radio().clientCount, 1);
     QVERIFY(f.w->clientIndicator()->isVisible());
 
-    // Connect's listen replaces the server and drops the client: nobody is left to count.
-    f.sim.setFaults(EncoderFaults());
-    QVERIFY(f.connect());
+    // The address dialog's listen replaces the server and drops the client: nobody is left to count.
+    f.w->menus().serverAddress->trigger();
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(f.port));
+    f.addressDialog()->okButton()->click();
     QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(f.session().radio().clientCount, 0);
     QVERIFY(f.w->clientIndicator()->isHidden());

@@ -63,7 +63,7 @@ void TestStates::requestsWhileTheEncoderIsAway_data()
     QTest::addColumn<bool>("returning");
     QTest::addColumn<Doing>("doing");
     const QList<QPair<const char *, Doing>> doings = {
-        {"three wheel notches", Doing::WheelNotches},  {"click on the memory line", Doing::ClickMemoryLine},
+        {"three wheel notches", Doing::WheelNotches},   {"click on the memory line", Doing::ClickMemoryLine},
         {"save options to EEPROM", Doing::SaveOptions}, {"init EEPROM", Doing::InitEeprom},
         {"go to frequency", Doing::GoToFrequency},      {"a client's set_freq", Doing::ClientSetFreq},
     };

@@ -61,4 +61,3 @@ struct FaultWindow : SimWindow {
     }
     quint16 port = 0;
 };
-
