@@ -40,7 +40,8 @@ public:
                                     const QString &filter) = 0;
     virtual QString getOpenFileName(QWidget *parent, const QString &caption, const QString &filter) = 0;
 
-    // The box for an error that escaped an event handler: true to go on, false to end the program.
+    // The error report: the box for an error that ended what the program was doing (a reply that cannot be
+    // read, a save that failed); true to go on, false to end the program.
     virtual bool reportError(QWidget *parent, const QString &text) = 0;
 
     // Ends the process with the status. The program's never returns; a test's records the status and returns,
