@@ -155,9 +155,11 @@ void RigService::serveClient(QTcpSocket *client, const QByteArray &message)
 {
     // Until its answer is sent; an exchange that completes at once has answered it before this returns.
     m_clientBacklogs[client].waiting = true;
-    m_servingClient = client;
-    const RigAnswer answer = answerRigCommand(message, *this);
-    m_servingClient = nullptr;
+    const RigAnswer answer =
+        answerRigCommand(message, *this, [this, waiting = QPointer<QTcpSocket>(client)](const RigAnswer &later) {
+            if (waiting)
+                answerClient(waiting, later);
+        });
     if (!answer.pending) {
         m_clientBacklogs[client].waiting = false;
         sendAnswer(m_server, client, answer);
@@ -185,17 +187,13 @@ const RadioState &RigService::radio() const
     return m_host.radioState();
 }
 
-RigResult RigService::setFrequency(int32_t hz)
+RigResult RigService::setFrequency(int32_t hz, RigLaterResult answerLater)
 {
     // An unplugged encoder cannot follow: the client hears so at once.
     if (m_host.encoderAway())
         return RigResult::IoError;
-    const QPointer<QTcpSocket> client = m_servingClient;
     // The client is answered when the exchange has completed; every other client is answered meanwhile.
-    m_host.tuneForClient(hz, [this, client](RigResult result) {
-        if (client)
-            answerClient(client, RigAnswer{{reportLine(result)}});
-    });
+    m_host.tuneForClient(hz, std::move(answerLater));
     return RigResult::Pending;
 }
 

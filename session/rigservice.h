@@ -59,7 +59,7 @@ public:
 
     // RigBackend: the state the encoder left, and a set_freq that is answered when its exchange completes.
     const RadioState &radio() const override;
-    RigResult setFrequency(int32_t hz) override;
+    RigResult setFrequency(int32_t hz, RigLaterResult answerLater) override;
     void setStatusText(const QString &text) override;
     void setLockMode(int32_t mode) override;
 
@@ -94,8 +94,6 @@ private:
     // The listen under way was started by Connect, or by the address dialog.
     bool m_listenForConnect = false;
     bool m_listenForAddress = false;
-    // The client whose message is being answered, for a command whose answer follows its exchange.
-    QPointer<QTcpSocket> m_servingClient;
     // A client whose answer waits for an exchange keeps its later messages here, so that its answers come in
     // the order it asked; every other client is answered meanwhile.
     struct ClientBacklog {
