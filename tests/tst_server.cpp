@@ -72,6 +72,8 @@ private slots:
     void setFreqReportsASilentEncoder();
     void clientsAnsweredWhileSetFreqWaits();
     void getFreqFollowsTheMode();
+    void pipelinedSetFreqEndedByTheOperator_data();
+    void pipelinedSetFreqEndedByTheOperator();
     void addressDialog_data();
     void addressDialog();
     void addressInUse();
@@ -205,6 +207,50 @@ void TestServer::getFreqFollowsTheMode()
     QCOMPARE(c.ask("\\get_split_vfo\n", 2), QByteArray("0\nVFOA\n"));
     QCOMPARE(c.ask("get_freq\n"), QByteArray("RPRT -1\n"));
     QCOMPARE(f.session().statusText(), QStringLiteral("Remote command not recognized: get_freq"));
+}
+
+void TestServer::pipelinedSetFreqEndedByTheOperator_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("Encoder, Disconnect") << false;
+    QTest::newRow("File, Exit") << true;
+}
+
+void TestServer::pipelinedSetFreqEndedByTheOperator()
+{
+    QFETCH(bool, exit);
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.session().pollTimer().stop();
+    f.sim.setFaults({.replyDelayMs = 1000});
+    f.sim.clearReceived();
+    Client client(f.port);
+    QVERIFY(client.ok);
+    // Many set_freq in one write: the first waits for the slow encoder, the others behind it.
+    constexpr int kLines = 20000;
+    client.socket.write(QByteArray("F 1\n").repeated(kLines));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sim.frames().isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.socket.bytesToWrite(), 0, 10000);
+
+    // The encoder's exchanges end at once, the one under way and every one that would follow it.
+    if (exit)
+        f.w->menus().exit->trigger();
+    else
+        f.w->menus().disconnectEncoder->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(client.socket.state(), QAbstractSocket::UnconnectedState, 10000);
+    // What the client heard before the connection closed says that the encoder could not follow.
+    const QByteArray heard = client.socket.readAll();
+    QCOMPARE(heard, QByteArray("RPRT -6\n").repeated(heard.size() / 8));
+    QCOMPARE(f.sim.frames(), QList<QByteArray>{"F100000\r"});
+    if (exit) {
+        QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
+        return;
+    }
+    // The program goes on: connected again, it serves set_freq as before.
+    f.sim.setFaults({});
+    QVERIFY(f.connect());
+    Client next(f.port);
+    QCOMPARE(next.ask("F 7074000\n"), QByteArray("RPRT 0\n"));
 }
 
 void TestServer::addressDialog_data()
