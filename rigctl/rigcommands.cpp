@@ -6,6 +6,7 @@
 #include "tuning.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <charconv>
@@ -343,4 +344,21 @@ void sendAnswer(RigServer &server, QTcpSocket *client, const RigAnswer &answer)
         server.sendReply(client, answerBytes(answer));
     if (answer.closeConnection)
         server.closeGracefully(client);
+}
+
+void answerClientMessage(RigServer &server, QTcpSocket *client, const QByteArray &message, RigBackend &rig)
+{
+    const RigAnswer answer = answerRigCommand(
+        message, rig,
+        [to = QPointer<RigServer>(&server), waiting = QPointer<QTcpSocket>(client)](const RigAnswer &later) {
+            // A client that has gone meanwhile, or a server that has, hears nothing.
+            if (!to || !waiting)
+                return;
+            sendAnswer(*to, waiting, later);
+            to->resumeClient(waiting);
+        });
+    if (answer.pending)
+        server.holdClient(client);
+    else
+        sendAnswer(server, client, answer);
 }

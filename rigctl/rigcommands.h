@@ -126,3 +126,7 @@ QByteArray answerBytes(const RigAnswer &answer);
 
 // Sends an answer to the client in one write and, for quit, closes the connection gracefully.
 void sendAnswer(RigServer &server, QTcpSocket *client, const RigAnswer &answer);
+
+// Answers one message of the server's client: at once, or, when its answer follows later, by holding the
+// client until that answer has been sent, so that the client hears its answers in the order it asked.
+void answerClientMessage(RigServer &server, QTcpSocket *client, const QByteArray &message, RigBackend &rig);
