@@ -284,6 +284,10 @@ void RigServer::serveClient(QTcpSocket *client, bool tailDue)
         deliver();
     if (!open())
         return;
+    // The turn's answers, in one write where the system takes them; a failure ends the connection here.
+    client->flush();
+    if (!open())
+        return;
     connection->reading = false;
     settle(client, *connection);
 }
@@ -387,23 +391,28 @@ void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
-    const QString &peer = found->second->peer;
+    Connection &connection = *found->second;
+    // Only what the system cannot take yet counts against the cap, the answers of the turn under way too.
+    if (client->bytesToWrite() + bytes.size() > kMaxUnsentBytes)
+        client->flush();
     const qint64 waiting = client->bytesToWrite();
     if (waiting + bytes.size() > kMaxUnsentBytes) {
-        emit errorOccurred(
-            tr("Send to %1: %2 bytes of replies wait unsent, reply dropped").arg(peer, QString::number(waiting)));
+        emit errorOccurred(tr("Send to %1: %2 bytes of replies wait unsent, reply dropped")
+                               .arg(connection.peer, QString::number(waiting)));
         return;
     }
     if (client->write(bytes) < 0) {
-        emit errorOccurred(tr("Send to %1: %2").arg(peer, client->errorString()));
+        emit errorOccurred(tr("Send to %1: %2").arg(connection.peer, client->errorString()));
         return;
     }
+    // The answers of one turn go to the system together when it ends.
+    if (connection.reading)
+        return;
     // Now, not when the event loop next finds the socket writable: a redraw queued by the same message
     // would otherwise come first and delay the answer.
     client->flush();
     // What waits unsent would be lost if Qt read the end of the client's sending side meanwhile.
-    Connection &connection = *found->second;
-    if (connection.gate == Gate::Open && !connection.reading && client->bytesToWrite() > 0)
+    if (connection.gate == Gate::Open && client->bytesToWrite() > 0)
         setGate(client, connection, Gate::Watched);
 }
 
