@@ -7,14 +7,17 @@
 #include "childprocess.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
+#include "encoderrequests.h"
 #include "encodersession.h"
-#include "exchangenow.h"
+#include "exchangequeue.h"
 #include "freeport.h"
 #include "rigserver.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -43,6 +47,13 @@ const QString Section = QStringLiteral("rigctl");
 constexpr int kSlices = 6;
 constexpr auto kSliceTime = 250ms;
 constexpr int kMaxRequestsPerClient = 100000;
+// The flood: this many bytes of get_freq lines behind one set_freq, against an encoder that answers this late.
+constexpr qsizetype kFloodBytes = 1024 * 1024;
+constexpr int kFloodReplyDelayMs = 500;
+// Meanwhile another client asks this often.
+constexpr auto kFloodAskInterval = 1ms;
+constexpr double kFloodLatencyGoalMs = 50;
+constexpr double kFloodGrowthGoalMiB = 8;
 
 double milliseconds(Clock::duration d)
 {
@@ -259,16 +270,28 @@ double wireExchangeMs()
     return double(bytes) * 10.0 / 115200.0 * 1e3;
 }
 
-// The "F" exchange that set_freq makes, run by the session itself on the GUI thread, appended to times.
+// The "F" exchange that set_freq makes, as the session makes it: queued, its reply collected from the event
+// loop, the next one queued from the completion of the one before; each one's time appended to times.
 void timeExchanges(EncoderSession &session, int count, std::vector<double> &times)
 {
-    for (int i = 0; i < count; ++i) {
-        const auto start = Clock::now();
-        const std::optional<ExchangeOutcome> outcome =
-            exchangeNow(session.exchanges(), EncoderRequests::tune(14074000));
-        session.applyStatus(outcome ? outcome->reply : QByteArray());
-        times.push_back(milliseconds(Clock::now() - start));
-    }
+    QEventLoop loop;
+    int left = count;
+    Clock::time_point start;
+    std::function<void()> next = [&] {
+        start = Clock::now();
+        session.exchanges().enqueue(EncoderRequests::tune(14074000), [&](const ExchangeOutcome &outcome) {
+            session.applyStatus(outcome.reply);
+            times.push_back(milliseconds(Clock::now() - start));
+            if (--left > 0 && outcome.written)
+                next();
+            else
+                loop.quit();
+        });
+    };
+    QTimer::singleShot(0, &loop, next);
+    // A simulator that stopped answering ends the slice.
+    QTimer::singleShot(30s, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct SetFreqAgainstExchange {
@@ -290,6 +313,123 @@ SetFreqAgainstExchange interleaved(EncoderSession &session, quint16 port)
     std::sort(exchanges.begin(), exchanges.end());
     std::sort(echoes.begin(), echoes.end());
     return {percentile(exchanges, 0.5), percentile(echoes, 0.5), figuresOf(std::move(requests))};
+}
+
+// The resident size of this process, where the program runs (VmRSS).
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// A client that sends all its lines at once and reads its answers as they come, both as fast as the server
+// lets it: true when every line was answered.
+bool floodAndRead(quint16 port, const QByteArray &lines)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const qsizetype expected = lines.count('\n');
+    qsizetype sent = 0, answered = 0;
+    char buffer[65536];
+    while (answered < expected) {
+        pollfd socket{fd, short(POLLIN | (sent < lines.size() ? POLLOUT : 0)), 0};
+        // A server that stops answering ends the flood.
+        if (::poll(&socket, 1, kReceiveTimeoutMs) <= 0)
+            break;
+        if (socket.revents & POLLOUT) {
+            const ssize_t n = ::send(fd, lines.constData() + sent, size_t(lines.size() - sent), MSG_NOSIGNAL);
+            if (n > 0)
+                sent += n;
+        }
+        if (socket.revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            answered += std::count(buffer, buffer + got, '\n');
+        }
+    }
+    ::close(fd);
+    return answered == expected;
+}
+
+struct FloodFigures {
+    QString error;
+    LoadFigures other;
+    double growthMiB = 0;
+    bool floodAnswered = false;
+    // From the flood's first byte to its last answer.
+    double floodSeconds = 0;
+};
+
+// A flooding client's set_freq waits on a slow encoder with kFloodBytes of get_freq pipelined behind it, while
+// another client asks get_freq every kFloodAskInterval; the program's resident size is sampled meanwhile.
+FloodFigures floodBehindSetFreq()
+{
+    FloodFigures figures;
+    SimProcess sim;
+    BenchWindow bench;
+    if (!sim.start({QStringLiteral("--reply-delay"), QString::number(kFloodReplyDelayMs)}, &figures.error) ||
+        !bench.connect(sim.portPath(), &figures.error))
+        return figures;
+    const quint16 port = bench.session().server().serverPort();
+    const QByteArray lines = "F 14074000\n" + QByteArray("f\n").repeated(kFloodBytes / 2);
+    // Made before the first sample, as is room for every latency: only the program's memory may grow.
+    std::vector<double> waits(size_t(100000));
+    size_t asked = 0;
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentBytes()); });
+    sampler.start(5);
+    std::atomic<bool> flooding = true;
+    bool askFailed = false;
+    runClients(2, [&](int which) {
+        if (which == 0) {
+            const auto start = Clock::now();
+            figures.floodAnswered = floodAndRead(port, lines);
+            figures.floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+            flooding = false;
+            return;
+        }
+        RigClient client;
+        if (!client.connect(port)) {
+            askFailed = true;
+            return;
+        }
+        for (auto next = Clock::now(); flooding && asked < waits.size(); next += kFloodAskInterval) {
+            std::this_thread::sleep_until(next);
+            const auto start = Clock::now();
+            if (!client.ask("f\n", 1)) {
+                askFailed = true;
+                return;
+            }
+            waits[asked++] = milliseconds(Clock::now() - start);
+        }
+    });
+    sampler.stop();
+    peak = std::max(peak, residentBytes());
+    waits.resize(asked);
+    std::sort(waits.begin(), waits.end());
+    figures.other.p50Ms = percentile(waits, 0.50);
+    figures.other.p99Ms = percentile(waits, 0.99);
+    figures.other.failed = askFailed || waits.empty();
+    figures.growthMiB = double(peak - before) / (1024 * 1024);
+    return figures;
 }
 
 } // namespace
@@ -384,6 +524,25 @@ void benchRigctl(BenchTable &table)
                                            .arg(theirs.p50Ms / echoMs, 0, 'f', 2)
                                      : QString());
             }
+        }
+    }
+    // Last, with a window and a simulator of its own.
+    {
+        const FloodFigures flood = floodBehindSetFreq();
+        const QString name = QStringLiteral("get_freq every 1 ms during 1 MiB of get_freq behind another client's "
+                                            "set_freq, encoder %1 ms late: p50 / p99")
+                                 .arg(kFloodReplyDelayMs);
+        if (!flood.error.isEmpty()) {
+            table.add(Section, name, "failed", flood.error);
+        } else {
+            table.add(Section, name, flood.other.failed ? "failed" : latencies(flood.other), "p99 < 50 ms",
+                      flood.other.failed ? QStringLiteral("the client lost its connection or timed out")
+                                         : ratio(flood.other.p99Ms, kFloodLatencyGoalMs, "limit", Want::Below));
+            table.add(Section, "  the flooding client got every answer", flood.floodAnswered ? "yes" : "no", "yes");
+            table.add(Section, "  the flood, from its first byte to its last answer",
+                      figure(flood.floodSeconds, 2, "s"));
+            table.add(Section, "  resident memory growth meanwhile", figure(flood.growthMiB, 2, "MiB"), "< 8 MiB",
+                      ratio(flood.growthMiB, kFloodGrowthGoalMiB, "limit", Want::Below));
         }
     }
 }

@@ -18,7 +18,7 @@ namespace {
 class SimulatedEncoderRig : public RigBackend {
 public:
     const RadioState &radio() const override { return m_state; }
-    RigResult setFrequency(int32_t hz) override
+    RigResult setFrequency(int32_t hz, RigLaterResult) override
     {
         // Clients may ask for anything; the encoder is only ever sent the clamped range.
         if (hz < 100000 || hz > 29999900)

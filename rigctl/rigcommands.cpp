@@ -6,9 +6,11 @@
 #include "tuning.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 
 const char *const kLevelNames[kLevelNameCount] = {
@@ -105,17 +107,32 @@ std::optional<int32_t> decimalInt32(QByteArrayView text)
     return value;
 }
 
-RigResult setFreq(QByteArrayView argument, RigBackend &rig, RigAnswer &)
+RigResult setFreq(QByteArrayView argument, RigBackend &rig, RigAnswer &, const RigLaterAnswer &answerLater)
 {
     // Clients send "14074000.000000"; the hertz are the part before the first "," or ".".
     const auto cut = std::find_if(argument.begin(), argument.end(), [](char c) { return c == ',' || c == '.'; });
     const std::optional<int32_t> value = decimalInt32(argument.first(cut - argument.begin()));
     if (!value)
         return RigResult::InvalidArgument;
-    return rig.setFrequency(std::clamp(*value, kVfoLowerLimit, kVfoUpperLimit));
+    // An exchange that cannot start (the port closed) completes before setFrequency returns: its result is
+    // the answer now. As a later answer it would come before the server had held the client for it.
+    struct Outcome {
+        bool returned = false;
+        std::optional<RigResult> early;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const RigResult result =
+        rig.setFrequency(std::clamp(*value, kVfoLowerLimit, kVfoUpperLimit), [outcome, answerLater](RigResult later) {
+            if (!outcome->returned)
+                outcome->early = later;
+            else if (answerLater)
+                answerLater(RigAnswer{{reportLine(later)}});
+        });
+    outcome->returned = true;
+    return result == RigResult::Pending && outcome->early ? *outcome->early : result;
 }
 
-RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer)
+RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer, const RigLaterAnswer &)
 {
     const RadioState &radio = rig.radio();
     answer.lines << QByteArray::number(radio.displayMode == DisplayMode::Memory ? radio.memoryFrequency
@@ -123,7 +140,7 @@ RigResult getFreq(QByteArrayView, RigBackend &rig, RigAnswer &answer)
     return RigResult::NoStatus;
 }
 
-RigResult setLockMode(QByteArrayView argument, RigBackend &rig, RigAnswer &)
+RigResult setLockMode(QByteArrayView argument, RigBackend &rig, RigAnswer &, const RigLaterAnswer &)
 {
     if (argument.isEmpty() || argument.front() < '0' || argument.front() > '9')
         return RigResult::InvalidArgument;
@@ -133,7 +150,7 @@ RigResult setLockMode(QByteArrayView argument, RigBackend &rig, RigAnswer &)
 
 // Hamlib's rigctld follows the value with a status line ("0", "RPRT 0"): its get_lock_mode is not a "get" in
 // its command table. Clients from Hamlib 4.6 on read that line and wait their time-out without it.
-RigResult getLockMode(QByteArrayView, RigBackend &rig, RigAnswer &answer)
+RigResult getLockMode(QByteArrayView, RigBackend &rig, RigAnswer &answer, const RigLaterAnswer &)
 {
     answer.lines << QByteArray::number(rig.radio().lockMode);
     return RigResult::Ok;
@@ -141,30 +158,30 @@ RigResult getLockMode(QByteArrayView, RigBackend &rig, RigAnswer &answer)
 
 // No client is left waiting for its time-out: functions and levels are not available, and a name that is
 // not one of the protocol's is an invalid argument.
-RigResult funcCommand(QByteArrayView argument, RigBackend &, RigAnswer &)
+RigResult funcCommand(QByteArrayView argument, RigBackend &, RigAnswer &, const RigLaterAnswer &)
 {
     return contains(kFuncNames, kFuncNameCount, argument) ? RigResult::NotAvailable : RigResult::InvalidArgument;
 }
 
-RigResult levelCommand(QByteArrayView argument, RigBackend &, RigAnswer &)
+RigResult levelCommand(QByteArrayView argument, RigBackend &, RigAnswer &, const RigLaterAnswer &)
 {
     return contains(kLevelNames, kLevelNameCount, argument) ? RigResult::NotAvailable : RigResult::InvalidArgument;
 }
 
-RigResult dumpState(QByteArrayView, RigBackend &, RigAnswer &answer)
+RigResult dumpState(QByteArrayView, RigBackend &, RigAnswer &answer, const RigLaterAnswer &)
 {
     for (const char *line : kDumpStateLines)
         answer.lines << line;
     return RigResult::NoStatus;
 }
 
-RigResult chkVfo(QByteArrayView, RigBackend &, RigAnswer &answer)
+RigResult chkVfo(QByteArrayView, RigBackend &, RigAnswer &answer, const RigLaterAnswer &)
 {
     answer.lines << QByteArray::number(kVfoOption);
     return RigResult::NoStatus;
 }
 
-RigResult quit(QByteArrayView, RigBackend &, RigAnswer &answer)
+RigResult quit(QByteArrayView, RigBackend &, RigAnswer &answer, const RigLaterAnswer &)
 {
     answer.closeConnection = true;
     return RigResult::Ok;
@@ -257,10 +274,11 @@ const RigCommand *findCommand(QByteArrayView name, bool longForm)
     return found == end ? nullptr : found;
 }
 
-RigResult run(const RigCommand &command, QByteArrayView argument, RigBackend &rig, RigAnswer &answer)
+RigResult run(const RigCommand &command, QByteArrayView argument, RigBackend &rig, RigAnswer &answer,
+              const RigLaterAnswer &answerLater)
 {
     if (command.handler)
-        return command.handler(argument, rig, answer);
+        return command.handler(argument, rig, answer, answerLater);
     if (command.line)
         answer.lines << command.line;
     return command.result;
@@ -268,7 +286,7 @@ RigResult run(const RigCommand &command, QByteArrayView argument, RigBackend &ri
 
 } // namespace
 
-RigAnswer answerRigCommand(const QByteArray &message, RigBackend &rig)
+RigAnswer answerRigCommand(const QByteArray &message, RigBackend &rig, const RigLaterAnswer &answerLater)
 {
     RigAnswer answer;
     const QByteArrayView text = stripped(QByteArrayView(message).first(std::min(message.size(), kMaxLineLength)));
@@ -294,7 +312,7 @@ RigAnswer answerRigCommand(const QByteArray &message, RigBackend &rig)
     const QByteArrayView name = longForm ? command.sliced(1) : command;
     RigResult result = RigResult::InvalidArgument;
     if (const RigCommand *found = findCommand(name, longForm)) {
-        result = run(*found, argument, rig, answer);
+        result = run(*found, argument, rig, answer, answerLater);
     } else {
         // Latin-1 shows every byte of the client's word as one character; nothing is lost or merged.
         rig.setStatusText(QCoreApplication::translate("RigCommands", kNotRecognizedText)
@@ -326,4 +344,21 @@ void sendAnswer(RigServer &server, QTcpSocket *client, const RigAnswer &answer)
         server.sendReply(client, answerBytes(answer));
     if (answer.closeConnection)
         server.closeGracefully(client);
+}
+
+void answerClientMessage(RigServer &server, QTcpSocket *client, const QByteArray &message, RigBackend &rig)
+{
+    const RigAnswer answer = answerRigCommand(
+        message, rig,
+        [to = QPointer<RigServer>(&server), waiting = QPointer<QTcpSocket>(client)](const RigAnswer &later) {
+            // A client that has gone meanwhile, or a server that has, hears nothing.
+            if (!to || !waiting)
+                return;
+            sendAnswer(*to, waiting, later);
+            to->resumeClient(waiting);
+        });
+    if (answer.pending)
+        server.holdClient(client);
+    else
+        sendAnswer(server, client, answer);
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QTcpSocket;
 class RigServer;
@@ -34,6 +35,9 @@ enum class RigResult : int32_t {
 // The status line of a result: "RPRT 0", "RPRT -1", ...
 QByteArray reportLine(RigResult result);
 
+// How the rig hands over a result that follows its exchange with the encoder; called once.
+using RigLaterResult = std::function<void(RigResult)>;
+
 // The rig as the clients see it. The encoder session implements it over the radio state and the encoder.
 class RigBackend {
 public:
@@ -42,8 +46,9 @@ public:
     // Tunes the encoder: VfoFrequency := hz, the "F" exchange, the VFO line redrawn. Ok when the encoder's
     // reply told its frequency, IoError when the frame could not be written, Timeout when no valid reply came
     // within the time-outs, ProtocolError when a reply came that is not a status reply with a frequency.
-    // Pending when the exchange has been queued: the backend answers the client itself once it completes.
-    virtual RigResult setFrequency(int32_t hz) = 0;
+    // Pending when the exchange has been queued: answerLater then gets one of those results once it has
+    // completed. A call of answerLater before this returns counts as the result itself.
+    virtual RigResult setFrequency(int32_t hz, RigLaterResult answerLater) = 0;
     // Replaces the text of the window's status line.
     virtual void setStatusText(const QString &text) = 0;
     // set_lock_mode: one value for the whole program, shared by all clients (radio().lockMode).
@@ -56,12 +61,19 @@ struct RigAnswer {
     QList<QByteArray> lines;
     // quit: the connection is to be closed gracefully once the answer is sent.
     bool closeConnection = false;
-    // The answer follows later from the rig (RigResult::Pending); nothing is to be sent now.
+    // The answer follows later from the rig (RigResult::Pending), through the message's RigLaterAnswer;
+    // nothing is to be sent now.
     bool pending = false;
 };
 
-// Runs a command with its argument: value lines go to answer, the result becomes its status line.
-using RigHandler = RigResult (*)(QByteArrayView argument, RigBackend &rig, RigAnswer &answer);
+// Where the answer of one message goes when it follows later: called once, from the event loop, after
+// answerRigCommand has returned.
+using RigLaterAnswer = std::function<void(const RigAnswer &)>;
+
+// Runs a command with its argument: value lines go to answer, the result becomes its status line. A command
+// whose result follows later hands it to answerLater.
+using RigHandler = RigResult (*)(QByteArrayView argument, RigBackend &rig, RigAnswer &answer,
+                                 const RigLaterAnswer &answerLater);
 
 // One row of the table: the short name (one byte, or empty for a command that has only the long form), the
 // long name (used after a backslash), and either a handler or a fixed answer. A fixed answer is a status
@@ -102,8 +114,10 @@ inline constexpr int32_t kVfoOption = 0;
 // Translatable text (context "RigCommands"); %s is the unrecognised word.
 extern const char kNotRecognizedText[];
 
-// Answers one message of a client (one line; only its first 255 characters are looked at).
-RigAnswer answerRigCommand(const QByteArray &message, RigBackend &rig);
+// Answers one message of a client (one line; only its first 255 characters are looked at). When the answer
+// follows later (RigAnswer::pending), it goes to answerLater; a caller whose rig always answers at once may
+// leave it empty.
+RigAnswer answerRigCommand(const QByteArray &message, RigBackend &rig, const RigLaterAnswer &answerLater = {});
 
 // The bytes of one reply line: the text and one LF, cut to 255 characters.
 QByteArray replyLineBytes(const QByteArray &text);
@@ -112,3 +126,7 @@ QByteArray answerBytes(const RigAnswer &answer);
 
 // Sends an answer to the client in one write and, for quit, closes the connection gracefully.
 void sendAnswer(RigServer &server, QTcpSocket *client, const RigAnswer &answer);
+
+// Answers one message of the server's client: at once, or, when its answer follows later, by holding the
+// client until that answer has been sent, so that the client hears its answers in the order it asked.
+void answerClientMessage(RigServer &server, QTcpSocket *client, const QByteArray &message, RigBackend &rig);

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -16,14 +17,33 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// What one look into a client's read buffer takes at most.
+constexpr qint64 kPeekBytes = 4096;
+
+} // namespace
+
 struct RigServer::Connection {
     QString peer;
     // The line being received, at most kMaxMessageLength bytes.
     QByteArray line;
-    // Both timers are children of the socket: they may fire into a release and must outlive it.
+    // The timers and the watch are children of the socket: they may fire into a release and must outlive it.
     QTimer *tail = nullptr;
     QTimer *closeTimer = nullptr;
+    // The next turn of a client whose messages were not all delivered in one.
+    QTimer *turn = nullptr;
+    // Tells of bytes or of the end of the client's sending side while the gate is Watched.
+    QSocketNotifier *watch = nullptr;
+    // Bytes at the start of the socket's read buffer that were taken already. The last byte taken stays there,
+    // so that the buffer is never empty once the client has sent something: only then can Qt be kept from
+    // reading (setGate).
+    qint64 taken = 0;
+    Gate gate = Gate::Open;
     bool reading = false;
+    bool held = false;
+    // The client has ended its sending side: once it has every answer, the connection is closed.
+    bool inputEnded = false;
     bool closing = false;
     bool gone = false;
 };
@@ -146,6 +166,8 @@ void RigServer::dropAll(bool notify)
         connection->gone = true;
         connection->tail->stop();
         connection->closeTimer->stop();
+        connection->turn->stop();
+        connection->watch->setEnabled(false);
         client->disconnect(this);
         client->abort();
         client->deleteLater();
@@ -179,8 +201,7 @@ void RigServer::acceptClients()
         }
         // Answers of several lines must not wait for the acknowledgement of the first segment.
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // While a message is being handled the client's further bytes wait in the system, not in our memory.
-        client->setReadBufferSize(kMaxUnsentBytes);
+        client->setReadBufferSize(kMaxUnreadBytes);
 
         auto connection = std::make_shared<Connection>();
         connection->peer = client->peerAddress().toString() + QLatin1Char(':') + QString::number(client->peerPort());
@@ -188,58 +209,152 @@ void RigServer::acceptClients()
         connection->tail->setSingleShot(true);
         // A coarse timer may fire early; the silence must really have lasted.
         connection->tail->setTimerType(Qt::PreciseTimer);
-        connect(connection->tail, &QTimer::timeout, this, [this, client] { readClient(client, true); });
+        connect(connection->tail, &QTimer::timeout, this, [this, client] { serveClient(client, true); });
         connection->closeTimer = new QTimer(client);
         connection->closeTimer->setSingleShot(true);
         connection->closeTimer->setInterval(kCloseTimeoutMs);
         connect(connection->closeTimer, &QTimer::timeout, this, [this, client] {
             client->abort();
-            releaseClient(client);
+            forgetClient(client);
         });
+        connection->turn = new QTimer(client);
+        connection->turn->setSingleShot(true);
+        connection->turn->setInterval(0);
+        connect(connection->turn, &QTimer::timeout, this, [this, client] { serveClient(client, false); });
+        // Made without a descriptor, so that it starts disabled: Qt's own reading watches the descriptor now.
+        connection->watch = new QSocketNotifier(QSocketNotifier::Read, client);
+        connection->watch->setSocket(client->socketDescriptor());
+        connect(connection->watch, &QSocketNotifier::activated, this,
+                [this, client] { watchedClientReadable(client); });
 
-        connect(client, &QTcpSocket::readyRead, this, [this, client] { readClient(client, false); });
-        connect(client, &QTcpSocket::disconnected, this, [this, client] { releaseClient(client); });
+        connect(client, &QTcpSocket::readyRead, this, [this, client] { serveClient(client, false); });
+        connect(client, &QTcpSocket::disconnected, this, [this, client] { forgetClient(client); });
         connect(client, &QTcpSocket::errorOccurred, this, [this, client] { reportSocketError(client); });
         m_connections.emplace(client, std::move(connection));
         emit clientAccepted(client);
     }
 }
 
-void RigServer::readClient(QTcpSocket *client, bool tailDue)
+void RigServer::serveClient(QTcpSocket *client, bool tailDue)
 {
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
     const std::shared_ptr<Connection> connection = found->second;
     // A message handler that lets events through must not get the same client's next message before it has
-    // finished; the outer call reads on afterwards, in order.
-    if (connection->reading)
+    // finished; the outer call reads on afterwards, in order. A held or closing client gets none.
+    if (connection->reading || connection->held || connection->closing)
         return;
     connection->reading = true;
     connection->tail->stop();
+    connection->turn->stop();
+    // Looking into the buffer may turn Qt's reading on: the two must never watch the descriptor together.
+    connection->watch->setEnabled(false);
 
     const QPointer<QTcpSocket> alive(client);
     const auto open = [&] { return alive && !connection->gone; };
-    const auto deliverable = [&] { return open() && !connection->closing; };
-    if (tailDue && deliverable() && !connection->line.isEmpty())
+    int turnLeft = kMessagesPerTurn;
+    const auto deliverable = [&] { return open() && !connection->closing && !connection->held && turnLeft > 0; };
+    const auto deliver = [&] {
+        --turnLeft;
         emit messageReceived(client, std::exchange(connection->line, {}));
-    while (open() && client->bytesAvailable() > 0) {
-        const QByteArray data = client->readAll();
-        for (qsizetype from = 0; deliverable() && from < data.size();) {
+    };
+    if (tailDue && !connection->line.isEmpty())
+        deliver();
+    while (deliverable()) {
+        // No more than the buffer holds: asking for more would make Qt look for bytes beyond it.
+        const QByteArray bytes = client->peek(std::min(client->bytesAvailable(), connection->taken + kPeekBytes));
+        if (bytes.size() <= connection->taken)
+            break;
+        const QByteArrayView fresh = QByteArrayView(bytes).sliced(connection->taken);
+        qsizetype from = 0;
+        while (from < fresh.size() && deliverable()) {
             bool complete = false;
-            from = takeMessageBytes(connection->line, data, from, complete);
+            from = takeMessageBytes(connection->line, fresh, from, complete);
             if (complete)
-                emit messageReceived(client, std::exchange(connection->line, {}));
+                deliver();
         }
+        if (!open())
+            return;
+        client->skip(connection->taken + from - 1);
+        connection->taken = 1;
     }
+    // After the end of the client's sending side nothing can follow: its unterminated line is complete.
+    if (connection->inputEnded && !connection->line.isEmpty() && deliverable())
+        deliver();
+    if (!open())
+        return;
+    // The turn's answers, in one write where the system takes them; a failure ends the connection here.
+    client->flush();
     if (!open())
         return;
     connection->reading = false;
-    if (deliverable() && !connection->line.isEmpty())
-        connection->tail->start(m_tailDelayMs);
+    settle(client, *connection);
 }
 
-void RigServer::releaseClient(QTcpSocket *client)
+void RigServer::settle(QTcpSocket *client, Connection &connection)
+{
+    if (connection.closing || connection.held) {
+        setGate(client, connection, Gate::Shut);
+        return;
+    }
+    if (client->bytesAvailable() > connection.taken || (connection.inputEnded && !connection.line.isEmpty())) {
+        // The other clients' events come first.
+        setGate(client, connection, Gate::Shut);
+        connection.turn->start();
+        return;
+    }
+    if (connection.inputEnded) {
+        closeGracefully(client);
+        return;
+    }
+    if (!connection.line.isEmpty())
+        connection.tail->start(m_tailDelayMs);
+    // A line begun or answers still unsent would be lost if Qt read the end of the client's sending side.
+    const bool owed = !connection.line.isEmpty() || client->bytesToWrite() > 0;
+    setGate(client, connection, owed ? Gate::Watched : Gate::Open);
+}
+
+void RigServer::setGate(QTcpSocket *client, Connection &connection, Gate gate)
+{
+    connection.watch->setEnabled(false);
+    const qint64 buffered = client->bytesAvailable();
+    // Before the client has sent anything nothing can be held back, and nothing is owed either.
+    if (gate == Gate::Open || buffered == 0) {
+        connection.gate = Gate::Open;
+        client->setReadBufferSize(kMaxUnreadBytes);
+        return;
+    }
+    connection.gate = gate;
+    // Qt reads from the descriptor only into a buffer with room left. It turns its reading on or off only
+    // when the limit changes, and looking into the buffer may have turned it on: the limit goes past what
+    // the buffer holds first.
+    client->setReadBufferSize(buffered + 1);
+    client->setReadBufferSize(buffered);
+    if (gate == Gate::Watched)
+        connection.watch->setEnabled(true);
+}
+
+void RigServer::watchedClientReadable(QTcpSocket *client)
+{
+    const auto found = m_connections.find(client);
+    if (found == m_connections.end())
+        return;
+    Connection &connection = *found->second;
+    char byte = 0;
+    const ssize_t peeked = ::recv(int(client->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (peeked == 0) {
+        connection.inputEnded = true;
+        serveClient(client, false);
+        return;
+    }
+    // Bytes, or a failure that Qt tells when it reads.
+    setGate(client, connection, Gate::Open);
+}
+
+void RigServer::forgetClient(QTcpSocket *client)
 {
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
@@ -249,6 +364,8 @@ void RigServer::releaseClient(QTcpSocket *client)
     connection->gone = true;
     connection->tail->stop();
     connection->closeTimer->stop();
+    connection->turn->stop();
+    connection->watch->setEnabled(false);
     client->disconnect(this);
     client->deleteLater();
     // The descriptor is free again: clients that waited for one need not wait for the retry.
@@ -274,20 +391,29 @@ void RigServer::sendReply(QTcpSocket *client, const QByteArray &bytes)
     const auto found = m_connections.find(client);
     if (found == m_connections.end())
         return;
-    const QString &peer = found->second->peer;
+    Connection &connection = *found->second;
+    // Only what the system cannot take yet counts against the cap, the answers of the turn under way too.
+    if (client->bytesToWrite() + bytes.size() > kMaxUnsentBytes)
+        client->flush();
     const qint64 waiting = client->bytesToWrite();
     if (waiting + bytes.size() > kMaxUnsentBytes) {
-        emit errorOccurred(
-            tr("Send to %1: %2 bytes of replies wait unsent, reply dropped").arg(peer, QString::number(waiting)));
+        emit errorOccurred(tr("Send to %1: %2 bytes of replies wait unsent, reply dropped")
+                               .arg(connection.peer, QString::number(waiting)));
         return;
     }
     if (client->write(bytes) < 0) {
-        emit errorOccurred(tr("Send to %1: %2").arg(peer, client->errorString()));
+        emit errorOccurred(tr("Send to %1: %2").arg(connection.peer, client->errorString()));
         return;
     }
+    // The answers of one turn go to the system together when it ends.
+    if (connection.reading)
+        return;
     // Now, not when the event loop next finds the socket writable: a redraw queued by the same message
     // would otherwise come first and delay the answer.
     client->flush();
+    // What waits unsent would be lost if Qt read the end of the client's sending side meanwhile.
+    if (connection.gate == Gate::Open && client->bytesToWrite() > 0)
+        setGate(client, connection, Gate::Watched);
 }
 
 void RigServer::closeGracefully(QTcpSocket *client)
@@ -298,10 +424,36 @@ void RigServer::closeGracefully(QTcpSocket *client)
     Connection &connection = *found->second;
     connection.closing = true;
     connection.tail->stop();
+    connection.turn->stop();
     connection.line.clear();
     connection.closeTimer->start();
+    if (!connection.reading)
+        setGate(client, connection, Gate::Shut);
     // Qt sends what is queued, then closes; the release follows after the signal that asked for the close.
     QTimer::singleShot(0, client, [client] { client->disconnectFromHost(); });
+}
+
+void RigServer::holdClient(QTcpSocket *client)
+{
+    const auto found = m_connections.find(client);
+    if (found == m_connections.end() || found->second->closing)
+        return;
+    Connection &connection = *found->second;
+    connection.held = true;
+    connection.tail->stop();
+    connection.turn->stop();
+    // Within a turn the gate is set when the turn ends.
+    if (!connection.reading)
+        setGate(client, connection, Gate::Shut);
+}
+
+void RigServer::resumeClient(QTcpSocket *client)
+{
+    const auto found = m_connections.find(client);
+    if (found == m_connections.end() || !found->second->held)
+        return;
+    found->second->held = false;
+    found->second->turn->start();
 }
 
 qsizetype takeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from, bool &complete)

@@ -4,6 +4,12 @@
 // RigServer: the TCP server that rig-control clients connect to. It runs on the GUI thread, cuts what each
 // client sends into messages and sends the answers; what a message means and who may stay connected is the
 // encoder session's decision.
+//
+// A client's messages are delivered in the order sent, at most kMessagesPerTurn of them in one turn of the
+// event loop, so that a client that sends much at once does not keep the others waiting. While a client is
+// held (its answer waits for the encoder) nothing of what it sends is taken: the bytes wait in the socket's
+// bounded buffer and then in the system, which slows the client itself down. A client that ends its sending
+// side gets every answer it is owed before the server closes the connection.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,7 +29,12 @@ class RigServer : public QObject {
 public:
     // A client that sends but never reads may have at most this much of its replies waiting unsent.
     static constexpr qint64 kMaxUnsentBytes = 64 * 1024;
+    // What a client has sent and the server has not taken yet waits in our memory up to this much, the rest
+    // in the system.
+    static constexpr qint64 kMaxUnreadBytes = 64 * 1024;
     static constexpr int kMaxMessageLength = 255;
+    // Messages of one client delivered in one turn of the event loop; its next ones follow at the next turn.
+    static constexpr int kMessagesPerTurn = 64;
     // An unterminated line becomes a message once the client has been silent this long.
     static constexpr int kTailDelayMs = 100;
     // A gracefully closed connection whose replies cannot be delivered is aborted after this long.
@@ -76,13 +87,20 @@ public:
     // follows; a connection that cannot deliver within kCloseTimeoutMs is aborted. Nothing more that the client
     // sends becomes a message.
     void closeGracefully(QTcpSocket *client);
+    // While the answer to a client's message follows later: none of its messages is delivered, nothing it
+    // sends is taken, and the end of its sending side is not acted on, until resumeClient.
+    void holdClient(QTcpSocket *client);
+    // Ends the hold; the client's waiting messages are delivered from the event loop, never before this
+    // returns, so that a chain of answers that each come at once cannot nest.
+    void resumeClient(QTcpSocket *client);
 
 signals:
     void clientAccepted(QTcpSocket *client);
     // A connection ended: the client closed it, it failed, or a graceful close finished.
     void clientDisconnected(QTcpSocket *client);
     // One line of a client, without its LF and cut to kMaxMessageLength characters; also an unterminated line
-    // once the client has been silent for the tail delay. A client's messages come in the order sent.
+    // once the client has been silent for the tail delay or has ended its sending side. A client's messages
+    // come in the order sent.
     void messageReceived(QTcpSocket *client, const QByteArray &message);
     // The failed operation and, where the system gave an error number, " [n]: " and its description.
     void errorOccurred(const QString &text);
@@ -93,6 +111,16 @@ signals:
 
 private:
     struct Connection;
+    // Who reads what a client sends. Qt's socket closes the connection as soon as it reads the end of the
+    // client's sending side, so it reads only when nothing would be lost by that.
+    enum class Gate {
+        // Qt reads as the bytes come.
+        Open,
+        // Qt does not read; the server looks at the descriptor itself and tells bytes from the end.
+        Watched,
+        // Nothing is read: the client is held, or its lines wait for their turn.
+        Shut,
+    };
 
     bool fail(const QString &operation, int error);
     bool failListen(const QString &text);
@@ -101,8 +129,14 @@ private:
     void dropAll(bool notify);
     void acceptFailed();
     void acceptClients();
-    void readClient(QTcpSocket *client, bool tailDue);
-    void releaseClient(QTcpSocket *client);
+    // Delivers the client's waiting messages, up to kMessagesPerTurn; tailDue when its unterminated line has
+    // waited out the tail delay.
+    void serveClient(QTcpSocket *client, bool tailDue);
+    // After a turn: who reads next, and whether another turn, the tail delay or the close follows.
+    void settle(QTcpSocket *client, Connection &connection);
+    void setGate(QTcpSocket *client, Connection &connection, Gate gate);
+    void watchedClientReadable(QTcpSocket *client);
+    void forgetClient(QTcpSocket *client);
     void reportSocketError(QTcpSocket *client);
 
     QTcpServer m_server;

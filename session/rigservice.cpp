@@ -5,23 +5,18 @@
 
 #include "radiostate.h"
 
-#include <QTcpSocket>
-
 #include <utility>
 
 RigService::RigService(RigServiceHost &host, QObject *parent) : QObject(parent), m_host(host)
 {
     m_server.setObjectName(QStringLiteral("rigServer"));
-    connect(&m_server, &RigServer::clientAccepted, this, [this](QTcpSocket *c) { clientAccepted(c); });
-    connect(&m_server, &RigServer::clientDisconnected, this, [this](QTcpSocket *c) { clientDisconnected(c); });
+    connect(&m_server, &RigServer::clientAccepted, this, [this] { clientAccepted(); });
+    connect(&m_server, &RigServer::clientDisconnected, this, [this] { clientDisconnected(); });
     connect(&m_server, &RigServer::errorOccurred, this, [this](const QString &text) { serverError(text); });
-    connect(&m_server, &RigServer::clientsDropped, this, [this] {
-        m_clientBacklogs.clear();
-        setClientCount(0);
-    });
+    connect(&m_server, &RigServer::clientsDropped, this, [this] { setClientCount(0); });
     connect(&m_server, &RigServer::listenFinished, this, [this](bool listening) { serverListenFinished(listening); });
     connect(&m_server, &RigServer::messageReceived, this,
-            [this](QTcpSocket *c, const QByteArray &m) { clientMessage(c, m); });
+            [this](QTcpSocket *c, const QByteArray &m) { answerClientMessage(m_server, c, m, *this); });
 }
 
 RigService::~RigService()
@@ -115,7 +110,7 @@ void RigService::serverListenFinished(bool listening)
     }
 }
 
-void RigService::clientAccepted(QTcpSocket *)
+void RigService::clientAccepted()
 {
     const RadioState &radio = m_host.radioState();
     if (radio.connected) {
@@ -127,9 +122,8 @@ void RigService::clientAccepted(QTcpSocket *)
     }
 }
 
-void RigService::clientDisconnected(QTcpSocket *client)
+void RigService::clientDisconnected()
 {
-    m_clientBacklogs.erase(client);
     const int count = m_host.radioState().clientCount;
     if (count > 0)
         setClientCount(count - 1);
@@ -140,62 +134,18 @@ void RigService::serverError(const QString &text)
     m_host.setStatusText(netErrorText(text));
 }
 
-void RigService::clientMessage(QTcpSocket *client, const QByteArray &message)
-{
-    // A client whose earlier message still waits for the encoder is answered in the order it asked.
-    ClientBacklog &backlog = m_clientBacklogs[client];
-    if (backlog.waiting) {
-        backlog.messages << message;
-        return;
-    }
-    serveClient(client, message);
-}
-
-void RigService::serveClient(QTcpSocket *client, const QByteArray &message)
-{
-    // Until its answer is sent; an exchange that completes at once has answered it before this returns.
-    m_clientBacklogs[client].waiting = true;
-    m_servingClient = client;
-    const RigAnswer answer = answerRigCommand(message, *this);
-    m_servingClient = nullptr;
-    if (!answer.pending) {
-        m_clientBacklogs[client].waiting = false;
-        sendAnswer(m_server, client, answer);
-    }
-}
-
-void RigService::answerClient(QTcpSocket *client, const RigAnswer &answer)
-{
-    const auto found = m_clientBacklogs.find(client);
-    if (found == m_clientBacklogs.end())
-        return;
-    found->second.waiting = false;
-    sendAnswer(m_server, client, answer);
-    // The messages that came meanwhile, until one waits for the encoder again.
-    while (true) {
-        const auto backlog = m_clientBacklogs.find(client);
-        if (backlog == m_clientBacklogs.end() || backlog->second.waiting || backlog->second.messages.isEmpty())
-            return;
-        serveClient(client, backlog->second.messages.takeFirst());
-    }
-}
-
 const RadioState &RigService::radio() const
 {
     return m_host.radioState();
 }
 
-RigResult RigService::setFrequency(int32_t hz)
+RigResult RigService::setFrequency(int32_t hz, RigLaterResult answerLater)
 {
     // An unplugged encoder cannot follow: the client hears so at once.
     if (m_host.encoderAway())
         return RigResult::IoError;
-    const QPointer<QTcpSocket> client = m_servingClient;
     // The client is answered when the exchange has completed; every other client is answered meanwhile.
-    m_host.tuneForClient(hz, [this, client](RigResult result) {
-        if (client)
-            answerClient(client, RigAnswer{{reportLine(result)}});
-    });
+    m_host.tuneForClient(hz, std::move(answerLater));
     return RigResult::Pending;
 }
 

@@ -6,14 +6,11 @@
 #include "sessiontypes.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 
-class QTcpSocket;
 struct RadioState;
 
 // What the rig service needs from the session that owns it.
@@ -38,8 +35,8 @@ public:
 };
 
 // The rig that the rig-control clients see: the server, who may stay connected, the count of clients, the
-// answers that wait for the encoder (a client's later messages wait behind them, in the order it asked), and
-// the listen's outcome as the status line tells it.
+// answers that wait for the encoder (the server holds the client meanwhile, so that its later messages wait
+// behind them, in the order it asked), and the listen's outcome as the status line tells it.
 class RigService : public QObject, public RigBackend {
     Q_OBJECT
 public:
@@ -59,7 +56,7 @@ public:
 
     // RigBackend: the state the encoder left, and a set_freq that is answered when its exchange completes.
     const RadioState &radio() const override;
-    RigResult setFrequency(int32_t hz) override;
+    RigResult setFrequency(int32_t hz, RigLaterResult answerLater) override;
     void setStatusText(const QString &text) override;
     void setLockMode(int32_t mode) override;
 
@@ -79,13 +76,10 @@ private:
     void setClientCount(int count);
     // False when the configuration could not be saved.
     bool addressAccepted();
-    void clientAccepted(QTcpSocket *client);
-    void clientDisconnected(QTcpSocket *client);
+    void clientAccepted();
+    void clientDisconnected();
     void serverError(const QString &text);
-    void clientMessage(QTcpSocket *client, const QByteArray &message);
     void serverListenFinished(bool listening);
-    void serveClient(QTcpSocket *client, const QByteArray &message);
-    void answerClient(QTcpSocket *client, const RigAnswer &answer);
 
     RigServiceHost &m_host;
     RigServer m_server;
@@ -94,13 +88,4 @@ private:
     // The listen under way was started by Connect, or by the address dialog.
     bool m_listenForConnect = false;
     bool m_listenForAddress = false;
-    // The client whose message is being answered, for a command whose answer follows its exchange.
-    QPointer<QTcpSocket> m_servingClient;
-    // A client whose answer waits for an exchange keeps its later messages here, so that its answers come in
-    // the order it asked; every other client is answered meanwhile.
-    struct ClientBacklog {
-        bool waiting = false;
-        QList<QByteArray> messages;
-    };
-    std::unordered_map<QTcpSocket *, ClientBacklog> m_clientBacklogs;
 };

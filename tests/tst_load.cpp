@@ -38,7 +38,7 @@ constexpr int kWarmUpRequests = 40;
 // What the program may keep after the load, measured from a baseline taken once the same clients have
 // already run: the allocator's free lists, the client threads' cached stacks and the sockets' machinery are
 // in place by then. Resident pages come back only as whole pages, so some hundred KiB of partly used ones
-// stay (0.1 to 0.3 MiB measured after 6 400 and after 256 000 requests alike); a leak of 16 bytes per
+// stay (0.1 to 0.4 MiB measured after 6 400 and after 256 000 requests alike); a leak of 16 bytes per
 // request would pass the tolerance at 64 000 requests. The allocated bytes under AddressSanitizer are exact:
 // 4 bytes per request would.
 #ifdef __SANITIZE_ADDRESS__

@@ -294,22 +294,51 @@ void TestRigctl::everyCommand()
 void TestRigctl::setFreqReportsTheEncoder_data()
 {
     QTest::addColumn<RigResult>("result");
+    QTest::addColumn<RecordingRig::Answering>("answering");
     QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("encoder answered") << RigResult::Ok << QByteArray("RPRT 0\n");
-    QTest::newRow("silent encoder") << RigResult::Timeout << QByteArray("RPRT -5\n");
-    QTest::newRow("frame not written") << RigResult::IoError << QByteArray("RPRT -6\n");
-    QTest::newRow("reply not a status reply") << RigResult::ProtocolError << QByteArray("RPRT -8\n");
+    const struct {
+        const char *name;
+        RigResult result;
+        QByteArray reply;
+    } outcomes[] = {
+        {"encoder answered", RigResult::Ok, "RPRT 0\n"},
+        {"silent encoder", RigResult::Timeout, "RPRT -5\n"},
+        {"frame not written", RigResult::IoError, "RPRT -6\n"},
+        {"reply not a status reply", RigResult::ProtocolError, "RPRT -8\n"},
+    };
+    const struct {
+        const char *name;
+        RecordingRig::Answering answering;
+    } ways[] = {
+        {"at once", RecordingRig::Answering::AtOnce},
+        {"inside the call", RecordingRig::Answering::InsideTheCall},
+        {"later", RecordingRig::Answering::Later},
+    };
+    for (const auto &outcome : outcomes)
+        for (const auto &way : ways)
+            QTest::addRow("%s, %s", outcome.name, way.name) << outcome.result << way.answering << outcome.reply;
 }
 
 void TestRigctl::setFreqReportsTheEncoder()
 {
     QFETCH(RigResult, result);
+    QFETCH(RecordingRig::Answering, answering);
     QFETCH(QByteArray, reply);
     RecordingRig rig;
     rig.result = result;
-    QCOMPARE(answerBytes(answerRigCommand("F 35000000", rig)), reply);
+    rig.answering = answering;
+    QList<QByteArray> later;
+    const RigAnswer answer =
+        answerRigCommand("F 35000000", rig, [&later](const RigAnswer &sent) { later << answerBytes(sent); });
     // The rig is asked for the clamped value whatever the encoder then does.
     QCOMPARE(rig.frequencies, QList<int32_t>{29999900});
+    // A result handed over inside the call is the answer itself: nothing ever comes later for it.
+    QVERIFY(later.isEmpty());
+    const bool pending = answering == RecordingRig::Answering::Later;
+    QCOMPARE(answer.pending, pending);
+    QCOMPARE(answerBytes(answer), pending ? QByteArray() : reply);
+    QCOMPARE(rig.answerWaiting(), pending);
+    QCOMPARE(later, pending ? QList<QByteArray>{reply} : QList<QByteArray>());
 }
 
 void TestRigctl::getFreq_data()

@@ -4,10 +4,12 @@
 #include "recordingrig.h"
 #include "rigcommands.h"
 #include "rigserver.h"
+#include "serve.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -116,6 +118,20 @@ public:
             },
             kDeadline);
     }
+    // Ends the sending side only: the server may still answer, as after `printf ... | nc -N`.
+    void endSending() { ::shutdown(m_fd, SHUT_WR); }
+    // Nothing has come and the connection is still open, as far as the system has seen so far.
+    bool quiet()
+    {
+        pump();
+        return m_received.isEmpty() && !m_closed;
+    }
+    // What has come so far, without waiting.
+    QByteArray take()
+    {
+        pump();
+        return std::exchange(m_received, {});
+    }
     // Closes with a reset instead of the orderly end.
     void reset()
     {
@@ -148,14 +164,14 @@ private:
 };
 
 // The server wired as the main window wires it: every message goes through answerRigCommand and its answer
-// back to the client.
+// back to the client, the client held while its answer follows later.
 class Served {
 public:
     Served()
     {
         QObject::connect(&server, &RigServer::messageReceived, &server,
                          [this](QTcpSocket *client, const QByteArray &message) {
-                             sendAnswer(server, client, answerRigCommand(message, rig));
+                             answerClientMessage(server, client, message, rig);
                          });
         QObject::connect(&server, &RigServer::clientAccepted, &server,
                          [this](QTcpSocket *client) { accepted << client; });
@@ -231,6 +247,12 @@ private slots:
     void clientsBeyondTheCapAreClosed();
     void acceptFailuresAreToldOnce();
     void hostNameIsLookedUpInTheBackground();
+    void heldClientWaitsForItsAnswer_data();
+    void heldClientWaitsForItsAnswer();
+    void pipelinedSetFreqAnsweredInOrder_data();
+    void pipelinedSetFreqAnsweredInOrder();
+    void othersAreAnsweredBetweenTurns_data();
+    void othersAreAnsweredBetweenTurns();
     void hamlibRigctl();
 };
 
@@ -477,14 +499,17 @@ void TestRigServer::messageFraming()
     QVERIFY(serverSide);
     int reads = 0;
     QObject::connect(serverSide, &QTcpSocket::readyRead, serverSide, [&reads] { ++reads; });
+    // quit ends the connection, and the server's end of it goes with it.
+    const QPointer<QTcpSocket> side = serverSide;
     for (const QByteArray &piece : std::as_const(pieces)) {
+        const int readsBefore = reads;
         QVERIFY(client.sendAll(piece));
         // Each piece is read by the server before the next one goes out.
         QVERIFY(QTest::qWaitFor(
             [&] {
                 int waiting = 0;
-                ::ioctl(serverSide->socketDescriptor(), FIONREAD, &waiting);
-                return client.unacknowledged() == 0 && waiting == 0 && serverSide->bytesAvailable() == 0;
+                return reads > readsBefore && client.unacknowledged() == 0 &&
+                       (!side || (::ioctl(side->socketDescriptor(), FIONREAD, &waiting) == 0 && waiting == 0));
             },
             kDeadline));
     }
@@ -797,6 +822,178 @@ void TestRigServer::hostNameIsLookedUpInTheBackground()
     QTRY_VERIFY_WITH_TIMEOUT(ownLookupDone, kLookupDeadline);
     QCOMPARE(served.finished, QList<bool>{true});
     QCOMPARE(served.server.serverPort(), port);
+}
+
+void TestRigServer::heldClientWaitsForItsAnswer_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    // The client ends its sending side right after the request.
+    QTest::addColumn<bool>("endsSending");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("closes");
+
+    using Bytes = QList<QByteArray>;
+    QTest::newRow("set_freq, then more lines")
+        << QByteArray("F 7074000\nf\n\\get_lock_mode\n") << false << Bytes{"F 7074000", "f", "\\get_lock_mode"}
+        << QByteArray("RPRT 0\n7074000\n0\nRPRT 0\n") << false;
+    QTest::newRow("set_freq alone, then the end of sending")
+        << QByteArray("F 14074000\n") << true << Bytes{"F 14074000"} << QByteArray("RPRT 0\n") << true;
+    QTest::newRow("set_freq, more lines, then the end of sending")
+        << QByteArray("F 7074000\nf\n\\get_lock_mode\n") << true << Bytes{"F 7074000", "f", "\\get_lock_mode"}
+        << QByteArray("RPRT 0\n7074000\n0\nRPRT 0\n") << true;
+    QTest::newRow("two set_freq, then the end of sending")
+        << QByteArray("F 7074000\nF 14074000\nf\n") << true << Bytes{"F 7074000", "F 14074000", "f"}
+        << QByteArray("RPRT 0\nRPRT 0\n14074000\n") << true;
+    QTest::newRow("line without its LF, then the end of sending")
+        << QByteArray("F 7074000\nf") << true << Bytes{"F 7074000", "f"} << QByteArray("RPRT 0\n7074000\n") << true;
+    QTest::newRow("quit behind the set_freq") << QByteArray("F 7074000\nq\nf\n") << false << Bytes{"F 7074000", "q"}
+                                              << QByteArray("RPRT 0\nRPRT 0\n") << true;
+}
+
+void TestRigServer::heldClientWaitsForItsAnswer()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, endsSending);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, closes);
+
+    Served served;
+    served.rig.answering = RecordingRig::Answering::Later;
+    const quint16 port = served.start();
+    RawClient client(port);
+    RawClient other(port);
+    QTcpSocket *clientSide = served.serverSideOf(client);
+    QVERIFY(clientSide);
+    QList<QByteArray> received;
+    QObject::connect(&served.server, &RigServer::messageReceived, &served.server,
+                     [&](QTcpSocket *from, const QByteArray &message) {
+                         if (from == clientSide)
+                             received << message;
+                     });
+    QVERIFY(client.sendAll(request));
+    if (endsSending)
+        client.endSending();
+
+    // The first set_freq waits for the rig; nothing after it is taken, the end of sending is not acted on.
+    QTRY_COMPARE_WITH_TIMEOUT(served.rig.waiting.size(), size_t(1), kDeadline);
+    QVERIFY(other.sendAll("v\n"));
+    QCOMPARE(other.receive(5), QByteArray("VFOA\n"));
+    QCOMPARE(received, messages.mid(0, 1));
+    QVERIFY(client.quiet());
+    QCOMPARE(served.server.clientCount(), 2);
+
+    // Each answer lets the next of the client's lines through, until a set_freq waits again.
+    const auto setFreqs =
+        std::count_if(messages.cbegin(), messages.cend(), [](const QByteArray &m) { return m.startsWith("F "); });
+    for (qsizetype answered = 0; answered < setFreqs; ++answered) {
+        QTRY_VERIFY_WITH_TIMEOUT(!served.rig.waiting.empty(), kDeadline);
+        QVERIFY(served.rig.answerWaiting());
+    }
+    QCOMPARE(client.receive(reply.size()), reply);
+    QCOMPARE(received, messages);
+    if (closes) {
+        QVERIFY(client.waitClosed());
+        QTRY_COMPARE_WITH_TIMEOUT(served.server.clientCount(), 1, kDeadline);
+    } else {
+        QVERIFY(client.sendAll("v\n"));
+        QCOMPARE(client.receive(5), QByteArray("VFOA\n"));
+    }
+    QVERIFY(served.errors.isEmpty());
+}
+
+void TestRigServer::pipelinedSetFreqAnsweredInOrder_data()
+{
+    QTest::addColumn<RecordingRig::Answering>("answering");
+    QTest::newRow("answered at once") << RecordingRig::Answering::AtOnce;
+    QTest::newRow("answered inside the call, as on a closed port") << RecordingRig::Answering::InsideTheCall;
+    QTest::newRow("answered later") << RecordingRig::Answering::Later;
+}
+
+void TestRigServer::pipelinedSetFreqAnsweredInOrder()
+{
+    QFETCH(RecordingRig::Answering, answering);
+    Served served;
+    served.rig.answering = answering;
+    // A later answer comes at every turn of the event loop.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, &answerer, [&served] { served.rig.answerWaiting(); });
+    answerer.start(0);
+    RawClient client(served.start());
+
+    constexpr int kLines = 3000;
+    QByteArray request;
+    QList<int32_t> frequencies;
+    for (int i = 0; i < kLines; ++i) {
+        frequencies << 100000 + 100 * i;
+        request += "F " + QByteArray::number(frequencies.last()) + "\n";
+    }
+    QVERIFY(client.sendAll(request + "f\n"));
+    const QByteArray reply = QByteArray("RPRT 0\n").repeated(kLines) + QByteArray::number(frequencies.last()) + '\n';
+    // The event loop runs freely meanwhile, so that the answers come as fast as the server takes them.
+    QByteArray got;
+    QVERIFY(serveUntil(
+        [&] {
+            got += client.take();
+            return got.size() >= reply.size();
+        },
+        kDeadline));
+    QVERIFY(got == reply);
+    QCOMPARE(served.rig.frequencies, frequencies);
+    QVERIFY(served.errors.isEmpty());
+}
+
+void TestRigServer::othersAreAnsweredBetweenTurns_data()
+{
+    // The flooding client's first line, then many get_freq.
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("firstReply");
+    QTest::addColumn<QByteArray>("frequency");
+    QTest::newRow("get_freq lines in one write") << QByteArray("f\n") << InitialFrequency << InitialFrequency;
+    QTest::newRow("get_freq lines behind a set_freq answered later")
+        << QByteArray("F 7074000\n") << QByteArray("RPRT 0\n") << QByteArray("7074000\n");
+}
+
+void TestRigServer::othersAreAnsweredBetweenTurns()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, firstReply);
+    QFETCH(QByteArray, frequency);
+    Served served;
+    served.rig.answering = RecordingRig::Answering::Later;
+    QList<QTcpSocket *> senders;
+    QObject::connect(&served.server, &RigServer::messageReceived, &served.server,
+                     [&senders](QTcpSocket *client, const QByteArray &) { senders << client; });
+    const quint16 port = served.start();
+    RawClient flooder(port);
+    RawClient other(port);
+    QTcpSocket *flooderSide = served.serverSideOf(flooder);
+    QTcpSocket *otherSide = served.serverSideOf(other);
+    QVERIFY(flooderSide && otherSide);
+
+    constexpr int kLines = 20000;
+    QVERIFY(flooder.sendAll(first + QByteArray("f\n").repeated(kLines)));
+    const QByteArray expected = firstReply + frequency.repeated(kLines);
+    // As soon as the flooding client's first answer is in, the other client asks.
+    QByteArray flood, otherReply;
+    bool asked = false;
+    QVERIFY(serveUntil(
+        [&] {
+            served.rig.answerWaiting();
+            flood += flooder.take();
+            if (!asked && flood.size() >= firstReply.size())
+                asked = other.send("f\n") == 2;
+            otherReply += other.take();
+            return flood.size() >= expected.size() && otherReply.size() >= frequency.size();
+        },
+        kDeadline));
+    QVERIFY(flood == expected);
+    QCOMPARE(otherReply, frequency);
+    // The other client's message came between two of the flooding client's.
+    const qsizetype otherAt = senders.indexOf(otherSide);
+    QVERIFY2(otherAt < senders.lastIndexOf(flooderSide),
+             qPrintable(QStringLiteral("%1 messages of the flooding client before the other one's").arg(otherAt)));
 }
 
 void TestRigServer::hamlibRigctl()

@@ -4,6 +4,7 @@
 #include "clientindicator.h"
 #include "freeport.h"
 #include "rigserver.h"
+#include "serve.h"
 #include "serveraddressdialog.h"
 #include "simwindow.h"
 
@@ -14,6 +15,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -48,6 +53,51 @@ public:
     QTcpSocket socket;
 };
 
+// A client that sends its request and ends its sending side at once, as `printf ... | nc -N` does (QTcpSocket
+// cannot end only one side).
+class HalfClosingClient {
+public:
+    HalfClosingClient(quint16 port, const QByteArray &request)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // The request is small: the system takes it whole.
+        m_sent = ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                 ::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size() &&
+                 ::shutdown(m_fd, SHUT_WR) == 0;
+    }
+    ~HalfClosingClient() { ::close(m_fd); }
+    HalfClosingClient(const HalfClosingClient &) = delete;
+    HalfClosingClient &operator=(const HalfClosingClient &) = delete;
+
+    bool sent() const { return m_sent; }
+    // Everything the server sends until it ends the connection, read while the window runs; false when the
+    // connection was still open at the deadline.
+    bool readToEnd(QByteArray &received)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                char buffer[4096];
+                for (;;) {
+                    const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (got > 0) {
+                        received.append(buffer, got);
+                        continue;
+                    }
+                    return got == 0 || (errno != EAGAIN && errno != EINTR);
+                }
+            },
+            20000);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_sent = false;
+};
+
 // A connected window whose server listens on a free port.
 struct ServedWindow : SimWindow {
     ServedWindow()
@@ -72,6 +122,11 @@ private slots:
     void setFreqReportsASilentEncoder();
     void clientsAnsweredWhileSetFreqWaits();
     void getFreqFollowsTheMode();
+    void halfClosedClientGetsEveryAnswer_data();
+    void halfClosedClientGetsEveryAnswer();
+    void floodBehindAWaitingSetFreqLetsOthersIn();
+    void pipelinedSetFreqEndedByTheOperator_data();
+    void pipelinedSetFreqEndedByTheOperator();
     void addressDialog_data();
     void addressDialog();
     void addressInUse();
@@ -208,6 +263,127 @@ void TestServer::getFreqFollowsTheMode()
     QCOMPARE(c.ask("\\get_split_vfo\n", 2), QByteArray("0\nVFOA\n"));
     QCOMPARE(c.ask("get_freq\n"), QByteArray("RPRT -1\n"));
     QCOMPARE(f.session().statusText(), QStringLiteral("Remote command not recognized: get_freq"));
+}
+
+void TestServer::halfClosedClientGetsEveryAnswer_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    // The frequency the encoder is left at.
+    QTest::addColumn<int>("tuned");
+    QTest::newRow("set_freq alone") << QByteArray("F 14074000\n") << QByteArray("RPRT 0\n") << 14074000;
+    QTest::newRow("set_freq, then get_freq")
+        << QByteArray("F 7074000\nf\n") << QByteArray("RPRT 0\n7074000\n") << 7074000;
+    QTest::newRow("two set_freq, then get_freq")
+        << QByteArray("F 7074000\nF 14074000\nf\n") << QByteArray("RPRT 0\nRPRT 0\n14074000\n") << 14074000;
+    QTest::newRow("get_freq without its line end")
+        << QByteArray("F 7074000\nf") << QByteArray("RPRT 0\n7074000\n") << 7074000;
+}
+
+void TestServer::halfClosedClientGetsEveryAnswer()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, tuned);
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.session().pollTimer().stop();
+    // The end of the client's sending side comes while its set_freq still waits for the encoder.
+    f.sim.setFaults({.replyDelayMs = 300});
+    HalfClosingClient client(f.port, request);
+    QVERIFY(client.sent());
+    QByteArray received;
+    QVERIFY2(client.readToEnd(received), received.constData());
+    QCOMPARE(received, answer);
+    QCOMPARE(f.sim.memory().vfoFrequency, tuned);
+    QTRY_COMPARE(f.session().radio().clientCount, 0);
+}
+
+void TestServer::floodBehindAWaitingSetFreqLetsOthersIn()
+{
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.session().pollTimer().stop();
+    f.sim.setFaults({.replyDelayMs = 300});
+    Client flooder(f.port), other(f.port);
+    QVERIFY(flooder.ok && other.ok);
+    // A set_freq that waits for the encoder, and a long run of get_freq behind it in the same write.
+    constexpr int kLines = 50000;
+    flooder.socket.write("F 7074000\n" + QByteArray("f\n").repeated(kLines));
+    const QByteArray expected = "RPRT 0\n" + QByteArray("7074000\n").repeated(kLines);
+
+    // Once the set_freq is answered, the other client asks; it is answered while the flooding client's lines
+    // are still being served.
+    QByteArray flood, otherAnswer;
+    bool asked = false;
+    qsizetype floodWhenOtherAnswered = -1;
+    const bool served = serveUntil(
+        [&] {
+            flood += flooder.socket.readAll();
+            if (!asked && flood.startsWith("RPRT 0\n")) {
+                other.socket.write("f\n");
+                asked = true;
+            }
+            if (asked && floodWhenOtherAnswered < 0) {
+                otherAnswer += other.socket.readAll();
+                if (otherAnswer.endsWith('\n'))
+                    floodWhenOtherAnswered = flood.size();
+            }
+            return flood.size() >= expected.size() && floodWhenOtherAnswered >= 0;
+        },
+        60000);
+    QVERIFY2(served, qPrintable(QStringLiteral("flood %1 of %2 bytes, other client's answer \"%3\"")
+                                    .arg(flood.size())
+                                    .arg(expected.size())
+                                    .arg(QString::fromLatin1(otherAnswer))));
+    QCOMPARE(otherAnswer, QByteArray("7074000\n"));
+    QVERIFY(flood == expected);
+    QVERIFY2(floodWhenOtherAnswered < expected.size(),
+             qPrintable(QStringLiteral("the other client waited for all %1 bytes").arg(floodWhenOtherAnswered)));
+}
+
+void TestServer::pipelinedSetFreqEndedByTheOperator_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::newRow("Encoder, Disconnect") << false;
+    QTest::newRow("File, Exit") << true;
+}
+
+void TestServer::pipelinedSetFreqEndedByTheOperator()
+{
+    QFETCH(bool, exit);
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.session().pollTimer().stop();
+    f.sim.setFaults({.replyDelayMs = 1000});
+    f.sim.clearReceived();
+    Client client(f.port);
+    QVERIFY(client.ok);
+    // Many set_freq in one write: the first waits for the slow encoder, the others behind it.
+    constexpr int kLines = 20000;
+    client.socket.write(QByteArray("F 1\n").repeated(kLines));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sim.frames().isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.socket.bytesToWrite(), 0, 10000);
+
+    // The encoder's exchanges end at once, the one under way and every one that would follow it.
+    if (exit)
+        f.w->menus().exit->trigger();
+    else
+        f.w->menus().disconnectEncoder->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(client.socket.state(), QAbstractSocket::UnconnectedState, 10000);
+    // What the client heard before the connection closed says that the encoder could not follow.
+    const QByteArray heard = client.socket.readAll();
+    QCOMPARE(heard, QByteArray("RPRT -6\n").repeated(heard.size() / 8));
+    QCOMPARE(f.sim.frames(), QList<QByteArray>{"F100000\r"});
+    if (exit) {
+        QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
+        return;
+    }
+    // The program goes on: connected again, it serves set_freq as before.
+    f.sim.setFaults({});
+    QVERIFY(f.connect());
+    Client next(f.port);
+    QCOMPARE(next.ask("F 7074000\n"), QByteArray("RPRT 0\n"));
 }
 
 void TestServer::addressDialog_data()

@@ -156,7 +156,7 @@ void TestSession::clientSetFreqTunesTheEncoder()
     f.sim->clearReceived();
     QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
     // Queued: the answer and the line follow the encoder's reply, from the event loop.
-    QCOMPARE(f.session.rigService().setFrequency(7074000), RigResult::Pending);
+    QCOMPARE(f.session.rigService().setFrequency(7074000, [](RigResult) {}), RigResult::Pending);
     QTRY_COMPARE_WITH_TIMEOUT(vfo.size(), 1, 5000);
     QVERIFY(f.session.exchanges().idle());
     QCOMPARE(f.sim->frames(), QList<QByteArray>{"F7074000\r"});
