@@ -279,7 +279,7 @@ void timeExchanges(EncoderSession &session, int count, std::vector<double> &time
     Clock::time_point start;
     std::function<void()> next = [&] {
         start = Clock::now();
-        session.exchanges().enqueue(EncoderRequests::tune(14074000), [&](const ExchangeOutcome &outcome) {
+        session.exchanges().enqueue(EncoderRequests::tune(14074000), nullptr, [&](const ExchangeOutcome &outcome) {
             session.applyStatus(outcome.reply);
             times.push_back(milliseconds(Clock::now() - start));
             if (--left > 0 && outcome.written)
