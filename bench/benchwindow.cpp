@@ -58,7 +58,7 @@ BenchWindow::BenchWindow() : m_window(std::make_unique<MainWindow>(seams))
 
 BenchWindow::~BenchWindow()
 {
-    if (session().radio().connected)
+    if (internals(session()).radio().connected)
         session().disconnectEncoder();
 }
 
@@ -74,7 +74,7 @@ bool BenchWindow::connect(const QByteArray &portPath, QString *error)
     }
     file.close();
     // Port 0: the system chooses, so that the bench never meets a running program on the default port.
-    session().server().setPort(0);
+    internals(session()).server().setPort(0);
     if (!connectAndWait(session())) {
         *error = QStringLiteral("Connect did not end: ") + session().statusText();
         return false;
@@ -83,11 +83,11 @@ bool BenchWindow::connect(const QByteArray &portPath, QString *error)
         *error = QStringLiteral("the program ended while connecting");
         return false;
     }
-    if (!session().radio().connected) {
+    if (!internals(session()).radio().connected) {
         *error = QStringLiteral("not connected: ") + session().statusText();
         return false;
     }
-    if (!session().server().isListening()) {
+    if (!internals(session()).server().isListening()) {
         *error = QStringLiteral("the rig-control server does not listen: ") + session().statusText();
         return false;
     }

@@ -124,7 +124,7 @@ void benchChannels(BenchTable &table)
         partFile.write(lines[i] + '\n');
     partFile.close();
     RigClient client;
-    if (!client.connect(session.server().serverPort())) {
+    if (!client.connect(internals(session).server().serverPort())) {
         table.add(Section, "restore", "failed", "no connection to the program's server");
         return;
     }

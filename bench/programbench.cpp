@@ -176,7 +176,7 @@ int connectedChild(int argc, char **argv)
         return 1;
     }
     int polls = 0;
-    QObject::connect(&bench.session().pollTimer(), &QTimer::timeout, [&] { ++polls; });
+    QObject::connect(&internals(bench.session()).pollTimer(), &QTimer::timeout, [&] { ++polls; });
     const double processBefore = processCpuSeconds();
     const double threadBefore = threadCpuSeconds();
     QElapsedTimer timer;

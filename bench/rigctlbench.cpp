@@ -279,14 +279,15 @@ void timeExchanges(EncoderSession &session, int count, std::vector<double> &time
     Clock::time_point start;
     std::function<void()> next = [&] {
         start = Clock::now();
-        session.exchanges().enqueue(EncoderRequests::tune(14074000), nullptr, [&](const ExchangeOutcome &outcome) {
-            session.applyStatus(outcome.reply);
-            times.push_back(milliseconds(Clock::now() - start));
-            if (--left > 0 && outcome.written)
-                next();
-            else
-                loop.quit();
-        });
+        internals(session).exchanges().enqueue(EncoderRequests::tune(14074000), nullptr,
+                                               [&](const ExchangeOutcome &outcome) {
+                                                   internals(session).applyStatus(outcome.reply);
+                                                   times.push_back(milliseconds(Clock::now() - start));
+                                                   if (--left > 0 && outcome.written)
+                                                       next();
+                                                   else
+                                                       loop.quit();
+                                               });
     };
     QTimer::singleShot(0, &loop, next);
     // A simulator that stopped answering ends the slice.
@@ -386,7 +387,7 @@ FloodFigures floodBehindSetFreq()
     if (!sim.start({QStringLiteral("--reply-delay"), QString::number(kFloodReplyDelayMs)}, &figures.error) ||
         !bench.connect(sim.portPath(), &figures.error))
         return figures;
-    const quint16 port = bench.session().server().serverPort();
+    const quint16 port = internals(bench.session()).server().serverPort();
     const QByteArray lines = "F 14074000\n" + QByteArray("f\n").repeated(kFloodBytes / 2);
     // Made before the first sample, as is room for every latency: only the program's memory may grow.
     std::vector<double> waits(size_t(100000));
@@ -432,6 +433,50 @@ FloodFigures floodBehindSetFreq()
     return figures;
 }
 
+// Clients pipelining set_freq to an encoder that answers late, then Disconnect: how deep the completions of
+// the requests still waiting were nested in one another (1: each completed on its own, from the event loop).
+int deepestNestingAtDisconnect(QString *error)
+{
+    constexpr int kClients = 32;
+    constexpr int kLinesPerClient = 625;
+    SimProcess sim;
+    BenchWindow bench;
+    if (!sim.start({QStringLiteral("--reply-delay"), QStringLiteral("150")}, error) ||
+        !bench.connect(sim.portPath(), error))
+        return -1;
+    const quint16 port = internals(bench.session()).server().serverPort();
+    const QByteArray lines = QByteArray("F 7074000\n").repeated(kLinesPerClient);
+    std::atomic<int> connected = 0;
+    QTimer disconnect;
+    QObject::connect(&disconnect, &QTimer::timeout, [&] {
+        // Once every client has its requests on the way and a few exchanges have gone by.
+        if (connected == kClients) {
+            disconnect.stop();
+            QTimer::singleShot(1000, [&] { bench.session().disconnectEncoder(); });
+        }
+    });
+    disconnect.start(10);
+    runClients(kClients, [&](int) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        ++connected;
+        if (up) {
+            ::send(fd, lines.constData(), size_t(lines.size()), MSG_NOSIGNAL);
+            // Until the program closes the connection at Disconnect.
+            char buffer[4096];
+            while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    return internals(bench.session()).exchanges().deepestNesting();
+}
+
 } // namespace
 
 void benchRigctl(BenchTable &table)
@@ -443,7 +488,7 @@ void benchRigctl(BenchTable &table)
         table.add(Section, "the program", "failed", error);
         return;
     }
-    const quint16 programPort = bench.session().server().serverPort();
+    const quint16 programPort = internals(bench.session()).server().serverPort();
     Rigctld rigctld;
     const bool peer = rigctld.start(&error);
     if (!peer)
@@ -525,6 +570,17 @@ void benchRigctl(BenchTable &table)
                                      : QString());
             }
         }
+    }
+    {
+        QString error;
+        const int deepest = deepestNestingAtDisconnect(&error);
+        const QString name =
+            QStringLiteral("32 clients x 625 set_freq, encoder 150 ms late, then Disconnect: deepest nesting of "
+                           "completions");
+        if (deepest < 0)
+            table.add(Section, name, "failed", error);
+        else
+            table.add(Section, name, QString::number(deepest), "1");
     }
     // Last, with a window and a simulator of its own.
     {

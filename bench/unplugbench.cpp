@@ -188,7 +188,7 @@ Notice unplugAndNotice(EncoderSimulator &sim, EncoderSession &session, const Clo
     sim.unplug();
     notice.noticed = serveUntil(
         [&] {
-            return session.waitingForEncoder() &&
+            return internals(session).waitingForEncoder() &&
                    session.statusText().startsWith(QLatin1String("Encoder unplugged from"));
         },
         5s);
@@ -236,12 +236,12 @@ void benchUnplug(BenchTable &table)
             waitingSince = Clock::now();
         else if (text.contains(QLatin1String("not answering")))
             namedSilent = Clock::now();
-        else if (text == session.connectedStatusText())
+        else if (text == internals(session).connectedStatusText())
             statusShown = Clock::now();
     });
 
     RigClient client;
-    if (!client.connect(session.server().serverPort())) {
+    if (!client.connect(internals(session).server().serverPort())) {
         table.add(Section, "rig-control client", "failed", "no connection to the program's server");
         return;
     }
@@ -255,8 +255,8 @@ void benchUnplug(BenchTable &table)
         EncoderFaults late = sim->faults();
         late.replyDelayMs = kLateReplyMs;
         sim->setFaults(late);
-        serveUntil([&] { return session.exchanges().idle(); }, 5s);
-        session.pollTimer().stop();
+        serveUntil([&] { return internals(session).exchanges().idle(); }, 5s);
+        internals(session).pollTimer().stop();
         sim->clearReceived();
         int notches = 0;
         QTimer wheel;
@@ -267,8 +267,8 @@ void benchUnplug(BenchTable &table)
         wheel.start(kFastNotchInterval);
         serveFor(kAskTime);
         wheel.stop();
-        const int32_t target = session.radio().vfoFrequency;
-        serveUntil([&] { return session.exchanges().idle(); }, 10s);
+        const int32_t target = internals(session).radio().vfoFrequency;
+        serveUntil([&] { return internals(session).exchanges().idle(); }, 10s);
         const QList<QByteArray> frames = sim->frames();
         const double seconds = std::chrono::duration<double>(kAskTime).count();
         table.add(Section, "wheel notches / \"F\" frames per second, encoder 150 ms late",
@@ -281,13 +281,13 @@ void benchUnplug(BenchTable &table)
         bool failed = false;
         for (int i = 0; i < kSettingClients && !failed; ++i) {
             setters.push_back(std::make_unique<RigClient>());
-            failed = !setters.back()->connect(session.server().serverPort());
+            failed = !setters.back()->connect(internals(session).server().serverPort());
         }
         if (!failed)
             addLatencies(table, "150 ms late, four clients' set_freq waiting on it",
                          askWhileOthersSet(client, setters, &failed), failed);
         sim->setFaults(EncoderFaults());
-        session.pollTimer().start();
+        internals(session).pollTimer().start();
     }
 
     EncoderFaults faults = sim->faults();
@@ -304,7 +304,7 @@ void benchUnplug(BenchTable &table)
         table.add(Section, "silent: until the status line names it", "failed", session.statusText());
     std::vector<std::unique_ptr<RigClient>> setters;
     setters.push_back(std::make_unique<RigClient>());
-    failed = !setters.back()->connect(session.server().serverPort());
+    failed = !setters.back()->connect(internals(session).server().serverPort());
     if (!failed)
         addLatencies(table, "silent, another client's set_freq waiting on it",
                      askWhileOthersSet(client, setters, &failed), failed);
@@ -316,11 +316,11 @@ void benchUnplug(BenchTable &table)
         failed = false;
         addLatencies(table, "silent, the wheel turning on the VFO line", askAtPace(client, &failed), failed);
         wheel.stop();
-        serveUntil([&] { return session.exchanges().idle(); }, 10s);
+        serveUntil([&] { return internals(session).exchanges().idle(); }, 10s);
     }
 
     // Pulled while a poll's reply is awaited, as the silent encoder leaves it.
-    serveUntil([&] { return session.link().replyPending(); }, 2s);
+    serveUntil([&] { return internals(session).link().replyPending(); }, 2s);
     Notice whileAwaited = unplugAndNotice(*sim, session, waitingSince);
     if (!whileAwaited.noticed) {
         table.add(Section, "unplug", "failed", "the session did not notice: " + session.statusText());
@@ -334,7 +334,7 @@ void benchUnplug(BenchTable &table)
     std::vector<double> totals, toOpen, restartWait, identify, toStatusLine;
     std::vector<Notice> whileAnswering;
     for (int replug = 0; replug < kReplugs; ++replug) {
-        if (!session.waitingForEncoder()) {
+        if (!internals(session).waitingForEncoder()) {
             // The previous replug's first poll: then the plug is pulled again.
             serveFor(500ms);
             whileAnswering.push_back(unplugAndNotice(*sim, session, waitingSince));
@@ -360,7 +360,7 @@ void benchUnplug(BenchTable &table)
         bool seenStatus = false;
         {
             FrameWatch watch(*sim, times);
-            const bool opened = serveUntil([&] { return session.link().isOpen(); }, kReplugLimit);
+            const bool opened = serveUntil([&] { return internals(session).link().isOpen(); }, kReplugLimit);
             times.opened = Clock::now();
             seenStatus = opened && serveUntil([&] { return watch.seenStatus() && statusShown != Clock::time_point{}; },
                                               kReplugLimit);
@@ -401,7 +401,7 @@ void benchUnplug(BenchTable &table)
     addNotices(table, QStringLiteral("encoder answering"), whileAnswering);
 
     // 3. One client's get_freq while a board that came back restarts and is identified, the path Connect takes.
-    if (!session.waitingForEncoder()) {
+    if (!internals(session).waitingForEncoder()) {
         serveFor(500ms);
         if (!unplugAndNotice(*sim, session, waitingSince).noticed)
             return;

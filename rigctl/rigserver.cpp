@@ -465,3 +465,18 @@ qsizetype takeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from
     complete = lf >= 0;
     return complete ? lf + 1 : data.size();
 }
+
+std::optional<ServerAddress> parseServerAddress(const QString &text)
+{
+    const QStringList fields = text.left(ServerAddress::kMaxAddressTextLength).split(QLatin1Char(':'));
+    const QString host = fields.value(0);
+    const QString portText = fields.value(1);
+    if (host.isEmpty() || portText.isEmpty())
+        return std::nullopt;
+    ServerAddress address{host, std::nullopt};
+    bool ok = false;
+    const int32_t value = portText.toInt(&ok);
+    if (ok)
+        address.port = quint16(uint32_t(value) & 0xFFFF);
+    return address;
+}

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class RigServer : public QObject {
@@ -150,6 +151,17 @@ private:
     QTimer m_acceptRetry;
     std::unordered_map<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
 };
+
+// An address as the operator types it, host:port. Every colon counts and a third field is ignored; only the
+// text's first kMaxAddressTextLength characters are looked at. The port is the low 16 bits of the number
+// ("70000" gives 4464, "-1" gives 65535); none when its text is not a number.
+struct ServerAddress {
+    static constexpr qsizetype kMaxAddressTextLength = 255;
+    QString host;
+    std::optional<quint16> port;
+};
+// None when the text is not address:port (a field empty).
+std::optional<ServerAddress> parseServerAddress(const QString &text);
 
 // How the server cuts a client's bytes into messages: takes the bytes of data from `from` up to the next LF
 // into line, which keeps only its first RigServer::kMaxMessageLength characters, and returns where the rest

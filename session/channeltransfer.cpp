@@ -4,8 +4,9 @@
 #include "channeltransfer.h"
 
 #include "channelfile.h"
+#include "encoderconnection.h"
 #include "encoderprotocol.h"
-#include "encodersession.h"
+#include "statusline.h"
 #include "uiseams.h"
 
 #include <QFile>
@@ -26,22 +27,22 @@ constexpr int kFileWrittenShownMs = 1000;
 
 QString backupStoppedText(const QString &path)
 {
-    return EncoderSession::tr("Backup stopped, channels file %1 not changed.").arg(path);
+    return ChannelTransfer::tr("Backup stopped, channels file %1 not changed.").arg(path);
 }
 
 QString restoreStoppedText(int written)
 {
     if (written == 1)
-        return EncoderSession::tr("Restore stopped after 1 channel");
-    return EncoderSession::tr("Restore stopped after %1 channels").arg(written);
+        return ChannelTransfer::tr("Restore stopped after 1 channel");
+    return ChannelTransfer::tr("Restore stopped after %1 channels").arg(written);
 }
 
 // The box of a restore whose port went away: the encoder's port and what was sent before.
 QString restorePortLostText(const QString &port, int written)
 {
     if (written == 1)
-        return EncoderSession::tr("Encoder not reachable on %1; restore stopped after 1 channel").arg(port);
-    return EncoderSession::tr("Encoder not reachable on %1; restore stopped after %2 channels")
+        return ChannelTransfer::tr("Encoder not reachable on %1; restore stopped after 1 channel").arg(port);
+    return ChannelTransfer::tr("Encoder not reachable on %1; restore stopped after %2 channels")
         .arg(port, QString::number(written));
 }
 
@@ -53,22 +54,22 @@ bool writeIncompleteBackup(UiSeams &seams, const QList<int> &missing, const QStr
         named << QString::number(channel);
     QString list = named.join(QStringLiteral(", "));
     if (missing.size() > kMissingChannelsNamed)
-        list = EncoderSession::tr("%1 and %2 more").arg(list, QString::number(missing.size() - kMissingChannelsNamed));
+        list = ChannelTransfer::tr("%1 and %2 more").arg(list, QString::number(missing.size() - kMissingChannelsNamed));
     const QString didNotAnswer =
-        missing.size() == 1 ? EncoderSession::tr("1 channel did not answer, even when asked again: %1.").arg(list)
-                            : EncoderSession::tr("%1 channels did not answer, even when asked again: %2.")
+        missing.size() == 1 ? ChannelTransfer::tr("1 channel did not answer, even when asked again: %1.").arg(list)
+                            : ChannelTransfer::tr("%1 channels did not answer, even when asked again: %2.")
                                   .arg(QString::number(missing.size()), list);
-    const QString restoreNote = EncoderSession::tr("A restore from this backup leaves them out.");
-    const QString caption = EncoderSession::tr("Incomplete backup");
+    const QString restoreNote = ChannelTransfer::tr("A restore from this backup leaves them out.");
+    const QString caption = ChannelTransfer::tr("Incomplete backup");
     if (QFileInfo::exists(path))
         return seams.askSafeOrRisky(nullptr, caption,
                                     didNotAnswer + QLatin1Char('\n') + restoreNote + QStringLiteral("\n\n") +
-                                        EncoderSession::tr("Replace %1 with this backup?").arg(path),
-                                    EncoderSession::tr("Keep the old file"), EncoderSession::tr("Replace"));
+                                        ChannelTransfer::tr("Replace %1 with this backup?").arg(path),
+                                    ChannelTransfer::tr("Keep the old file"), ChannelTransfer::tr("Replace"));
     return seams.askSafeOrRisky(nullptr, caption,
                                 didNotAnswer + QLatin1Char('\n') + restoreNote + QStringLiteral("\n\n") +
-                                    EncoderSession::tr("Save this backup as %1?").arg(path),
-                                EncoderSession::tr("Discard"), EncoderSession::tr("Save"));
+                                    ChannelTransfer::tr("Save this backup as %1?").arg(path),
+                                ChannelTransfer::tr("Discard"), ChannelTransfer::tr("Save"));
 }
 
 } // namespace
@@ -95,11 +96,12 @@ struct ChannelTransfer::Run {
     int written = 0;
 };
 
-ChannelTransfer::ChannelTransfer(TransferHost &host) : m_host(host)
+ChannelTransfer::ChannelTransfer(EncoderConnection &connection, StatusLine &status, UiSeams &seams, QObject *parent)
+    : QObject(parent), m_connection(connection), m_status(status), m_seams(seams)
 {
     m_step.setSingleShot(true);
     m_step.setInterval(0);
-    QObject::connect(&m_step, &QTimer::timeout, [this] {
+    connect(&m_step, &QTimer::timeout, [this] {
         std::function<void()> step = std::exchange(m_nextStep, nullptr);
         if (step && m_run)
             step();
@@ -107,6 +109,22 @@ ChannelTransfer::ChannelTransfer(TransferHost &host) : m_host(host)
 }
 
 ChannelTransfer::~ChannelTransfer() = default;
+
+void ChannelTransfer::request(const EncoderRequest &request, bool flushFirst, ExchangeQueue::Done done)
+{
+    // Nothing is queued for an encoder that is away, nor once the port is closed (Disconnect, the end of the
+    // program): the transfer hears so on the next turn, as from the queue.
+    if (m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
+        const ExchangeResult result =
+            m_connection.waitingForEncoder() ? ExchangeResult::PortGone : ExchangeResult::Cancelled;
+        QTimer::singleShot(0, this, [done = std::move(done), result] { done(ExchangeOutcome{result}); });
+        return;
+    }
+    ExchangeQueue::BeforeSend flush;
+    if (flushFirst)
+        flush = [this] { m_connection.link().flushInput(); };
+    m_connection.request(request, this, std::move(done), std::move(flush));
+}
 
 void ChannelTransfer::requestStop()
 {
@@ -126,7 +144,7 @@ bool ChannelTransfer::stopForExit()
 void ChannelTransfer::start(std::unique_ptr<Run> run, int total)
 {
     m_run = std::move(run);
-    m_host.transferStarted(total);
+    emit started(total);
 }
 
 void ChannelTransfer::afterATurn(std::function<void()> step)
@@ -139,9 +157,8 @@ void ChannelTransfer::backup()
 {
     if (running())
         return;
-    const QString path =
-        m_host.seams().getSaveFileName(nullptr, EncoderSession::tr("Enter backup filename:"),
-                                       QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());
+    const QString path = m_seams.getSaveFileName(nullptr, ChannelTransfer::tr("Enter backup filename:"),
+                                                 QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());
     if (path.isEmpty())
         return;
     auto run = std::make_unique<Run>();
@@ -149,7 +166,7 @@ void ChannelTransfer::backup()
     run->path = path;
     run->saveFile = std::make_unique<QSaveFile>(path);
     if (!run->saveFile->open(QIODevice::WriteOnly)) {
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
         return;
     }
     start(std::move(run), kChannelCount);
@@ -168,7 +185,7 @@ void ChannelTransfer::readNextChannel()
         finish(End::Stopped);
         return;
     }
-    m_host.setStatusText(readingChannelFromEncoderText(run.channel));
+    m_status.setText(readingChannelFromEncoderText(run.channel));
     askForChannel(0);
 }
 
@@ -176,9 +193,8 @@ void ChannelTransfer::askForChannel(int attempt)
 {
     // Whatever the encoder sent unasked would be taken for the first channel's record.
     const bool flushFirst = m_run->channel == 0 && attempt == 0;
-    m_host.queueTransferExchange(
-        EncoderRequests::readChannel(m_run->channel), flushFirst,
-        [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); });
+    request(EncoderRequests::readChannel(m_run->channel), flushFirst,
+            [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); });
 }
 
 void ChannelTransfer::channelAnswered(int attempt, const ExchangeOutcome &outcome)
@@ -191,7 +207,7 @@ void ChannelTransfer::channelAnswered(int attempt, const ExchangeOutcome &outcom
     }
     // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a good
     // backup. The status line keeps the send error.
-    if (!outcome.written || m_host.waitingForEncoder()) {
+    if (!outcome.written || m_connection.waitingForEncoder()) {
         finish(End::PortLost);
         return;
     }
@@ -213,8 +229,8 @@ void ChannelTransfer::channelAnswered(int attempt, const ExchangeOutcome &outcom
         finish(End::Failed);
         return;
     }
-    m_host.setStatusText(writingChannelToFileText(run.channel, run.path));
-    m_host.transferAdvanced(++run.channel);
+    m_status.setText(writingChannelToFileText(run.channel, run.path));
+    emit advanced(++run.channel);
     afterATurn([this] { readNextChannel(); });
 }
 
@@ -222,8 +238,8 @@ void ChannelTransfer::restore()
 {
     if (running())
         return;
-    const QString path = m_host.seams().getOpenFileName(nullptr, EncoderSession::tr("Enter filename to restore:"),
-                                                        channelFileFilterText());
+    const QString path =
+        m_seams.getOpenFileName(nullptr, ChannelTransfer::tr("Enter filename to restore:"), channelFileFilterText());
     if (path.isEmpty())
         return;
     auto run = std::make_unique<Run>();
@@ -237,7 +253,7 @@ void ChannelTransfer::restore()
             check.fault = ChannelFileFault::Unreadable;
     }
     if (check.fault != ChannelFileFault::None) {
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), channelFileFaultText(path, check));
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), channelFileFaultText(path, check));
         return;
     }
     // The limit holds should the file have changed since its check.
@@ -260,8 +276,8 @@ void ChannelTransfer::restoreNextLine()
         return;
     }
     const QByteArray label = channelLabel(line);
-    m_host.setStatusText(readingChannelFromFileText(label, run.path));
-    m_host.transferAdvanced(++run.read);
+    m_status.setText(readingChannelFromFileText(label, run.path));
+    emit advanced(++run.read);
     afterATurn([this, line, label] { writeLine(line, label); });
 }
 
@@ -269,13 +285,13 @@ void ChannelTransfer::writeLine(const QByteArray &line, const QByteArray &label)
 {
     // An empty line is a channel the encoder did not answer at backup time: a bare "W" would tell it nothing.
     if (isEmptyChannelLine(line)) {
-        m_host.setStatusText(skippingEmptyChannelText(label));
+        m_status.setText(skippingEmptyChannelText(label));
         afterATurn([this] { restoreNextLine(); });
         return;
     }
-    m_host.setStatusText(writingChannelToEncoderText(label));
-    m_host.queueTransferExchange(EncoderRequests::writeChannelRecord(line), false,
-                                 [this](const ExchangeOutcome &outcome) { lineWritten(outcome); });
+    m_status.setText(writingChannelToEncoderText(label));
+    request(EncoderRequests::writeChannelRecord(line), false,
+            [this](const ExchangeOutcome &outcome) { lineWritten(outcome); });
 }
 
 void ChannelTransfer::lineWritten(const ExchangeOutcome &outcome)
@@ -288,7 +304,7 @@ void ChannelTransfer::lineWritten(const ExchangeOutcome &outcome)
     }
     // A port that went away ends the restore: the rest would go nowhere, and its end would read as done. A
     // frame that went out before counts.
-    const bool portLost = m_host.waitingForEncoder();
+    const bool portLost = m_connection.waitingForEncoder();
     if (outcome.written || !portLost)
         ++m_run->written;
     if (portLost)
@@ -302,7 +318,7 @@ void ChannelTransfer::cancelled(bool frameWritten)
     if (frameWritten && !m_run->backup)
         ++m_run->written;
     // An unplug found by another exchange ends the transfer as its own would have; a Disconnect stops it.
-    afterATurn([this] { finish(m_host.waitingForEncoder() ? End::PortLost : End::Stopped); });
+    afterATurn([this] { finish(m_connection.waitingForEncoder() ? End::PortLost : End::Stopped); });
 }
 
 void ChannelTransfer::finish(End end)
@@ -311,7 +327,7 @@ void ChannelTransfer::finish(End end)
     std::unique_ptr<Run> run = std::move(m_run);
     m_step.stop();
     m_nextStep = nullptr;
-    m_host.transferFinished();
+    emit finished();
     if (run->backup)
         finishBackup(std::move(run), end);
     else
@@ -324,19 +340,19 @@ void ChannelTransfer::finishBackup(std::unique_ptr<Run> run, End end)
     // A backup that lacks channels replaces nothing unasked: after an erase they would be gone for good.
     if (end == End::Completed && !run->missing.isEmpty()) {
         const bool existed = QFileInfo::exists(path);
-        if (!writeIncompleteBackup(m_host.seams(), run->missing, path)) {
+        if (!writeIncompleteBackup(m_seams, run->missing, path)) {
             run->saveFile->cancelWriting();
             end = End::Kept;
-            m_host.setStatusText(
-                existed ? EncoderSession::tr("Incomplete backup discarded, channels file %1 not changed.").arg(path)
-                        : EncoderSession::tr("Incomplete backup discarded, channels file %1 not written.").arg(path));
+            m_status.setText(
+                existed ? ChannelTransfer::tr("Incomplete backup discarded, channels file %1 not changed.").arg(path)
+                        : ChannelTransfer::tr("Incomplete backup discarded, channels file %1 not written.").arg(path));
         }
     }
     if (end == End::Completed && !run->saveFile->commit())
         end = End::Failed;
-    tellEnd(
-        std::move(run), end,
-        {errorWritingChannelFileText(path), encoderNotReachableText(m_host.portName(), path), backupStoppedText(path)});
+    tellEnd(std::move(run), end,
+            {errorWritingChannelFileText(path),
+             encoderNotReachableText(QString::fromUtf8(m_connection.openedPath()), path), backupStoppedText(path)});
 }
 
 void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
@@ -344,26 +360,26 @@ void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
     const int written = run->written;
     const QString path = run->path;
     tellEnd(std::move(run), end,
-            {errorReadingChannelFileText(path), restorePortLostText(m_host.portName(), written),
-             restoreStoppedText(written)});
+            {errorReadingChannelFileText(path),
+             restorePortLostText(QString::fromUtf8(m_connection.openedPath()), written), restoreStoppedText(written)});
 }
 
 void ChannelTransfer::tellEnd(std::unique_ptr<Run> run, End end, const EndTexts &texts)
 {
     const QString path = run->path;
     if (end == End::Failed)
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), texts.failed);
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), texts.failed);
     if (end == End::PortLost)
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), texts.portLost);
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), texts.portLost);
     const bool exit = run->exitRequested;
     // A file not committed leaves no copy behind.
     run.reset();
     if (exit) {
-        m_host.endProgram();
+        emit endRequested();
         return;
     }
     if (end == End::Stopped)
-        m_host.setStatusText(texts.stopped);
+        m_status.setText(texts.stopped);
     if (end == End::Completed)
-        m_host.showTransferMessage(channelsFileWrittenText(path), kFileWrittenShownMs);
+        m_status.showFor(channelsFileWrittenText(path), kFileWrittenShownMs);
 }

@@ -4,6 +4,7 @@
 #include "exchangequeue.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
@@ -12,40 +13,19 @@
 #include <functional>
 #include <memory>
 
+class EncoderConnection;
+class StatusLine;
 class UiSeams;
-
-// What a channel transfer needs from the session that owns it.
-class TransferHost {
-public:
-    virtual ~TransferHost() = default;
-
-    // Queues one exchange of the transfer; done runs when it has completed. Before that, a frame that did not
-    // go out has been told in the status line and a port that went away has started the wait for it
-    // (waitingForEncoder). With flushFirst, what the encoder sent unasked is discarded right before the frame
-    // goes out. When nothing can be sent done runs at once: as not written while the session waits for the
-    // encoder, as cancelled once the port is closed.
-    virtual void queueTransferExchange(const EncoderRequest &request, bool flushFirst, ExchangeQueue::Done done) = 0;
-    virtual bool waitingForEncoder() const = 0;
-    virtual void setStatusText(const QString &text) = 0;
-    // A message that gives way to the identity once its time is up.
-    virtual void showTransferMessage(const QString &message, int32_t milliseconds) = 0;
-    virtual QString portName() const = 0;
-    virtual UiSeams &seams() = 0;
-    // The window's controls and progress bar follow these.
-    virtual void transferStarted(int total) = 0;
-    virtual void transferAdvanced(int done) = 0;
-    virtual void transferFinished() = 0;
-    virtual void endProgram() = 0;
-};
 
 // File, Backup and File, Restore: one encoder exchange per channel, each queued when the one before it has
 // completed, so that the poll and the clients' exchanges take their turns between channels and the window
 // goes on. While a transfer runs a second one, Connect, Disconnect and the two EEPROM commands are disabled
 // and the bar beside the status line counts the channels; Cancel, Esc, Exit and closing the window ask for a
 // stop after the current channel. Everything is given back however it ends.
-class ChannelTransfer {
+class ChannelTransfer : public QObject {
+    Q_OBJECT
 public:
-    explicit ChannelTransfer(TransferHost &host);
+    ChannelTransfer(EncoderConnection &connection, StatusLine &status, UiSeams &seams, QObject *parent = nullptr);
     ~ChannelTransfer();
     ChannelTransfer(const ChannelTransfer &) = delete;
     ChannelTransfer &operator=(const ChannelTransfer &) = delete;
@@ -59,11 +39,24 @@ public:
     // Stop after the current channel and then end the program; false when no transfer runs.
     bool stopForExit();
 
+signals:
+    // The window's controls and progress bar follow these.
+    void started(int total);
+    void advanced(int done);
+    void finished();
+    // The operator asked for the end of the program while the transfer ran; it has ended now.
+    void endRequested();
+
 private:
     struct Run;
     enum class End { Completed, Stopped, Failed, PortLost, Kept };
 
     void start(std::unique_ptr<Run> run, int total);
+    // Queues one exchange of the transfer; done runs when it has completed, the outcome rule applied. With
+    // flushFirst, what the encoder sent unasked is discarded right before the frame goes out. When nothing
+    // can be sent done runs on the next turn: PortGone while the encoder is away, Cancelled once the port is
+    // closed.
+    void request(const EncoderRequest &request, bool flushFirst, ExchangeQueue::Done done);
     // The next step once the event loop has had a turn, as each channel's texts are shown.
     void afterATurn(std::function<void()> step);
     void readNextChannel();
@@ -86,7 +79,9 @@ private:
     // for, then the stop or the file written in the status line.
     void tellEnd(std::unique_ptr<Run> run, End end, const EndTexts &texts);
 
-    TransferHost &m_host;
+    EncoderConnection &m_connection;
+    StatusLine &m_status;
+    UiSeams &m_seams;
     std::unique_ptr<Run> m_run;
     QTimer m_step;
     std::function<void()> m_nextStep;

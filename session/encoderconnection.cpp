@@ -8,6 +8,7 @@
 #include "encoderrequests.h"
 #include "radiostate.h"
 #include "serialport.h"
+#include "statusline.h"
 #include "uiseams.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@
 
 using namespace std::chrono_literals;
 
-EncoderConnection::EncoderConnection(ConnectionHost &host, QObject *parent) : QObject(parent), m_host(host)
+EncoderConnection::EncoderConnection(RadioState &radio, UiSeams &seams, StatusLine &status, QObject *parent)
+    : QObject(parent), m_radio(radio), m_seams(seams), m_status(status)
 {
     m_pollTimer.setObjectName(QStringLiteral("pollTimer"));
     m_pollTimer.setInterval(kPollIntervalMs);
@@ -35,7 +37,7 @@ EncoderConnection::EncoderConnection(ConnectionHost &host, QObject *parent) : QO
     });
     m_foreignEncoderTimer.setSingleShot(true);
     m_foreignEncoderTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_foreignEncoderTimer, &QTimer::timeout, this, [this] { m_host.endProgram(); });
+    connect(&m_foreignEncoderTimer, &QTimer::timeout, this, &EncoderConnection::endRequested);
 }
 
 void EncoderConnection::setState(ConnectionState state)
@@ -77,7 +79,7 @@ void EncoderConnection::applyOutcomeRule(const ExchangeOutcome &outcome)
         portUnplugged();
         break;
     case ExchangeResult::NotWritten:
-        m_host.setStatusText(
+        m_status.setText(
             tr("Error sending command %1").arg(QString::fromLatin1(buildFrame(outcome.command, outcome.argument))));
         break;
     case ExchangeResult::Replied:
@@ -100,7 +102,7 @@ void EncoderConnection::close()
 
 bool EncoderConnection::open()
 {
-    RadioState &radio = m_host.radioState();
+    RadioState &radio = m_radio;
     for (;;) {
         const EncoderLink::OpenResult opened = m_link.open(radio.stored.serialPortName);
         if (opened == EncoderLink::OpenResult::Opened) {
@@ -111,30 +113,31 @@ bool EncoderConnection::open()
             (opened == EncoderLink::OpenResult::InUse ? tr("Can't open serial port %1: it is in use by another program")
                                                       : tr("Can't open serial port %1"))
                 .arg(QString::fromUtf8(radio.stored.serialPortName));
-        m_host.seams().showMessage(nullptr, QString::fromLatin1(kProgramName), text);
-        if (!m_host.choosePort()) {
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), text);
+        if (!m_steps.choosePort()) {
             // The program was ended, the dialog could not be shown or the name not kept: Connect ends.
             endConnect();
             return false;
         }
     }
     m_link.setup();
-    m_host.setRestingText(tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.stored.serialPortName)));
+    m_status.setRestingText(
+        tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.stored.serialPortName)));
     startIdentification();
-    m_host.connectStarted();
+    emit connectStarted();
     return true;
 }
 
 void EncoderConnection::startIdentification()
 {
     // The encoder restarts when its port is opened; the window and the clients go on meanwhile.
-    setState(m_host.radioState().connected ? ConnectionState::Returning : ConnectionState::Restarting);
+    setState(m_radio.connected ? ConnectionState::Returning : ConnectionState::Restarting);
     m_restartTimer.start(kRestartWaitMs);
 }
 
 void EncoderConnection::identify(int attempt)
 {
-    if (!m_host.radioState().connected)
+    if (!m_radio.connected)
         setState(ConnectionState::Identifying);
     request(EncoderRequests::identify(), this, [this, attempt](const ExchangeOutcome &outcome) {
         // Disconnect, a new Connect or the program's end stopped the sequence.
@@ -152,7 +155,7 @@ void EncoderConnection::identify(int attempt)
 
 void EncoderConnection::identified(const QByteArray &identity)
 {
-    RadioState &radio = m_host.radioState();
+    RadioState &radio = m_radio;
     if (radio.connected) {
         // Only the encoder that was unplugged is taken back: another device at its path is left alone.
         if (identity == radio.encoderId) {
@@ -165,7 +168,7 @@ void EncoderConnection::identified(const QByteArray &identity)
     }
     if (!identity.contains("KV284")) {
         // The operator reads why before the program ends; the window stays live meanwhile.
-        m_host.setStatusText(tr("This is not a KV284 encoder. It says: %1").arg(QString::fromUtf8(identity)));
+        m_status.setText(tr("This is not a KV284 encoder. It says: %1").arg(QString::fromUtf8(identity)));
         m_foreignEncoderTimer.start(kForeignEncoderShownMs);
         return;
     }
@@ -175,7 +178,7 @@ void EncoderConnection::identified(const QByteArray &identity)
 
 void EncoderConnection::identificationFailed(const QByteArray &reply)
 {
-    RadioState &radio = m_host.radioState();
+    RadioState &radio = m_radio;
     if (radio.connected) {
         if (!reply.isEmpty())
             anotherDeviceAnswers(reply);
@@ -185,19 +188,19 @@ void EncoderConnection::identificationFailed(const QByteArray &reply)
     }
     // The box holds the sequence until it is answered.
     const UiSeams::Answer answer =
-        m_host.seams().askYesNoRetry(nullptr, tr("Encoder not found..."),
-                                     tr("No reply received from encoder.\nCheck serial port and connections.\n\n"
-                                        "Do you want to reconfigure the serial port?"));
+        m_seams.askYesNoRetry(nullptr, tr("Encoder not found..."),
+                              tr("No reply received from encoder.\nCheck serial port and connections.\n\n"
+                                 "Do you want to reconfigure the serial port?"));
     // A Disconnect while the box was open stands.
     if (m_state != ConnectionState::Identifying)
         return;
     if (answer == UiSeams::Answer::No) {
-        m_host.endProgram();
+        emit endRequested();
         return;
     }
     if (answer == UiSeams::Answer::Yes) {
         radio.stored.serialPortName.clear();
-        if (!m_host.choosePort()) {
+        if (!m_steps.choosePort()) {
             endConnect();
             return;
         }
@@ -208,7 +211,7 @@ void EncoderConnection::identificationFailed(const QByteArray &reply)
 
 void EncoderConnection::readStateAfterIdentification()
 {
-    const bool returning = m_host.radioState().connected;
+    const bool returning = m_radio.connected;
     // The first "S" of a Connect comes after the board has settled; a returning encoder is asked at once.
     const std::chrono::milliseconds pause = returning ? 0ms : std::chrono::milliseconds(kFirstStatusPauseMs);
     request(EncoderRequests::status(pause), this, [this, returning](const ExchangeOutcome &outcome) {
@@ -223,7 +226,7 @@ void EncoderConnection::readStateAfterIdentification()
             identificationFailed({});
             return;
         }
-        if (!m_host.identifiedStatus(outcome.reply, returning)) {
+        if (!m_steps.identifiedStatus(outcome.reply, returning)) {
             if (!returning) {
                 // A first status that cannot be read ends Connect as a failed Connect ends: the port closes
                 // and Connect is offered again; the error report tells why.
@@ -233,17 +236,17 @@ void EncoderConnection::readStateAfterIdentification()
             // A returning encoder is taken back all the same: the poll goes on and its next good reply fills
             // the state.
         }
-        m_host.radioState().connected = true;
+        m_radio.connected = true;
         setState(ConnectionState::Connected);
         if (returning)
-            m_host.reachableChanged(true);
+            emit reachableChanged(true);
     });
 }
 
 void EncoderConnection::endConnect()
 {
     close();
-    m_host.connectEnded();
+    emit connectEnded();
 }
 
 void EncoderConnection::setPolling(bool on)
@@ -276,13 +279,13 @@ void EncoderConnection::pollReplied(const ExchangeOutcome &outcome)
     if (reply.isEmpty()) {
         if (++m_silentPolls == kSilentPollsTold) {
             setState(ConnectionState::Silent);
-            m_host.setRestingText(tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_openedPath)));
+            m_status.setRestingText(tr("Encoder on %1 is not answering").arg(QString::fromUtf8(m_openedPath)));
         }
     } else if (std::exchange(m_silentPolls, 0) >= kSilentPollsTold) {
         setState(ConnectionState::Connected);
-        m_host.setRestingText(m_host.connectedStatusText());
+        m_status.setRestingText(m_steps.connectedText());
     }
-    m_host.polled(reply);
+    emit polled(reply);
 }
 
 void EncoderConnection::portUnplugged()
@@ -297,8 +300,8 @@ void EncoderConnection::portUnplugged()
     m_pollTimer.stop();
     m_queue.abandon();
     // The clients keep their connections; the lines keep their last values, drawn as inactive.
-    m_host.reachableChanged(false);
-    m_host.setRestingText(unpluggedText());
+    emit reachableChanged(false);
+    m_status.setRestingText(unpluggedText());
     m_replugTimer.start(kReplugCheckMs);
 }
 
@@ -346,7 +349,13 @@ void EncoderConnection::replugFailed()
 
 void EncoderConnection::anotherDeviceAnswers(const QByteArray &identity)
 {
-    m_host.setRestingText(tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
-                              .arg(QString::fromUtf8(m_openedPath), QString::fromUtf8(identity)));
+    m_status.setRestingText(
+        tr("Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)")
+            .arg(QString::fromUtf8(m_openedPath), QString::fromUtf8(identity)));
     replugFailed();
+}
+
+QString EncoderConnection::identityText() const
+{
+    return tr("Found: %1").arg(QString::fromUtf8(m_radio.encoderId));
 }

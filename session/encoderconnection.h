@@ -13,37 +13,9 @@
 #include <functional>
 #include <optional>
 
-struct RadioState;
+class StatusLine;
 class UiSeams;
-
-// What the connection needs from the session that owns it.
-class ConnectionHost {
-public:
-    virtual ~ConnectionHost() = default;
-
-    virtual RadioState &radioState() = 0;
-    virtual const RadioState &radioState() const = 0;
-    virtual UiSeams &seams() = 0;
-    // The serial port dialog; false when the operator ended the program there or the name could not be saved:
-    // the sequence ends.
-    virtual bool choosePort() = 0;
-    virtual void endProgram() = 0;
-    virtual void setStatusText(const QString &text) = 0;
-    // The status line's text for where the connection stands, which timed messages give way to.
-    virtual void setRestingText(const QString &text) = 0;
-    virtual QString connectedStatusText() const = 0;
-    // Connect has opened the port: the window's controls follow.
-    virtual void connectStarted() = 0;
-    // Connect ended without a connection (the port is closed again): the window's controls follow.
-    virtual void connectEnded() = 0;
-    // The identified encoder's first status (returning: an encoder that came back after an unplug); false,
-    // with the error reported, for a reply that cannot be read.
-    virtual bool identifiedStatus(const QByteArray &reply, bool returning) = 0;
-    // A poll's reply (empty when none came); a reply that cannot be read goes to the error report.
-    virtual void polled(const QByteArray &reply) = 0;
-    // The port went away (false); the encoder is back (true, after identifiedStatus).
-    virtual void reachableChanged(bool reachable) = 0;
-};
+struct RadioState;
 
 // The connection to the encoder: the port, the queue of exchanges, the connection's state, the poll, the
 // identification, and the wait for an unplugged encoder. Everything runs from the event loop.
@@ -68,7 +40,22 @@ public:
     // How many times "R" is asked before the device is taken for something else.
     static constexpr int kIdentifyAttempts = 3;
 
-    explicit EncoderConnection(ConnectionHost &host, QObject *parent = nullptr);
+    EncoderConnection(RadioState &radio, UiSeams &seams, StatusLine &status, QObject *parent = nullptr);
+
+    // What the sequence asks of the session that runs it.
+    struct Steps {
+        // The serial port dialog; false when the operator ended the program there, the dialog could not be
+        // shown or the name could not be saved: the sequence ends.
+        std::function<bool()> choosePort;
+        // The identified encoder's first status (returning: an encoder that came back after an unplug); false,
+        // with the error reported, for a reply that cannot be read.
+        std::function<bool(const QByteArray &reply, bool returning)> identifiedStatus;
+        // The status line's text once connected.
+        std::function<QString()> connectedText;
+    };
+    void setSteps(Steps steps) { m_steps = std::move(steps); }
+    // "Found: " and the encoder's own words.
+    QString identityText() const;
 
     // Queues a request for the encoder. The outcome rule is applied here, once for every caller: a frame that
     // did not go out is told in the status line, a port whose device went away starts the wait for it. Then
@@ -106,6 +93,16 @@ public:
 
 signals:
     void stateChanged(ConnectionState state);
+    // Connect has opened the port, or ended without a connection (the port closed again).
+    void connectStarted();
+    void connectEnded();
+    // A poll's reply (empty when none came).
+    void polled(const QByteArray &reply);
+    // The port went away (false); the encoder is back (true, after its first status).
+    void reachableChanged(bool reachable);
+    // The operator chose to end the program (No in "Encoder not found..."), or a foreign encoder's reason has
+    // been in view long enough.
+    void endRequested();
 
 private:
     void setState(ConnectionState state);
@@ -122,7 +119,10 @@ private:
     void replugFailed();
     void anotherDeviceAnswers(const QByteArray &identity);
 
-    ConnectionHost &m_host;
+    RadioState &m_radio;
+    UiSeams &m_seams;
+    StatusLine &m_status;
+    Steps m_steps;
     EncoderLink m_link;
     ExchangeQueue m_queue{m_link};
     ConnectionState m_state = ConnectionState::Closed;

@@ -3,11 +3,32 @@
 // line, and the rig that the clients see.
 #include "rigservice.h"
 
+#include "configkeeper.h"
+#include "connectiongate.h"
+#include "displaylines.h"
+#include "encoderconnection.h"
+#include "encoderprotocol.h"
+#include "encoderrequests.h"
+#include "errorreport.h"
+#include "exchangequeue.h"
 #include "radiostate.h"
+#include "statusexchanges.h"
+#include "statusline.h"
 
 #include <utility>
 
-RigService::RigService(RigServiceHost &host, QObject *parent) : QObject(parent), m_host(host)
+namespace {
+
+// A client's set_freq reads the encoder's answer as the rig-control path reads every line: its first 255
+// characters.
+constexpr qsizetype kMaxStatusReplyLength = 255;
+
+} // namespace
+
+RigService::RigService(const Parts &parts, QObject *parent)
+    : QObject(parent), m_radio(parts.radio), m_connection(parts.connection), m_exchanges(parts.exchanges),
+      m_status(parts.status), m_lines(parts.lines), m_errors(parts.errors), m_config(parts.config),
+      m_allowed(parts.allowed)
 {
     m_server.setObjectName(QStringLiteral("rigServer"));
     connect(&m_server, &RigServer::clientAccepted, this, [this] { clientAccepted(); });
@@ -51,38 +72,45 @@ void RigService::stop()
 
 void RigService::setClientCount(int count)
 {
-    m_host.radioState().clientCount = count;
+    m_radio.clientCount = count;
     emit clientCountChanged(count);
 }
 
-ListenStart RigService::listenAt(const QString &host, const QString &portText)
+ListenStart RigService::listenAt(const QString &addressText)
 {
     m_listenForAddress = false;
+    const std::optional<ServerAddress> address = parseServerAddress(addressText);
+    if (!address) {
+        m_status.setText(invalidAddressText());
+        return ListenStart::InvalidSyntax;
+    }
     stop();
-    m_server.setHost(host);
-    bool ok = false;
-    const int32_t value = portText.toInt(&ok);
-    if (!ok) {
-        m_host.setStatusText(invalidAddressText());
+    m_server.setHost(address->host);
+    // A port that is not a number leaves the server stopped, with the new host kept.
+    if (!address->port) {
+        m_status.setText(invalidAddressText());
         return ListenStart::InvalidPort;
     }
-    // The low 16 bits: "70000" gives 4464, "-1" gives 65535.
-    const quint16 port = quint16(uint32_t(value) & 0xFFFF);
     m_listenForAddress = true;
-    if (m_server.listen(host, port))
+    if (m_server.listen(address->host, *address->port))
         return ListenStart::Listening;
     if (m_server.isResolving())
         return ListenStart::Resolving;
     return ListenStart::Failed;
 }
 
+QString RigService::addressText() const
+{
+    return m_server.host() + QLatin1Char(':') + QString::number(m_server.port());
+}
+
 bool RigService::addressAccepted()
 {
     // A working address clears the complaint about an earlier attempt.
-    const QString status = m_host.statusText();
+    const QString status = m_status.text();
     if (status == invalidAddressText() || status.startsWith(netErrorText(QString())))
-        m_host.setStatusText(QString());
-    return m_host.saveConfig();
+        m_status.setText(QString());
+    return m_config.save();
 }
 
 void RigService::serverListenFinished(bool listening)
@@ -91,16 +119,16 @@ void RigService::serverListenFinished(bool listening)
     const bool forAddress = std::exchange(m_listenForAddress, false);
     if (listening) {
         // The combined text of a connection whose server had failed gives way to the identity alone.
-        if (!m_listenError.isEmpty() && m_host.statusText() == m_host.connectedStatusText())
-            m_host.setStatusText(m_host.identityText());
+        if (!m_listenError.isEmpty() && m_status.text() == connectedText())
+            m_status.setText(m_connection.identityText());
         m_listenError.clear();
         emit serverErrorChanged(QString());
     } else {
         m_listenError = m_server.lastError();
         emit serverErrorChanged(netErrorText(m_listenError));
         // A lookup that failed after Connect had shown the identity keeps both in view.
-        if (forConnect && m_host.radioState().connected)
-            m_host.setStatusText(m_host.connectedStatusText());
+        if (forConnect && m_radio.connected)
+            m_status.setText(connectedText());
     }
     if (forAddress) {
         // A save that failed ends it here; the error report has told why.
@@ -112,7 +140,7 @@ void RigService::serverListenFinished(bool listening)
 
 void RigService::clientAccepted()
 {
-    const RadioState &radio = m_host.radioState();
+    const RadioState &radio = m_radio;
     if (radio.connected) {
         setClientCount(radio.clientCount + 1);
     } else {
@@ -124,37 +152,80 @@ void RigService::clientAccepted()
 
 void RigService::clientDisconnected()
 {
-    const int count = m_host.radioState().clientCount;
+    const int count = m_radio.clientCount;
     if (count > 0)
         setClientCount(count - 1);
 }
 
 void RigService::serverError(const QString &text)
 {
-    m_host.setStatusText(netErrorText(text));
+    m_status.setText(netErrorText(text));
 }
 
 const RadioState &RigService::radio() const
 {
-    return m_host.radioState();
+    return m_radio;
 }
 
 RigResult RigService::setFrequency(int32_t hz, RigLaterResult answerLater)
 {
-    // An unplugged encoder cannot follow: the client hears so at once.
-    if (m_host.encoderAway())
+    // Only an encoder that can take the frame is sent one; the state decides (RPRT -6 at once otherwise).
+    if (!m_allowed(Request::ClientSetFrequency))
         return RigResult::IoError;
-    // The client is answered when the exchange has completed; every other client is answered meanwhile.
-    m_host.tuneForClient(hz, std::move(answerLater));
+    // The client is answered when the exchange has completed; every other client is answered meanwhile. The
+    // state keeps the frequency the encoder last confirmed until it confirms the new one.
+    m_connection.request(EncoderRequests::tune(hz), this,
+                         [this, answerLater = std::move(answerLater)](const ExchangeOutcome &outcome) {
+                             frequencySet(outcome, answerLater);
+                         });
     return RigResult::Pending;
 }
 
 void RigService::setStatusText(const QString &text)
 {
-    m_host.setStatusText(text);
+    m_status.setText(text);
 }
 
 void RigService::setLockMode(int32_t mode)
 {
-    m_host.radioState().lockMode = mode;
+    m_radio.lockMode = mode;
+}
+
+QString RigService::connectedText() const
+{
+    const QString identity = m_connection.identityText();
+    if (m_listenError.isEmpty())
+        return identity;
+    return tr("%1; NET Error: %2").arg(identity, m_listenError);
+}
+
+void RigService::frequencySet(const ExchangeOutcome &outcome, const RigLaterResult &answered)
+{
+    // Loggers must learn when the rig did not follow. A port that is closed or gone cannot have taken the
+    // frequency, whether or not its frame went out.
+    switch (outcome.result) {
+    case ExchangeResult::Cancelled:
+    case ExchangeResult::PortGone:
+    case ExchangeResult::NotWritten:
+        answered(RigResult::IoError);
+        return;
+    case ExchangeResult::NoReply:
+        answered(RigResult::Timeout);
+        return;
+    case ExchangeResult::Replied:
+        break;
+    }
+    const StatusExchanges::Targets targets = m_exchanges.targets();
+    const StatusParse parse = m_config.applyStatus(outcome.reply.left(kMaxStatusReplyLength));
+    m_exchanges.keepTargets(targets);
+    RigResult result = RigResult::Ok;
+    if (!parse.ok() || !(parse.applied & StatusField::VfoFrequency))
+        result = RigResult::ProtocolError;
+    // A malformed reply leaves the line as it was, as for any handler that meets one.
+    if (parse.ok())
+        m_lines.showVfo(m_radio.vfoFrequency);
+    // The client hears first; the error then goes to the operator's report.
+    answered(result);
+    if (!parse.ok())
+        m_errors.report(parse.error);
 }

@@ -11,28 +11,15 @@
 #include <cstdint>
 #include <functional>
 
+class ConfigKeeper;
+class DisplayLines;
+class EncoderConnection;
+class ErrorReport;
+class StatusExchanges;
+class StatusLine;
+struct ExchangeOutcome;
 struct RadioState;
-
-// What the rig service needs from the session that owns it.
-class RigServiceHost {
-public:
-    virtual ~RigServiceHost() = default;
-
-    virtual RadioState &radioState() = 0;
-    virtual const RadioState &radioState() const = 0;
-    // The encoder cannot follow now (its port went away): a set_freq hears so at once.
-    virtual bool encoderAway() const = 0;
-    // A client's set_freq: the tune request queued; answered runs from the event loop once it has completed,
-    // with the result the client hears.
-    virtual void tuneForClient(int32_t hz, std::function<void(RigResult)> answered) = 0;
-    virtual QString statusText() const = 0;
-    virtual void setStatusText(const QString &text) = 0;
-    // The status line's text once connected, with the server's failure when there is one.
-    virtual QString connectedStatusText() const = 0;
-    virtual QString identityText() const = 0;
-    // False when the save could not be done; the error report has shown why.
-    virtual bool saveConfig() = 0;
-};
+enum class Request;
 
 // The rig that the rig-control clients see: the server, who may stay connected, the count of clients, the
 // answers that wait for the encoder (the server holds the client meanwhile, so that its later messages wait
@@ -40,7 +27,19 @@ public:
 class RigService : public QObject, public RigBackend {
     Q_OBJECT
 public:
-    explicit RigService(RigServiceHost &host, QObject *parent = nullptr);
+    // What the service works with: the state, the connection and its status requests, the status line, the
+    // display lines, the error report, the configuration, and the gate that says whether a set_freq is sent.
+    struct Parts {
+        RadioState &radio;
+        EncoderConnection &connection;
+        StatusExchanges &exchanges;
+        StatusLine &status;
+        DisplayLines &lines;
+        ErrorReport &errors;
+        ConfigKeeper &config;
+        std::function<bool(Request)> allowed;
+    };
+    explicit RigService(const Parts &parts, QObject *parent = nullptr);
     ~RigService() override;
 
     RigServer &server() { return m_server; }
@@ -49,10 +48,14 @@ public:
     // The server starts with a connection and stops with a disconnect or the end.
     void start();
     void stop();
-    // The address dialog's OK with the text's two fields.
-    ListenStart listenAt(const QString &host, const QString &portText);
+    // The address dialog's OK: the text is read once here (parseServerAddress), and the listen follows.
+    ListenStart listenAt(const QString &addressText);
+    // The address as the dialog shows it, host:port.
+    QString addressText() const;
     // Why the server is not listening; empty once it listens.
     QString listenError() const { return m_listenError; }
+    // The status line's text once connected: the identity, with the server's failure when there is one.
+    QString connectedText() const;
 
     // RigBackend: the state the encoder left, and a set_freq that is answered when its exchange completes.
     const RadioState &radio() const override;
@@ -80,8 +83,18 @@ private:
     void clientDisconnected();
     void serverError(const QString &text);
     void serverListenFinished(bool listening);
+    // A client's set_freq has completed: the state and the VFO line follow the reply, and the client hears
+    // the result.
+    void frequencySet(const ExchangeOutcome &outcome, const RigLaterResult &answered);
 
-    RigServiceHost &m_host;
+    RadioState &m_radio;
+    EncoderConnection &m_connection;
+    StatusExchanges &m_exchanges;
+    StatusLine &m_status;
+    DisplayLines &m_lines;
+    ErrorReport &m_errors;
+    ConfigKeeper &m_config;
+    std::function<bool(Request)> m_allowed;
     RigServer m_server;
     // The reason of the last failed listen, until a listen succeeds.
     QString m_listenError;

@@ -44,5 +44,7 @@ enum class ConnectionState {
     Returning,
 };
 
-// How a listen that the address dialog asked for started.
-enum class ListenStart { InvalidPort, Failed, Listening, Resolving };
+// How a listen that the address dialog asked for started: the text is not address:port, its port is not a
+// number (the server stays stopped), the listen failed, listens, or waits for a host name's lookup (the end
+// comes with addressListenFinished).
+enum class ListenStart { InvalidSyntax, InvalidPort, Failed, Listening, Resolving };

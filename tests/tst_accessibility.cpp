@@ -139,7 +139,7 @@ void TestAccessibility::linesReadAsTheirValues()
     // The memory line becomes the active one.
     f.w->memoryLine()->setFocus();
     QTest::keyClick(f.w->memoryLine(), Qt::Key_Space);
-    QCOMPARE(f.session().radio().displayMode, DisplayMode::Memory);
+    QCOMPARE(internals(f.session()).radio().displayMode, DisplayMode::Memory);
     QVERIFY(accessibleText(f.w->vfoLine(), QAccessible::Name).endsWith(QLatin1String(", inactive")));
     QVERIFY(accessibleText(f.w->memoryLine(), QAccessible::Name).endsWith(QLatin1String(", active")));
 }
@@ -157,14 +157,14 @@ void TestAccessibility::changesRaiseEvents()
     m.vfoFrequency = 7074000;
     m.memoryMode = false;
     f.sim.setMemory(m);
-    f.session().pollStatus();
+    internals(f.session()).pollStatus();
     QVERIFY(f.settle());
     QVERIFY(log.has(f.w->vfoLine(), QAccessible::NameChanged));
     QCOMPARE(accessibleText(f.w->vfoLine(), QAccessible::Name), QStringLiteral("VFO 7.074 000 megahertz, active"));
 
     // A poll that finds nothing new says nothing: a screen reader would repeat the line three times a second.
     log.events.clear();
-    f.session().pollStatus();
+    internals(f.session()).pollStatus();
     QVERIFY(f.settle());
     QCOMPARE(log.events, (QList<std::pair<QObject *, QAccessible::Event>>{}));
 
@@ -172,7 +172,7 @@ void TestAccessibility::changesRaiseEvents()
     log.events.clear();
     f.w->vfoLine()->setFocus();
     QTest::keyClick(f.w->vfoLine(), Qt::Key_Up);
-    QCOMPARE(f.session().radio().vfoFrequency, 7075000);
+    QCOMPARE(internals(f.session()).radio().vfoFrequency, 7075000);
     // The line follows the encoder's answer.
     QVERIFY(f.settle());
     QVERIFY(log.has(f.w->vfoLine(), QAccessible::NameChanged));
@@ -201,21 +201,21 @@ void TestAccessibility::indicatorCountsClients()
 {
     SimWindow f;
     const quint16 port = freePort();
-    f.session().server().setPort(port);
+    internals(f.session()).server().setPort(port);
     QVERIFY(f.connect());
     EventLog log;
     QTcpSocket a, b;
     a.connectToHost(QHostAddress::LocalHost, port);
     b.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(a.waitForConnected(10000) && b.waitForConnected(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().clientCount, 2, 10000);
     QCOMPARE(accessibleText(f.w->clientIndicator(), QAccessible::Name),
              QStringLiteral("2 rig-control clients connected"));
     // Read as a label, not passed over as a filler.
     QCOMPARE(QAccessible::queryAccessibleInterface(f.w->clientIndicator())->role(), QAccessible::StaticText);
     QVERIFY(log.has(f.w->clientIndicator(), QAccessible::NameChanged));
     a.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().clientCount, 1, 10000);
     QCOMPARE(accessibleText(f.w->clientIndicator(), QAccessible::Name),
              QStringLiteral("1 rig-control client connected"));
 }

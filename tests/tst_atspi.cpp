@@ -179,14 +179,14 @@ void TestAtSpi::initTestCase()
     f->sim.setMemory(memory);
     QVERIFY(QTest::qWaitForWindowExposed(f->w.get()));
     const quint16 port = freePort();
-    f->session().server().setPort(port);
+    internals(f->session()).server().setPort(port);
     ConfigValues config;
     config.pollEncoder = false;
     QVERIFY(f->connect(config));
     QVERIFY(!f->session().statusText().isEmpty());
 
     m_client.connectToHost(QHostAddress::LocalHost, port);
-    QTRY_COMPARE_WITH_TIMEOUT(f->session().radio().clientCount, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f->session()).radio().clientCount, 1, 30000);
 
     // The system's interpreter first: Debian installs pyatspi for it, not for one found earlier in PATH.
     QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
@@ -323,10 +323,10 @@ void TestAtSpi::setEncoder(int32_t vfo, bool memoryMode)
     memory.vfoFrequency = vfo;
     memory.memoryMode = memoryMode;
     f->sim.setMemory(memory);
-    f->session().pollStatus();
+    internals(f->session()).pollStatus();
     QVERIFY(f->settle());
-    QCOMPARE(f->session().radio().vfoFrequency, vfo);
-    QCOMPARE(f->session().radio().displayMode, memoryMode ? DisplayMode::Memory : DisplayMode::Vfo);
+    QCOMPARE(internals(f->session()).radio().vfoFrequency, vfo);
+    QCOMPARE(internals(f->session()).radio().displayMode, memoryMode ? DisplayMode::Memory : DisplayMode::Vfo);
 }
 
 void TestAtSpi::namesAsRead()

@@ -271,7 +271,7 @@ void TestChannels::initTestCase()
     options.eepromPath = m_eepromDir.filePath("eeprom.txt");
     m_f = std::make_unique<SimWindow>(options);
     // A port of its own, so that a server elsewhere on the machine does not show in the status texts.
-    m_f->session().server().setPort(freePort());
+    internals(m_f->session()).server().setPort(freePort());
     QVERIFY(QTest::qWaitForWindowActive(m_f->w.get()));
     ConfigValues config;
     // No poll unless a test starts it: every frame on the port comes from the transfer.
@@ -288,8 +288,8 @@ void TestChannels::init()
 {
     m_f->sim.setFaults(EncoderFaults());
     m_f->sim.setMemory(board());
-    session().pollTimer().stop();
-    flushPortInput(session().link().descriptor());
+    internals(session()).pollTimer().stop();
+    flushPortInput(internals(session()).link().descriptor());
     m_f->seams.boxes.clear();
     session().setStatusText(QStringLiteral("before"));
     const QDir dir(m_files.path());
@@ -302,7 +302,8 @@ void TestChannels::init()
 
 QList<QByteArray> TestChannels::framesThenMarker()
 {
-    const std::optional<ExchangeOutcome> marker = exchangeNow(session().exchanges(), EncoderRequests::identify());
+    const std::optional<ExchangeOutcome> marker =
+        exchangeNow(internals(session()).exchanges(), EncoderRequests::identify());
     if (!marker || !identityFromReply(marker->reply))
         qWarning("marker exchange unanswered");
     QList<QByteArray> frames = m_f->sim.frames();
@@ -337,7 +338,7 @@ void TestChannels::backupMatchesTheBoard()
     writeFile(file, "an older backup\n");
     if (!staleInput.isEmpty()) {
         m_f->sim.sendRaw(staleInput);
-        pollfd port{session().link().descriptor(), POLLIN, 0};
+        pollfd port{internals(session()).link().descriptor(), POLLIN, 0};
         QVERIFY(::poll(&port, 1, 5000) == 1);
     }
     if (poll) {
@@ -345,7 +346,7 @@ void TestChannels::backupMatchesTheBoard()
         EncoderFaults slow;
         slow.replyDelayMs = 1;
         m_f->sim.setFaults(slow);
-        session().pollTimer().start();
+        internals(session()).pollTimer().start();
     }
     m_f->seams.saveFileNames << file;
     QStringList shown;
@@ -355,7 +356,7 @@ void TestChannels::backupMatchesTheBoard()
     StatusTrail trail(w());
     session().backupChannels();
     QVERIFY(transferEnded(session()));
-    session().pollTimer().stop();
+    internals(session()).pollTimer().stop();
     // "written" for a second, then the identity again.
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
@@ -759,7 +760,7 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QCOMPARE(maximum, count);
     QCOMPARE(barText, QStringLiteral("%1 / %2").arg(done).arg(count));
     QCOMPARE(m_f->seams.boxes.size(), 1);
-    QVERIFY(session().radio().connected);
+    QVERIFY(internals(session()).radio().connected);
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
 
     QCOMPARE(itemStates(w()), kConnectedItems);
@@ -866,7 +867,7 @@ void TestChannels::lostPortEndsTheBackup()
             if (f.session().statusText() != "Writing channel #5 to file " + file || f.sim.unplugged())
                 return;
             if (pollFindsIt)
-                f.session().pollStatus();
+                internals(f.session()).pollStatus();
             f.sim.unplug();
         });
         f.session().backupChannels();
@@ -879,7 +880,7 @@ void TestChannels::lostPortEndsTheBackup()
     // The status line says what happened to the port, and the program waits for it to come back.
     QCOMPARE(f.session().statusText(), "Encoder unplugged from " + QString::fromUtf8(f.sim.portPath()) +
                                            "; waiting for it to come back (Encoder, Disconnect to stop)");
-    QVERIFY(f.session().waitingForEncoder());
+    QVERIFY(internals(f.session()).waitingForEncoder());
     QCOMPARE(fileBytes(file), QByteArray("an older backup\n"));
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(itemStates(*f.w), kAwayItems);
@@ -914,7 +915,7 @@ void TestChannels::lostPortEndsTheRestore()
     const QStringList boxes = f.seams.texts("message");
     QVERIFY2(boxes == QStringList{stopped + "3 channels"} || boxes == QStringList{stopped + "4 channels"},
              qPrintable(boxes.join('|')));
-    QVERIFY(f.session().waitingForEncoder());
+    QVERIFY(internals(f.session()).waitingForEncoder());
     QCOMPARE(f.session().statusText(), "Encoder unplugged from " + QString::fromUtf8(f.sim.portPath()) +
                                            "; waiting for it to come back (Encoder, Disconnect to stop)");
     QVERIFY(!f.session().transferRunning());
@@ -956,7 +957,7 @@ void TestChannels::exitDuringTransfer()
             else if (how == QLatin1String("close"))
                 f.w->close();
             else
-                f.session().reportError(QStringLiteral("a poll's error"));
+                internals(f.session()).reportError(QStringLiteral("a poll's error"));
             stillShown = f.w->isVisible();
         });
         backup ? f.session().backupChannels() : f.session().restoreChannels();
@@ -1013,13 +1014,13 @@ void TestChannels::disconnectDuringTransfer()
     (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
     {
         EachEventPass disconnectAt([&] {
-            if (f.session().statusText() == at && f.session().radio().connected)
+            if (f.session().statusText() == at && internals(f.session()).radio().connected)
                 f.session().disconnectEncoder();
         });
         backup ? f.session().backupChannels() : f.session().restoreChannels();
         QVERIFY(transferEnded(f.session()));
     }
-    QVERIFY(!f.session().radio().connected);
+    QVERIFY(!internals(f.session()).radio().connected);
     QCOMPARE(fileBytes(file), lines);
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(f.session().statusText(), text);
@@ -1042,7 +1043,7 @@ void TestChannels::windowAndClientsGoOnDuringARestore()
     // A window of its own, whose server listens on a port that nothing else uses.
     SimWindow f;
     const quint16 port = freePort();
-    f.session().server().setPort(port);
+    internals(f.session()).server().setPort(port);
     ConfigValues config;
     config.pollEncoder = false;
     QVERIFY(f.connect(config));
@@ -1058,8 +1059,8 @@ void TestChannels::windowAndClientsGoOnDuringARestore()
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(client.waitForConnected(5000));
-    QVERIFY(QTest::qWaitFor([&] { return f.session().radio().clientCount == 1; }, 10000));
-    const QByteArray frequency = QByteArray::number(f.session().radio().vfoFrequency);
+    QVERIFY(QTest::qWaitFor([&] { return internals(f.session()).radio().clientCount == 1; }, 10000));
+    const QByteArray frequency = QByteArray::number(internals(f.session()).radio().vfoFrequency);
     f.sim.clearReceived();
 
     // The ticks while one text stays in the status line: a channel's 200 ms pass with the timer going on.

@@ -389,7 +389,7 @@ void TestCommandLine::portForThisRunIsNotSaved()
     if (saveBeforeConnect)
         f.session().actions().setZeroSuppression(false);
     QVERIFY(connectAndWait(f.session()));
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
     QVERIFY(f.sim.portOpen());
     QCOMPARE(f.sim.frames().value(0), QByteArray("R\r"));
     // With the port given there is no dialog and no box announcing one.
@@ -403,7 +403,7 @@ void TestCommandLine::portForThisRunIsNotSaved()
     QCOMPARE(saved.programZeroSuppression, false);
     QCOMPARE(saved.programStep, configured ? 1200 : ConfigValues().programStep);
     // The session goes on with the port given.
-    QCOMPARE(f.session().radio().stored.serialPortName, f.sim.portPath());
+    QCOMPARE(internals(f.session()).radio().stored.serialPortName, f.sim.portPath());
 }
 
 void TestCommandLine::portChosenInTheDialogIsSaved_data()
@@ -425,7 +425,7 @@ void TestCommandLine::portChosenInTheDialogIsSaved()
     f.session().setPortForThisRun(f.sim.portPath());
     if (connectFirst) {
         QVERIFY(connectAndWait(f.session()));
-        QVERIFY(f.session().radio().connected);
+        QVERIFY(internals(f.session()).radio().connected);
     }
 
     // Options, Serial Port...: the dialog shows the port in use for this run; the operator's choice is saved.

@@ -80,7 +80,7 @@ void TestConnection::connectsAndFillsTheWindow()
     QVERIFY(f.w->menus().disconnectEncoder->isEnabled() && f.w->menus().backupChannels->isEnabled() &&
             f.w->menus().initEeprom->isEnabled());
     QVERIFY(!f.w->menus().connectEncoder->isEnabled());
-    QVERIFY(f.session().pollTimer().isActive());
+    QVERIFY(internals(f.session()).pollTimer().isActive());
     QVERIFY(f.w->menus().usaFormat->isChecked());
 }
 
@@ -94,7 +94,7 @@ void TestConnection::firstStartWithoutConfiguration()
              QStringList{"No configuration file found.\nPlese select the encoder serial port\n\n"
                          "Serial port configuration dialog will be automatically invoked."});
     QCOMPARE(shown, QStringList{"/dev/ttyUSB0"});
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
     // The name typed is saved at once.
     QVERIFY(readTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
 }
@@ -132,7 +132,7 @@ void TestConnection::portDialogAnswers()
     QVERIFY(connectAndWait(f.session()));
     QCOMPARE(f.seams.texts("message"), QStringList{"Can't open serial port " + failedPath});
     QCOMPARE(shown.value(1), shownAgain);
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
     if (button == QLatin1String("OK"))
         QCOMPARE(f.seams.boxes.first().kind, QStringLiteral("dialog"));
 }
@@ -211,7 +211,7 @@ void TestConnection::foreignIdentityEndsTheProgram()
     QVERIFY2(shown.elapsed() >= EncoderConnection::kForeignEncoderShownMs * 8 / 10,
              qPrintable(QString::number(shown.elapsed())));
     QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
-    QVERIFY(!f.session().radio().connected);
+    QVERIFY(!internals(f.session()).radio().connected);
 }
 
 void TestConnection::silentEncoderAsksWhatToDo()
@@ -247,19 +247,19 @@ void TestConnection::disconnectAndConnectAgain()
     QVERIFY(f.connect());
     f.session().disconnectEncoder();
     QVERIFY(f.sim.waitUntilClosed(5s));
-    QVERIFY(!f.session().radio().connected);
+    QVERIFY(!internals(f.session()).radio().connected);
     QVERIFY(f.session().statusText().isEmpty());
-    QVERIFY(!f.session().pollTimer().isActive());
+    QVERIFY(!internals(f.session()).pollTimer().isActive());
     QVERIFY(f.w->menus().connectEncoder->isEnabled() && !f.w->menus().disconnectEncoder->isEnabled() &&
             !f.w->vfoLine()->isEnabled());
-    QCOMPARE(f.session().link().descriptor(), 0);
+    QCOMPARE(internals(f.session()).link().descriptor(), 0);
 
     // The configuration is read again on the next Connect.
     ConfigValues noPoll;
     noPoll.pollEncoder = false;
     QVERIFY(f.connect(noPoll));
     QCOMPARE(f.sim.openings(), 2);
-    QVERIFY(!f.session().pollTimer().isActive());
+    QVERIFY(!internals(f.session()).pollTimer().isActive());
     QVERIFY(!f.w->menus().poll->isChecked());
 }
 
@@ -267,7 +267,7 @@ void TestConnection::portHeldByAnotherWindowIsLeftAlone()
 {
     SimWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.session().pollTimer().isActive());
+    QVERIFY(internals(f.session()).pollTimer().isActive());
     // A second copy of the program, configured for the same port.
     MainWindow second(f.seams);
     f.sim.clearReceived();
@@ -278,18 +278,18 @@ void TestConnection::portHeldByAnotherWindowIsLeftAlone()
     QCOMPARE(f.seams.texts("message"),
              QStringList{"Can't open serial port " + port + ": it is in use by another program"});
     QCOMPARE(f.seams.boxes.first().caption, second.windowTitle());
-    QVERIFY(!second.session().radio().connected);
+    QVERIFY(!internals(second.session()).radio().connected);
 
     // The first window's poll goes on undisturbed: only its status requests reach the board, and it follows
     // the board.
     EncoderMemory m = f.sim.memory();
     m.vfoFrequency = 3573000;
     f.sim.setMemory(m);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 3573000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().vfoFrequency, 3573000, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(f.sim.frames().size() >= 3, 10000);
     QCOMPARE(f.sim.frames(), QList<QByteArray>(f.sim.frames().size(), "S\r"));
     QCOMPARE(f.sim.openings(), 1);
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
     QVERIFY(f.seams.texts("error").isEmpty());
 }
 
@@ -320,14 +320,14 @@ void TestConnection::pollDoesNotApplyTheOptionRule()
 {
     SimWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.session().radio().activeZeroSuppression);
+    QVERIFY(internals(f.session()).radio().activeZeroSuppression);
     EncoderMemory m = f.sim.memory();
     m.zeroSuppression = false;
     m.lcdBacklight = false;
     f.sim.setMemory(m);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.session().radio().encoderZeroSuppression, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!internals(f.session()).radio().encoderZeroSuppression, 10000);
     // The encoder's value arrived, the active copy waits for the option rule; the backlight mark follows.
-    QVERIFY(f.session().radio().activeZeroSuppression);
+    QVERIFY(internals(f.session()).radio().activeZeroSuppression);
     QTRY_VERIFY_WITH_TIMEOUT(f.w->menus().backlightOff->isChecked(), 10000);
 }
 
@@ -346,7 +346,7 @@ void TestConnection::malformedPollOpensOneBox()
         if (std::exchange(boxSeen, true))
             return;
         f.session().setStatusText(QString());
-        f.session().pollStatus();
+        internals(f.session()).pollStatus();
         pollDone = f.settle();
         boxesWhileOpen = f.seams.texts("error").size();
     };
@@ -360,7 +360,7 @@ void TestConnection::malformedPollOpensOneBox()
     EncoderMemory m = f.sim.memory();
     m.vfoFrequency = 10136000;
     f.sim.setMemory(m);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 10136000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().vfoFrequency, 10136000, 10000);
 }
 
 void TestConnection::disconnectStopsConnectDuringTheRestartWait()
@@ -376,16 +376,16 @@ void TestConnection::disconnectStopsConnectDuringTheRestartWait()
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(50);
     f.session().connectEncoder();
-    QCOMPARE(f.session().connectionState(), ConnectionState::Restarting);
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Restarting);
     QVERIFY(f.session().connecting());
     QVERIFY(!f.w->menus().connectEncoder->isEnabled());
     QVERIFY(f.w->menus().disconnectEncoder->isEnabled());
     QVERIFY(f.session().statusText().startsWith(QStringLiteral("Connecting to the encoder on ")));
     QVERIFY(QTest::qWaitFor([&] { return ticks >= 5; }, EncoderConnection::kRestartWaitMs * 10));
     // Still in the wait on any machine: the ticks came from the event loop, not after the wait.
-    const bool stillRestarting = f.session().connectionState() == ConnectionState::Restarting;
+    const bool stillRestarting = internals(f.session()).connectionState() == ConnectionState::Restarting;
     f.w->menus().disconnectEncoder->trigger();
-    QCOMPARE(f.session().connectionState(), ConnectionState::Closed);
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Closed);
     QVERIFY(!f.session().connecting());
     QVERIFY(f.w->menus().connectEncoder->isEnabled());
     QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
@@ -394,7 +394,7 @@ void TestConnection::disconnectStopsConnectDuringTheRestartWait()
     QTest::qWait(EncoderConnection::kRestartWaitMs + 500);
     if (stillRestarting)
         QVERIFY(f.sim.frames().isEmpty());
-    QVERIFY(!f.session().radio().connected);
+    QVERIFY(!internals(f.session()).radio().connected);
     QVERIFY(f.seams.boxes.isEmpty());
     QVERIFY(!f.seams.exitStatus);
     QVERIFY(f.session().statusText().isEmpty());

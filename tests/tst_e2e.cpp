@@ -157,7 +157,7 @@ void TestEndToEnd::initTestCase()
     config.serialPortName = f->sim.portPath();
     writeTestConfig(config);
     // A port of its own, so that other programs on this machine do not disturb the test or are disturbed.
-    f->session().server().setPort(0);
+    internals(f->session()).server().setPort(0);
 }
 
 void TestEndToEnd::init()
@@ -248,7 +248,7 @@ void TestEndToEnd::screenshotOfTheConnectedWindow()
 
 void TestEndToEnd::rigControlClientReadsTheFrequencyShown()
 {
-    const quint16 port = f->session().server().serverPort();
+    const quint16 port = internals(f->session()).server().serverPort();
     QVERIFY(port != 0);
     // The server answers on this thread: the client runs beside the event loop.
     QProcess rigctl;
@@ -346,7 +346,7 @@ void TestEndToEnd::disconnectFromTheEncoderMenu()
     QVERIFY(!w.vfoLine()->isEnabled());
     QVERIFY(!w.memoryLine()->isEnabled());
     QCOMPARE(w.statusLine()->text(), QString());
-    QCOMPARE(f->session().server().serverPort(), quint16(0));
+    QCOMPARE(internals(f->session()).server().serverPort(), quint16(0));
 }
 
 int main(int argc, char **argv)

@@ -224,8 +224,8 @@ void TestFaults::unplugDuringPolling()
     config.serialPortName = FaultWindow::linkPath().toUtf8();
     writeTestConfig(config);
     QVERIFY(connectAndWait(f.session()));
-    QVERIFY(f.session().radio().connected);
-    QVERIFY(f.session().pollTimer().isActive());
+    QVERIFY(internals(f.session()).radio().connected);
+    QVERIFY(internals(f.session()).pollTimer().isActive());
 
     // Three more polls, then the board is gone.
     EncoderFaults faults;
@@ -235,10 +235,10 @@ void TestFaults::unplugDuringPolling()
 
     // Noticed at once: the port is closed, the poll stops, the operator is told, the lines turn inactive.
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
-    QVERIFY(!f.session().link().isOpen());
-    QVERIFY(!f.session().pollTimer().isActive());
-    QVERIFY(f.session().waitingForEncoder());
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(!internals(f.session()).link().isOpen());
+    QVERIFY(!internals(f.session()).pollTimer().isActive());
+    QVERIFY(internals(f.session()).waitingForEncoder());
+    QVERIFY(internals(f.session()).radio().connected);
     QCOMPARE(f.w->vfoLine()->fontColor(), QColor(0x80, 0x80, 0x80));
     QCOMPARE(f.w->memoryLine()->fontColor(), QColor(0x80, 0x80, 0x80));
     // Waiting for the board to come back costs next to nothing.
@@ -249,12 +249,12 @@ void TestFaults::unplugDuringPolling()
 
     // Disconnect ends the wait; the operator plugs the board in again and connects: all is as before.
     f.session().disconnectEncoder();
-    QVERIFY(!f.session().waitingForEncoder());
-    QCOMPARE(f.session().link().descriptor(), 0);
+    QVERIFY(!internals(f.session()).waitingForEncoder());
+    QCOMPARE(internals(f.session()).link().descriptor(), 0);
     EncoderSimulator replugged(FaultWindow::simulatorOptions());
     QVERIFY(replugged.start());
     QVERIFY(connectAndWait(f.session()));
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
     QCOMPARE(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
     QTRY_VERIFY_WITH_TIMEOUT(replugged.exchanges() > 3, 10000);
     f.session().disconnectEncoder();
@@ -275,7 +275,7 @@ void TestFaults::replugIsTakenBackByItself()
     // The clients stay: get_freq has the last known frequency, set_freq hears at once that nothing follows.
     QCOMPARE(c.ask("f\n"), QByteArray("14074000\n"));
     QCOMPARE(c.ask("F 7000000\n"), QByteArray("RPRT -6\n"));
-    QCOMPARE(f.session().radio().vfoFrequency, 14074000);
+    QCOMPARE(internals(f.session()).radio().vfoFrequency, 14074000);
 
     // A board at the same path, tuned elsewhere meanwhile: taken back without a box.
     EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
@@ -283,11 +283,11 @@ void TestFaults::replugIsTakenBackByItself()
     EncoderSimulator replugged(options);
     QVERIFY(replugged.start());
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"), 20000);
-    QVERIFY(!f.session().waitingForEncoder());
-    QCOMPARE(f.session().radio().vfoFrequency, 7074000);
+    QVERIFY(!internals(f.session()).waitingForEncoder());
+    QCOMPARE(internals(f.session()).radio().vfoFrequency, 7074000);
     QCOMPARE(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"));
     QCOMPARE(f.w->vfoLine()->fontColor(), QColor(0xFF, 0x00, 0x00));
-    QVERIFY(f.session().pollTimer().isActive());
+    QVERIFY(internals(f.session()).pollTimer().isActive());
     QCOMPARE(c.ask("f\n"), QByteArray("7074000\n"));
     QCOMPARE(c.ask("F 7074100\n"), QByteArray("RPRT 0\n"));
     QCOMPARE(replugged.memory().vfoFrequency, 7074100);
@@ -325,7 +325,7 @@ void TestFaults::anotherDeviceAtThePortIsLeftAlone()
                  .arg(FaultWindow::linkPath()));
     // Never polled, and each try comes after a longer wait than the one before.
     QVERIFY(!other.frames().contains("S\r"));
-    QVERIFY(f.session().waitingForEncoder());
+    QVERIFY(internals(f.session()).waitingForEncoder());
     QVERIFY2(asked[1] - asked[0] >= EncoderConnection::kReplugRetryMs,
              qPrintable(QString::number(asked[1] - asked[0])));
     QVERIFY2(asked[2] - asked[1] >= 2 * EncoderConnection::kReplugRetryMs,
@@ -348,11 +348,11 @@ void TestFaults::disconnectWhileSetFreqWaits()
     // Encoder, Disconnect while the set_freq waits for its reply: the port closes and stays closed; nothing
     // takes the closing for an unplugged encoder.
     f.session().disconnectEncoder();
-    QVERIFY(!f.session().waitingForEncoder());
-    QVERIFY(!f.session().link().isOpen());
-    QVERIFY(f.session().exchanges().idle());
+    QVERIFY(!internals(f.session()).waitingForEncoder());
+    QVERIFY(!internals(f.session()).link().isOpen());
+    QVERIFY(internals(f.session()).exchanges().idle());
     QTest::qWait(3 * EncoderConnection::kReplugCheckMs);
-    QVERIFY(!f.session().link().isOpen());
+    QVERIFY(!internals(f.session()).link().isOpen());
     QCOMPARE(f.session().statusText(), QString());
     QVERIFY(f.seams.texts(QStringLiteral("error")).isEmpty());
 }
@@ -371,7 +371,7 @@ void TestFaults::silentEncoderIsNamed()
     // The poll waits without holding the window: a client is answered while the encoder says nothing.
     QElapsedTimer answered;
     answered.start();
-    QCOMPARE(c.ask("f\n"), QByteArray(QByteArray::number(f.session().radio().vfoFrequency) + '\n'));
+    QCOMPARE(c.ask("f\n"), QByteArray(QByteArray::number(internals(f.session()).radio().vfoFrequency) + '\n'));
     QVERIFY2(answered.elapsed() < 1000, qPrintable(QString::number(answered.elapsed())));
     // The first good reply clears it.
     f.sim.setFaults(EncoderFaults());
@@ -389,21 +389,22 @@ void TestFaults::clickWhilePollReplyIsPendingWaitsForIt()
     slow.replyDelayMs = 300;
     f.sim.setFaults(slow);
     f.sim.clearReceived();
-    const QByteArray tune = "F" + QByteArray::number(f.session().radio().vfoFrequency) + "\r";
-    f.session().pollStatus();
-    QVERIFY(f.session().link().replyPending());
+    const QByteArray tune = "F" + QByteArray::number(internals(f.session()).radio().vfoFrequency) + "\r";
+    internals(f.session()).pollStatus();
+    QVERIFY(internals(f.session()).link().replyPending());
     // A second tick while the reply is awaited starts nothing.
-    f.session().pollStatus();
+    internals(f.session()).pollStatus();
     // The click's exchange waits behind the poll: one command at a time, each answered before the next.
     f.w->vfoLine()->clicked(0);
     QVERIFY(f.settle());
-    QVERIFY(!f.session().link().replyPending());
+    QVERIFY(!internals(f.session()).link().replyPending());
     QCOMPARE(f.sim.frames(), QList<QByteArray>({"S\r", tune}));
     // Nothing is left queued: the next exchange reads its own answer.
-    const std::optional<ExchangeOutcome> marker = exchangeNow(f.session().exchanges(), EncoderRequests::identify());
+    const std::optional<ExchangeOutcome> marker =
+        exchangeNow(internals(f.session()).exchanges(), EncoderRequests::identify());
     QVERIFY(marker);
     QCOMPARE(marker->reply, QByteArray("RRR Quelvan KV284 Encoder fw 1.2"));
-    QCOMPARE(f.session().radio().displayMode, DisplayMode::Vfo);
+    QCOMPARE(internals(f.session()).radio().displayMode, DisplayMode::Vfo);
 }
 
 void TestFaults::unplugWhilePollReplyIsAwaited()
@@ -413,7 +414,7 @@ void TestFaults::unplugWhilePollReplyIsAwaited()
     EncoderFaults silent;
     silent.silent = true;
     f.sim.setFaults(silent);
-    QTRY_VERIFY_WITH_TIMEOUT(f.session().link().replyPending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(internals(f.session()).link().replyPending(), 10000);
     // A hung-up port reads as empty, not as an error: the wait must still end at once and not spin.
     QElapsedTimer noticed;
     noticed.start();
@@ -423,7 +424,7 @@ void TestFaults::unplugWhilePollReplyIsAwaited()
     // Before the reply's first one-second line limit would have ended the wait, as it does for a reader that
     // misses the hang-up.
     QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
-    QVERIFY(!f.session().link().replyPending());
+    QVERIFY(!internals(f.session()).link().replyPending());
     // A port that keeps reporting its hang-up must not keep the program busy afterwards.
     const qint64 cpuMs = cpuMsWhileWaiting();
     qInfo("unplugged while a reply was awaited: noticed after %lld ms, then %lld ms of CPU in %lld ms", ms, cpuMs,
@@ -436,7 +437,7 @@ void TestFaults::unplugDuringSetFreq()
 {
     FaultWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     const QString port = QString::fromUtf8(f.sim.portPath());
     Client c(f.port);
     QVERIFY(c.ok);
@@ -445,7 +446,7 @@ void TestFaults::unplugDuringSetFreq()
     EncoderFaults faults;
     faults.unplugAfter = f.sim.exchanges();
     f.sim.setFaults(faults);
-    const QByteArray confirmed = QByteArray::number(f.session().radio().vfoFrequency) + '\n';
+    const QByteArray confirmed = QByteArray::number(internals(f.session()).radio().vfoFrequency) + '\n';
     const QString confirmedLine = f.w->vfoLine()->text();
     // A port that went away cannot have taken the frequency, whether or not its frame went out.
     QCOMPARE(c.ask("F 14074000\n"), QByteArray("RPRT -6\n"));
@@ -469,7 +470,7 @@ void TestFaults::garbageFromTheEncoder()
 {
     FaultWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.session().pollTimer().isActive());
+    QVERIFY(internals(f.session()).pollTimer().isActive());
     const int seconds = std::max(1, qEnvironmentVariableIntValue("KV284_GARBAGE_SECONDS"));
     const int period = qEnvironmentVariableIsSet("KV284_GARBAGE_SECONDS") ? seconds * 1000 : 10000;
 
@@ -517,9 +518,9 @@ void TestFaults::garbageFromTheEncoder()
     memory.vfoFrequency = 14250000;
     f.sim.setMemory(memory);
     f.sim.setFaults({});
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 14250000, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().vfoFrequency, 14250000, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(f.w->vfoLine()->text(), QStringLiteral("FREQ: 14.250,000"), 5000);
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
 }
 
 void TestFaults::configHomeBecomesReadOnly()
@@ -567,7 +568,7 @@ void TestFaults::readOnlyHomeWithWritableConfiguration()
     };
     // No file can be made beside the configuration, but the file itself takes the port: Connect completes.
     QVERIFY(connectAndWait(f.session()));
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
     QVERIFY(f.seams.texts(QStringLiteral("error")).isEmpty());
     QVERIFY(readTestConfig().contains("SerialPortName=\"" + f.sim.portPath() + "\""));
     // Every option click saves in place too.
@@ -733,9 +734,9 @@ void TestFaults::firstRunSaveKeepsTheEncodersOptions()
         return dialog.result();
     };
     QVERIFY(connectAndWait(f.session()));
-    QVERIFY(f.session().radio().connected);
-    QVERIFY(f.session().radio().stored.blinkingCursor);
-    QVERIFY(!f.session().radio().stored.lcdBacklight);
+    QVERIFY(internals(f.session()).radio().connected);
+    QVERIFY(internals(f.session()).radio().stored.blinkingCursor);
+    QVERIFY(!internals(f.session()).radio().stored.lcdBacklight);
 
     // Options, Poll Encoder saves: the values in force are the encoder's, not those of the file.
     f.w->menus().poll->trigger();
@@ -768,7 +769,8 @@ void TestFaults::retryAfterAHangUpDuringIdentification()
     f.session().connectEncoder();
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return f.session().connectionState() == ConnectionState::Identifying && f.session().link().replyPending();
+            return internals(f.session()).connectionState() == ConnectionState::Identifying &&
+                   internals(f.session()).link().replyPending();
         },
         20000));
     f.sim.unplug();
@@ -777,10 +779,10 @@ void TestFaults::retryAfterAHangUpDuringIdentification()
     // Retry opened the port again and asked the new board.
     QVERIFY(replugged);
     QCOMPARE(replugged->frames().value(0), QByteArray("R\r"));
-    QVERIFY(f.session().radio().connected);
-    QCOMPARE(f.session().connectionState(), ConnectionState::Connected);
+    QVERIFY(internals(f.session()).radio().connected);
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Connected);
     QCOMPARE(f.session().statusText(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
-    QVERIFY(!f.session().waitingForEncoder());
+    QVERIFY(!internals(f.session()).waitingForEncoder());
     f.session().disconnectEncoder();
 }
 

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "manualwindow.h"
 #include "scriptedseams.h"
+#include "sessioninternals.h"
 #include "stepdialog.h"
 
 #include <QAction>
@@ -286,7 +287,7 @@ void TestHelpWindows::showingTwiceBringsTheSameWindowToTheFront()
     QCOMPARE(topLevelCount<ManualWindow>(), manuals);
     QCOMPARE(topLevelCount<AboutWindow>(), abouts);
     // Both commands work connected or not.
-    QVERIFY(!m_w->session().radio().connected);
+    QVERIFY(!internals(m_w->session()).radio().connected);
 }
 
 void TestHelpWindows::okAndCloseBoxHide_data()
@@ -342,7 +343,7 @@ void TestHelpWindows::browserFailureShowsInTheMainStatusLine()
 {
     m_seams->openUrlSucceeds = false;
     m_w->menus().about->trigger();
-    m_w->session().statusLine().setRestingText(QStringLiteral("Found: Quelvan KV284 Encoder"));
+    internals(m_w->session()).statusLine().setRestingText(QStringLiteral("Found: Quelvan KV284 Encoder"));
     // Shown at once, for a second, then the text of the connection's state.
     about()->openLicence();
     QCOMPARE(m_w->session().statusText(), QStringLiteral("Failed to call default browser"));

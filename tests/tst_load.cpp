@@ -240,7 +240,7 @@ struct LoadedWindow : SimWindow {
     LoadedWindow() : SimWindow(simulatorOptions())
     {
         port = freePort();
-        session().server().setPort(port);
+        internals(session()).server().setPort(port);
     }
 
     // Runs the clients on threads of their own while this thread's event loop serves them.
@@ -293,12 +293,12 @@ void TestLoad::manyClientsAtOnce()
 {
     LoadedWindow f;
     QVERIFY(f.connect());
-    QVERIFY(f.session().pollTimer().isActive());
+    QVERIFY(internals(f.session()).pollTimer().isActive());
 
     // The same clients once with a few requests each: threads, sockets and buffers reach their steady size.
     for (const ClientOutcome &o : f.runClients(kClients, kWarmUpRequests, 120000))
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().clientCount, 0, 30000);
     const qint64 before = f.settledMemory();
     const int exchangesBefore = f.sim.exchanges();
 
@@ -317,7 +317,7 @@ void TestLoad::manyClientsAtOnce()
     }
     // Every set_freq went to the encoder, and the poll went on meanwhile.
     QVERIFY(f.sim.exchanges() - exchangesBefore > setFreqs);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().clientCount, 0, 30000);
     const qint64 after = f.settledMemory();
 
     qInfo("%d clients x %d requests: %d answers (%d set_freq) in %lld ms; %s memory %s before, %s after", kClients,
@@ -325,7 +325,7 @@ void TestLoad::manyClientsAtOnce()
           qPrintable(megabytes(after)));
     QVERIFY2(after - before < kMemoryTolerance,
              qPrintable(QStringLiteral("grew by %1").arg(megabytes(after - before))));
-    QVERIFY(f.session().radio().connected);
+    QVERIFY(internals(f.session()).radio().connected);
 }
 
 void TestLoad::floodingClientStaysBounded()
@@ -334,14 +334,14 @@ void TestLoad::floodingClientStaysBounded()
     QVERIFY(f.connect());
     for (const ClientOutcome &o : f.runClients(4, kWarmUpRequests, 60000))
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().clientCount, 0, 30000);
     const qint64 before = f.settledMemory();
 
     // The operator is told when replies are dropped; the first such text is kept.
     QString dropText;
     int drops = 0;
-    const QMetaObject::Connection watch =
-        QObject::connect(&f.session().server(), &RigServer::errorOccurred, f.w.get(), [&](const QString &text) {
+    const QMetaObject::Connection watch = QObject::connect(
+        &internals(f.session()).server(), &RigServer::errorOccurred, f.w.get(), [&](const QString &text) {
             if (text.contains(QLatin1String("reply dropped")) && drops++ == 0)
                 dropText = f.session().statusText();
         });
@@ -382,7 +382,7 @@ void TestLoad::floodingClientStaysBounded()
         QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
         QCOMPARE(o.answered, 200);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().clientCount, 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().clientCount, 0, 30000);
     const qint64 after = f.settledMemory();
 
     qInfo("flood: %s of dump_state requests, %d replies dropped; %s memory %s before, peak %s, %s after",

@@ -71,8 +71,8 @@ void TestMainWindow::startsDisconnected()
     QCOMPARE(m_w->statusLine()->textFormat(), Qt::PlainText);
     QVERIFY(m_w->progStepAnnunciator()->isHidden());
     QVERIFY(m_w->clientIndicator()->isHidden());
-    QVERIFY(!m_w->session().pollTimer().isActive());
-    QCOMPARE(m_w->session().pollTimer().interval(), 300);
+    QVERIFY(!internals(m_w->session()).pollTimer().isActive());
+    QCOMPARE(internals(m_w->session()).pollTimer().interval(), 300);
     QVERIFY(m_w->serialPortDialog());
     QVERIFY(!m_w->serialPortDialog()->isVisible());
     for (QAction *a : {m.backupChannels, m.restoreChannels, m.disconnectEncoder, m.poll, m.useEncoderConf,
@@ -82,9 +82,9 @@ void TestMainWindow::startsDisconnected()
     for (QAction *a : {m.connectEncoder, m.exit, m.serialPort, m.serverAddress, m.manual, m.about})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // The initial state of the radio.
-    QCOMPARE(m_w->session().radio().vfoFrequency, 12345600);
-    QCOMPARE(m_w->session().radio().stored.programStep, 5000);
-    QCOMPARE(m_w->session().link().descriptor(), 0);
+    QCOMPARE(internals(m_w->session()).radio().vfoFrequency, 12345600);
+    QCOMPARE(internals(m_w->session()).radio().stored.programStep, 5000);
+    QCOMPARE(internals(m_w->session()).link().descriptor(), 0);
 }
 
 void TestMainWindow::geometryAtDesignSizeAndWhenWidened()
@@ -198,14 +198,14 @@ void TestMainWindow::disconnectedWindowOffersConnect()
 void TestMainWindow::optionMarksFollowTheState()
 {
     const MainWindow::Menus &m = m_w->menus();
-    RadioState &s = m_w->session().radio();
+    RadioState &s = internals(m_w->session()).radio();
     s.activeZeroSuppression = false;
     s.activeUsaFormat = false;
     s.stored.lcdBacklight = true;
     s.stored.useEncoderConf = false;
     s.stored.pollEncoder = false;
     s.stored.blinkingCursor = true;
-    m_w->session().updateOptionMarks();
+    internals(m_w->session()).updateOptionMarks();
     QVERIFY(m.zeroSuppressionOff->isChecked() && !m.zeroSuppressionOn->isChecked());
     QVERIFY(m.itaFormat->isChecked() && !m.usaFormat->isChecked());
     QVERIFY(m.backlightOn->isChecked() && !m.backlightOff->isChecked());
@@ -217,7 +217,7 @@ void TestMainWindow::optionMarksFollowTheState()
     s.activeUsaFormat = true;
     s.stored.lcdBacklight = false;
     s.stored.blinkingCursor = false;
-    m_w->session().updateOptionMarks();
+    internals(m_w->session()).updateOptionMarks();
     QVERIFY(m.zeroSuppressionOn->isChecked() && !m.zeroSuppressionOff->isChecked());
     QVERIFY(m.usaFormat->isChecked() && !m.itaFormat->isChecked());
     QVERIFY(m.backlightOff->isChecked() && !m.backlightOn->isChecked());
@@ -228,12 +228,12 @@ void TestMainWindow::displayModeColours()
 {
     const QColor red(0xFF, 0, 0), grey(0x80, 0x80, 0x80);
     EncoderSession &session = m_w->session();
-    session.radio().displayMode = DisplayMode::Memory;
-    session.showMode();
+    internals(session).radio().displayMode = DisplayMode::Memory;
+    internals(session).showMode();
     QCOMPARE(m_w->vfoLine()->fontColor(), grey);
     QCOMPARE(m_w->memoryLine()->fontColor(), red);
-    session.radio().displayMode = DisplayMode::Vfo;
-    session.showMode();
+    internals(session).radio().displayMode = DisplayMode::Vfo;
+    internals(session).showMode();
     QCOMPARE(m_w->vfoLine()->fontColor(), red);
     QCOMPARE(m_w->memoryLine()->fontColor(), grey);
 }
@@ -241,22 +241,22 @@ void TestMainWindow::displayModeColours()
 void TestMainWindow::redrawUsesTheActiveOptions()
 {
     EncoderSession &session = m_w->session();
-    RadioState &s = session.radio();
+    RadioState &s = internals(session).radio();
     s.activeZeroSuppression = true;
     s.activeUsaFormat = true;
-    session.showVfo(s.vfoFrequency);
-    session.showMemory(999, 29999900);
+    internals(session).showVfo(s.vfoFrequency);
+    internals(session).showMemory(999, 29999900);
     QCOMPARE(m_w->vfoLine()->text(), QStringLiteral("FREQ: 12,345.600"));
     QCOMPARE(m_w->memoryLine()->text(), QStringLiteral("M999: 29,999.900"));
     s.activeZeroSuppression = false;
-    session.showMemory(0, -1);
+    internals(session).showMemory(0, -1);
     QCOMPARE(m_w->memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
 }
 
 void TestMainWindow::timedStatusMessageRestoresWhatItFound()
 {
     EncoderSession &session = m_w->session();
-    session.statusLine().setRestingText(QStringLiteral("Found: KV284"));
+    internals(session).statusLine().setRestingText(QStringLiteral("Found: KV284"));
     QElapsedTimer t;
     t.start();
     // Shown at once; the call returns without waiting.
@@ -284,7 +284,7 @@ void TestMainWindow::timedStatusMessageKeepsANewerText()
 void TestMainWindow::timedStatusMessageZeroShowsForOnePass()
 {
     EncoderSession &session = m_w->session();
-    session.statusLine().setRestingText(QStringLiteral("before"));
+    internals(session).statusLine().setRestingText(QStringLiteral("before"));
     session.showStatusFor(QStringLiteral("flash"), 0);
     QCOMPARE(session.statusText(), QStringLiteral("flash"));
     QTRY_COMPARE_WITH_TIMEOUT(session.statusText(), QStringLiteral("before"), 5000);
@@ -341,22 +341,22 @@ void TestMainWindow::errorReportOpensOneBox()
     // While the first box is open, the same fault comes again (a poll every 300 ms would).
     m_seams->whileBoxOpen = [this] {
         m_seams->whileBoxOpen = nullptr;
-        m_w->session().reportError(QStringLiteral("\"7100000M\" is an invalid integer"));
+        internals(m_w->session()).reportError(QStringLiteral("\"7100000M\" is an invalid integer"));
     };
     // The box opens from the event loop, never inside the handler that found the error.
-    m_w->session().reportError(QStringLiteral("first fault"));
+    internals(m_w->session()).reportError(QStringLiteral("first fault"));
     QVERIFY(m_seams->texts("error").isEmpty());
     QTRY_COMPARE(m_seams->texts("error"), QStringList{"first fault"});
     QCOMPARE(m_w->session().statusText(), QStringLiteral("\"7100000M\" is an invalid integer"));
     // Once the box is closed the next error opens a box again.
-    m_w->session().reportError(QStringLiteral("later fault"));
+    internals(m_w->session()).reportError(QStringLiteral("later fault"));
     QTRY_COMPARE(m_seams->texts("error"), QStringList({"first fault", "later fault"}));
 }
 
 void TestMainWindow::errorReportEndOfProgram()
 {
     m_seams->errorReportGoesOn = false;
-    m_w->session().reportError(QStringLiteral("fatal for the operator"));
+    internals(m_w->session()).reportError(QStringLiteral("fatal for the operator"));
     QTRY_COMPARE(m_seams->exitStatus, std::optional<int>(0));
 }
 

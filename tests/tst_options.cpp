@@ -92,7 +92,7 @@ private slots:
 private:
     MainWindow &w() { return *m_f->w; }
     EncoderSession &session() { return m_f->session(); }
-    RadioState &radio() { return session().radio(); }
+    RadioState &radio() { return internals(session()).radio(); }
     const MainWindow::Menus &menus() { return w().menus(); }
     StepDialog *stepDialog() { return w().stepDialog(); }
     // The radio state's options from the board and the given program copies, the marks and lines drawn.
@@ -123,7 +123,7 @@ void TestOptions::initTestCase()
     // No poll: every frame on the port comes from the handler under test.
     config.pollEncoder = false;
     QVERIFY(m_f->connect(config));
-    QVERIFY(!session().pollTimer().isActive());
+    QVERIFY(!internals(session()).pollTimer().isActive());
 }
 
 void TestOptions::cleanupTestCase()
@@ -135,11 +135,11 @@ void TestOptions::init()
 {
     m_f->sim.setFaults(EncoderFaults());
     m_f->sim.setMemory(startBoard());
-    session().pollTimer().stop();
+    internals(session()).pollTimer().stop();
     stepDialog()->hide();
     stepDialog()->stepEdit()->resetBackground();
     // Nothing of an earlier test may wait on the port.
-    flushPortInput(session().link().descriptor());
+    flushPortInput(internals(session()).link().descriptor());
     radio().stored.pollEncoder = false;
     radio().stored.programStep = 5000;
     radio().stored.blinkingCursor = false;
@@ -152,24 +152,26 @@ void TestOptions::init()
 
 void TestOptions::setOptions(bool useEncoderConf, bool programUsa, bool programZeros)
 {
-    const std::optional<ExchangeOutcome> status = exchangeNow(session().exchanges(), EncoderRequests::status());
+    const std::optional<ExchangeOutcome> status =
+        exchangeNow(internals(session()).exchanges(), EncoderRequests::status());
     QVERIFY(status);
-    QVERIFY(session().applyStatus(status->reply).ok());
+    QVERIFY(internals(session()).applyStatus(status->reply).ok());
     RadioState &s = radio();
     s.stored.useEncoderConf = useEncoderConf;
     s.stored.programUsaFormat = programUsa;
     s.stored.programZeroSuppression = programZeros;
-    session().applyOptionRule();
-    session().updateOptionMarks();
-    session().showMode();
-    session().showVfo(s.vfoFrequency);
-    session().showMemory(s.memoryNumber, s.memoryFrequency);
+    internals(session()).applyOptionRule();
+    internals(session()).updateOptionMarks();
+    internals(session()).showMode();
+    internals(session()).showVfo(s.vfoFrequency);
+    internals(session()).showMemory(s.memoryNumber, s.memoryFrequency);
     m_f->sim.clearReceived();
 }
 
 QList<QByteArray> TestOptions::framesThenMarker()
 {
-    const std::optional<ExchangeOutcome> marker = exchangeNow(session().exchanges(), EncoderRequests::identify());
+    const std::optional<ExchangeOutcome> marker =
+        exchangeNow(internals(session()).exchanges(), EncoderRequests::identify());
     if (!marker || !identityFromReply(marker->reply))
         qWarning("marker exchange unanswered");
     return m_f->sim.frames();
@@ -223,11 +225,11 @@ void TestOptions::formatAndZeroItems()
     RadioState &s = radio();
     s.encoderUsaFormat = true;
     s.encoderZeroSuppression = true;
-    session().applyOptionRule();
+    internals(session()).applyOptionRule();
     s.activeStep = 1234;
-    session().updateOptionMarks();
-    session().showVfo(s.vfoFrequency);
-    session().showMemory(s.memoryNumber, s.memoryFrequency);
+    internals(session()).updateOptionMarks();
+    internals(session()).showVfo(s.vfoFrequency);
+    internals(session()).showMemory(s.memoryNumber, s.memoryFrequency);
 
     QAction *action = w().findChild<QAction *>(item);
     QVERIFY(action);
@@ -265,7 +267,7 @@ void TestOptions::backlightItems()
     QFETCH(QString, item);
     QFETCH(bool, on);
     radio().stored.lcdBacklight = !on;
-    session().updateOptionMarks();
+    internals(session()).updateOptionMarks();
     const QString vfoBefore = w().vfoLine()->text();
 
     w().findChild<QAction *>(item)->trigger();
@@ -283,7 +285,7 @@ void TestOptions::backlightItems()
     EncoderMemory board = m_f->sim.memory();
     board.vfoFrequency = 14074000;
     m_f->sim.setMemory(board);
-    session().pollStatus();
+    internals(session()).pollStatus();
     QVERIFY(m_f->settle());
     QCOMPARE(radio().vfoFrequency, 14074000);
 }
@@ -305,7 +307,7 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     m_f->sim.setMemory(board);
     setOptions(true, false, true);
     QCOMPARE(radio().stored.blinkingCursor, !on);
-    QVERIFY(session().config().save(radio().stored).ok());
+    QVERIFY(internals(session()).config().save(radio().stored).ok());
     const QByteArray fileBefore = readTestConfig();
     QVERIFY(!fileBefore.isEmpty());
 
@@ -319,7 +321,7 @@ void TestOptions::cursorItemsLeaveVariableAndFile()
     QCOMPARE(readTestConfig(), fileBefore);
 
     // The next status reply brings the encoder's new value, the next save writes it.
-    session().pollStatus();
+    internals(session()).pollStatus();
     QVERIFY(m_f->settle());
     QCOMPARE(radio().stored.blinkingCursor, on);
     QCOMPARE(readTestConfig(), fileBefore);
@@ -333,7 +335,7 @@ void TestOptions::useEncoderConfiguration()
     // The program's copies differ from the board's in every option.
     setOptions(true, true, true);
     radio().stored.programStep = 3000;
-    session().updateOptionMarks();
+    internals(session()).updateOptionMarks();
     QVERIFY(menus().useEncoderConf->isChecked());
 
     // Off: the program's copies, as the file holds them, without asking the encoder.
@@ -367,20 +369,20 @@ void TestOptions::useEncoderConfiguration()
 
 void TestOptions::pollEncoder()
 {
-    session().updateOptionMarks();
+    internals(session()).updateOptionMarks();
     QVERIFY(!menus().poll->isChecked());
 
     menus().poll->trigger();
     QVERIFY(m_f->settle());
     QVERIFY(radio().stored.pollEncoder);
-    QVERIFY(session().pollTimer().isActive());
+    QVERIFY(internals(session()).pollTimer().isActive());
     QCOMPARE(savedConfig().pollEncoder, true);
     QTRY_VERIFY_WITH_TIMEOUT(m_f->sim.frames().contains("S\r"), 10000);
 
     menus().poll->trigger();
     QVERIFY(m_f->settle());
     QVERIFY(!radio().stored.pollEncoder);
-    QVERIFY(!session().pollTimer().isActive());
+    QVERIFY(!internals(session()).pollTimer().isActive());
     QCOMPARE(savedConfig().pollEncoder, false);
 }
 
@@ -431,7 +433,7 @@ void TestOptions::saveToEeprom()
     QCOMPARE(m_f->sim.frames(), frames);
     // For a second, then the text of the connection's state.
     QCOMPARE(session().statusText(), QStringLiteral("Options saved to EEPROM"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().statusLine().restingText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).statusLine().restingText(), 5000);
     QVERIFY(session().statusText().startsWith(session().identityText()));
     const EncoderMemory stored = m_f->sim.memory();
     QCOMPARE(stored.usaFormat, usa);
@@ -470,7 +472,7 @@ void TestOptions::initEepromNoThenYes()
     QVERIFY(m_f->settle());
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().statusLine().restingText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).statusLine().restingText(), 5000);
     QVERIFY(session().statusText().startsWith(session().identityText()));
     QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::kEmptyChannel);
     QCOMPARE(radio().memoryNumber, 0);
@@ -518,7 +520,7 @@ void TestOptions::eepromCommandsWithPollingOn()
     slow.replyDelayMs = 60;
     m_f->sim.setFaults(slow);
     session().setStatusText(QStringLiteral("Found: Quelvan KV284 Encoder"));
-    session().pollTimer().start();
+    internals(session()).pollTimer().start();
     m_f->seams.yesNoStopAnswers = {true};
     (erase ? menus().initEeprom : menus().saveOptionsToEeprom)->trigger();
     QVERIFY(m_f->settle());
@@ -530,9 +532,9 @@ void TestOptions::eepromCommandsWithPollingOn()
     QTRY_VERIFY_WITH_TIMEOUT(w().vfoLine()->text().endsWith(QStringLiteral("3.573,000")), 5000);
     if (erase)
         QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().statusLine().restingText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).statusLine().restingText(), 5000);
     QVERIFY(session().statusText().startsWith(session().identityText()));
-    session().pollTimer().stop();
+    internals(session()).pollTimer().stop();
 }
 
 void TestOptions::showStepDialog()

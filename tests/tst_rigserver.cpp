@@ -237,6 +237,8 @@ private slots:
     void listenReplacesTheEarlierSocket();
     void severalClients();
     void stopsFromItsOwnSignals();
+    void addressText_data();
+    void addressText();
     void messageFraming_data();
     void messageFraming();
     void unterminatedCommandAnsweredAfterSilence();
@@ -428,6 +430,42 @@ void TestRigServer::stopsFromItsOwnSignals()
         QCOMPARE(messages, (QList<QByteArray>{"f", "stop"}));
         QVERIFY(!served.server.isListening());
     }
+}
+
+void TestRigServer::addressText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port"); // -1: not a number
+    QTest::newRow("loopback") << "127.0.0.1:4538" << true << "127.0.0.1" << 4538;
+    QTest::newRow("a name") << "localhost:7000" << true << "localhost" << 7000;
+    QTest::newRow("a third field is ignored") << "127.0.0.1:4538:9" << true << "127.0.0.1" << 4538;
+    QTest::newRow("the low 16 bits") << "127.0.0.1:70000" << true << "127.0.0.1" << 4464;
+    QTest::newRow("minus one") << "127.0.0.1:-1" << true << "127.0.0.1" << 65535;
+    QTest::newRow("port not a number") << "127.0.0.1:abc" << true << "127.0.0.1" << -1;
+    QTest::newRow("no port") << "127.0.0.1" << false << "" << 0;
+    QTest::newRow("empty port") << "127.0.0.1:" << false << "" << 0;
+    QTest::newRow("empty host") << ":4538" << false << "" << 0;
+    QTest::newRow("empty") << "" << false << "" << 0;
+    // Only the first 255 characters count: the colon beyond them is not seen.
+    QTest::newRow("colon past the limit") << QString(255, QLatin1Char('a')) + ":4538" << false << "" << 0;
+}
+
+void TestRigServer::addressText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    const std::optional<ServerAddress> address = parseServerAddress(text);
+    QCOMPARE(address.has_value(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(address->host, host);
+    QCOMPARE(address->port.has_value(), port >= 0);
+    if (port >= 0)
+        QCOMPARE(int(*address->port), port);
 }
 
 void TestRigServer::messageFraming_data()

@@ -103,7 +103,7 @@ struct ServedWindow : SimWindow {
     ServedWindow()
     {
         port = freePort();
-        session().server().setPort(port);
+        internals(session()).server().setPort(port);
     }
     ServerAddressDialog *addressDialog() const { return w->serverAddressDialog(); }
     quint16 port = 0;
@@ -146,13 +146,13 @@ void TestServer::indicatorFollowsTheClients()
     QVERIFY(f.connect());
     Client a(f.port), b(f.port);
     QVERIFY(a.ok && b.ok);
-    QTRY_COMPARE(f.session().radio().clientCount, 2);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 2);
     QVERIFY(f.w->clientIndicator()->isVisible());
     a.socket.disconnectFromHost();
-    QTRY_COMPARE(f.session().radio().clientCount, 1);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 1);
     QVERIFY(f.w->clientIndicator()->isVisible());
     b.socket.disconnectFromHost();
-    QTRY_COMPARE(f.session().radio().clientCount, 0);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 0);
     QVERIFY(f.w->clientIndicator()->isHidden());
 }
 
@@ -161,31 +161,31 @@ void TestServer::disconnectDropsEveryClient()
     ServedWindow f;
     QVERIFY(f.connect());
     Client a(f.port), b(f.port);
-    QTRY_COMPARE(f.session().radio().clientCount, 2);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 2);
     f.session().disconnectEncoder();
-    QCOMPARE(f.session().radio().clientCount, 0);
+    QCOMPARE(internals(f.session()).radio().clientCount, 0);
     QVERIFY(f.w->clientIndicator()->isHidden());
     QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(b.socket.state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!f.session().server().isListening());
+    QVERIFY(!internals(f.session()).server().isListening());
 }
 
 void TestServer::clientsAreTurnedAwayWhileDisconnected()
 {
     ServedWindow f;
     // The address dialog can start the server before any connection; the first client stops it.
-    QVERIFY(f.session().server().listen(QStringLiteral("127.0.0.1"), f.port));
+    QVERIFY(internals(f.session()).server().listen(QStringLiteral("127.0.0.1"), f.port));
     Client a(f.port);
     QTRY_COMPARE(a.socket.state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!f.session().server().isListening());
-    QCOMPARE(f.session().radio().clientCount, 0);
+    QVERIFY(!internals(f.session()).server().isListening());
+    QCOMPARE(internals(f.session()).radio().clientCount, 0);
 }
 
 void TestServer::setFreqTunesTheEncoder()
 {
     ServedWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     Client c(f.port);
     f.sim.clearReceived();
     QCOMPARE(c.ask("F 14074000.000000\n"), QByteArray("RPRT 0\n"));
@@ -206,7 +206,7 @@ void TestServer::clientsAnsweredWhileSetFreqWaits()
 {
     ServedWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     // The encoder has stopped answering: a set_freq waits out its two one-second line limits.
     f.sim.setFaults({.silent = true});
     f.sim.clearReceived();
@@ -221,7 +221,7 @@ void TestServer::clientsAnsweredWhileSetFreqWaits()
     setter.socket.write("F 7074000\nf\n");
     QTRY_VERIFY_WITH_TIMEOUT(!f.sim.frames().isEmpty(), 10000);
     // Meanwhile every other client is answered from the state, the frequency the encoder last confirmed.
-    const QByteArray confirmed = QByteArray::number(f.session().radio().vfoFrequency) + '\n';
+    const QByteArray confirmed = QByteArray::number(internals(f.session()).radio().vfoFrequency) + '\n';
     for (int i = 0; i < 3; ++i)
         QCOMPARE(reader.ask("f\n"), confirmed);
     QCOMPARE(setter.socket.bytesAvailable(), 0);
@@ -235,16 +235,16 @@ void TestServer::setFreqReportsASilentEncoder()
 {
     ServedWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     EncoderFaults silent;
     silent.silent = true;
     f.sim.setFaults(silent);
     Client c(f.port);
-    const int32_t confirmed = f.session().radio().vfoFrequency;
+    const int32_t confirmed = internals(f.session()).radio().vfoFrequency;
     const QString line = f.w->vfoLine()->text();
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT -5\n"));
     // Nothing the encoder did not confirm is shown or told as its frequency.
-    QCOMPARE(f.session().radio().vfoFrequency, confirmed);
+    QCOMPARE(internals(f.session()).radio().vfoFrequency, confirmed);
     QCOMPARE(f.w->vfoLine()->text(), line);
 }
 
@@ -256,7 +256,7 @@ void TestServer::getFreqFollowsTheMode()
     m.memoryNumber = 3;
     f.sim.setMemory(m);
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     Client c(f.port);
     // Memory mode on an empty channel.
     QCOMPARE(c.ask("f\n"), QByteArray("-1\n"));
@@ -287,7 +287,7 @@ void TestServer::halfClosedClientGetsEveryAnswer()
     QFETCH(int, tuned);
     ServedWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     // The end of the client's sending side comes while its set_freq still waits for the encoder.
     f.sim.setFaults({.replyDelayMs = 300});
     HalfClosingClient client(f.port, request);
@@ -296,14 +296,14 @@ void TestServer::halfClosedClientGetsEveryAnswer()
     QVERIFY2(client.readToEnd(received), received.constData());
     QCOMPARE(received, answer);
     QCOMPARE(f.sim.memory().vfoFrequency, tuned);
-    QTRY_COMPARE(f.session().radio().clientCount, 0);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 0);
 }
 
 void TestServer::floodBehindAWaitingSetFreqLetsOthersIn()
 {
     ServedWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     f.sim.setFaults({.replyDelayMs = 300});
     Client flooder(f.port), other(f.port);
     QVERIFY(flooder.ok && other.ok);
@@ -354,7 +354,7 @@ void TestServer::pipelinedSetFreqEndedByTheOperator()
     QFETCH(bool, exit);
     ServedWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     f.sim.setFaults({.replyDelayMs = 1000});
     f.sim.clearReceived();
     Client client(f.port);
@@ -424,7 +424,7 @@ void TestServer::addressDialog()
     const quint16 oldPort = f.port;
     const quint16 newPort = freePort();
     Client c(oldPort);
-    QTRY_COMPARE(f.session().radio().clientCount, 1);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 1);
     QFile::remove(testConfigPath());
 
     f.w->menus().serverAddress->trigger();
@@ -435,22 +435,22 @@ void TestServer::addressDialog()
     f.addressDialog()->okButton()->click();
 
     QCOMPARE(f.addressDialog()->isVisible(), !accepted);
-    QCOMPARE(f.session().server().isListening(), listening);
+    QCOMPARE(internals(f.session()).server().isListening(), listening);
     // "<id>": the status line keeps the encoder's identity.
     QCOMPARE(f.session().statusText(), status == QLatin1String("<id>") ? f.session().identityText() : status);
-    QCOMPARE(f.session().server().host(), hostAfter);
-    QCOMPARE(f.session().server().port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
+    QCOMPARE(internals(f.session()).server().host(), hostAfter);
+    QCOMPARE(internals(f.session()).server().port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
     QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text),
              accepted ? QColor(Qt::black) : QColor(Qt::red));
     // A working address saves the configuration (the address itself is not stored).
     QCOMPARE(QFile::exists(testConfigPath()), accepted);
     if (accepted) {
-        QCOMPARE(f.session().radio().clientCount, 0);
+        QCOMPARE(internals(f.session()).radio().clientCount, 0);
         Client d(newPort);
         QVERIFY(d.ok);
         QCOMPARE(d.ask("\\chk_vfo\n"), QByteArray("0\n"));
     } else if (listening) {
-        QCOMPARE(f.session().radio().clientCount, 1); // the server and its clients were not touched
+        QCOMPARE(internals(f.session()).radio().clientCount, 1); // the server and its clients were not touched
     }
     f.addressDialog()->hide();
 }
@@ -466,7 +466,7 @@ void TestServer::addressInUse()
     f.addressDialog()->okButton()->click();
     QVERIFY(f.addressDialog()->isVisible());
     QVERIFY(f.session().statusText().startsWith(QStringLiteral("NET Error: ")));
-    QVERIFY(!f.session().server().isListening());
+    QVERIFY(!internals(f.session()).server().isListening());
     QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text), QColor(Qt::red));
     // Typing turns the text black again; a working address clears the complaint.
     f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(freePort()));
@@ -499,14 +499,14 @@ void TestServer::setFreqAnswersWhateverTheEncoderSays()
     QFETCH(int, errorReports);
     ServedWindow f;
     QVERIFY(f.connect());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     EncoderFaults faults;
     faults.answerLine = replyLine;
     f.sim.setFaults(faults);
     Client c(f.port);
     QVERIFY(c.ok);
     f.sim.clearReceived();
-    const QByteArray confirmed = QByteArray::number(f.session().radio().vfoFrequency) + '\n';
+    const QByteArray confirmed = QByteArray::number(internals(f.session()).radio().vfoFrequency) + '\n';
     // One answer line, at once: Hamlib's client would otherwise wait 10 s and send again.
     QCOMPARE(c.ask("F 7074000\n"), answer);
     QCOMPARE(f.sim.frames(), QList<QByteArray>{"F7074000\r"});
@@ -531,13 +531,13 @@ void TestServer::connectKeepsAServerFailureInView()
     // Both the encoder found and the server not listening.
     QCOMPARE(f.session().statusText(), f.session().identityText() + QStringLiteral("; ") + error);
     QCOMPARE(f.w->clientIndicator()->toolTip(), error);
-    QVERIFY(!f.session().server().isListening());
+    QVERIFY(!internals(f.session()).server().isListening());
 
     // A later listen that succeeds clears both.
     f.w->menus().serverAddress->trigger();
     f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(freePort()));
     f.addressDialog()->okButton()->click();
-    QVERIFY(f.session().server().isListening());
+    QVERIFY(internals(f.session()).server().isListening());
     QCOMPARE(f.session().statusText(), f.session().identityText());
     QCOMPARE(f.w->clientIndicator()->toolTip(), QString());
 }
@@ -547,7 +547,7 @@ void TestServer::clientCountFollowsAListenThatDropsClients()
     ServedWindow f;
     QVERIFY(f.connect());
     Client c(f.port);
-    QTRY_COMPARE(f.session().radio().clientCount, 1);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 1);
     QVERIFY(f.w->clientIndicator()->isVisible());
 
     // The address dialog's listen replaces the server and drops the client: nobody is left to count.
@@ -555,10 +555,10 @@ void TestServer::clientCountFollowsAListenThatDropsClients()
     f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(f.port));
     f.addressDialog()->okButton()->click();
     QTRY_COMPARE(c.socket.state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(f.session().radio().clientCount, 0);
+    QCOMPARE(internals(f.session()).radio().clientCount, 0);
     QVERIFY(f.w->clientIndicator()->isHidden());
     Client d(f.port);
-    QTRY_COMPARE(f.session().radio().clientCount, 1);
+    QTRY_COMPARE(internals(f.session()).radio().clientCount, 1);
 }
 
 void TestServer::addressDialogLooksUpNames_data()
@@ -580,11 +580,11 @@ void TestServer::addressDialogLooksUpNames()
     f.addressDialog()->addressEdit()->setText(QStringLiteral("%1:%2").arg(host).arg(newPort));
     f.addressDialog()->okButton()->click();
     // OK returns before the answer: the window, the poll and the clients go on meanwhile.
-    QVERIFY(f.session().server().isResolving());
+    QVERIFY(internals(f.session()).server().isResolving());
     QVERIFY(f.addressDialog()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!f.session().server().isResolving(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!internals(f.session()).server().isResolving(), 60000);
     QCOMPARE(f.addressDialog()->isVisible(), !accepted);
-    QCOMPARE(f.session().server().isListening(), accepted);
+    QCOMPARE(internals(f.session()).server().isListening(), accepted);
     if (accepted) {
         QCOMPARE(f.session().statusText(), f.session().identityText());
         Client c(newPort);

@@ -54,7 +54,7 @@ struct Fixture {
         QString error;
         if (!sim->start(&error))
             qFatal("simulator: %s", qPrintable(error));
-        session.server().setPort(0);
+        internals(session).server().setPort(0);
     }
     void writeConfig(ConfigValues values = {})
     {
@@ -114,21 +114,21 @@ void TestSession::connectTellsTheWindowWhatToShow()
     QSignalSpy status(&f.session, &EncoderSession::statusTextChanged);
 
     QVERIFY(connectAndWait(f.session));
-    QVERIFY(f.session.radio().connected);
+    QVERIFY(internals(f.session).radio().connected);
     QCOMPARE(f.sim->frames(), QList<QByteArray>({"R\r", "S\r"}));
     QCOMPARE(controls.last().first().toBool(), true);
-    QCOMPARE(f.session.connectionState(), ConnectionState::Connected);
+    QCOMPARE(internals(f.session).connectionState(), ConnectionState::Connected);
     QCOMPARE(vfo.last().first().toString(), QStringLiteral("FREQ: 14.074,000"));
     QCOMPARE(memory.last().first().toString(), QStringLiteral("M 12:  7.100,000"));
     QCOMPARE(mode.last().first().value<DisplayMode>(), DisplayMode::Vfo);
     QCOMPARE(status.last().first().toString(), QStringLiteral("Found: Quelvan KV284 Encoder fw 1.2"));
-    QVERIFY(f.session.pollTimer().isActive());
-    QVERIFY(f.session.server().isListening());
+    QVERIFY(internals(f.session).pollTimer().isActive());
+    QVERIFY(internals(f.session).server().isListening());
 
     f.session.disconnectEncoder();
     QCOMPARE(controls.last().first().toBool(), false);
-    QVERIFY(!f.session.link().isOpen());
-    QVERIFY(!f.session.server().isListening());
+    QVERIFY(!internals(f.session).link().isOpen());
+    QVERIFY(!internals(f.session).server().isListening());
     QCOMPARE(f.session.statusText(), QString());
 }
 
@@ -143,7 +143,7 @@ void TestSession::pollFollowsTheBoard()
     f.sim->setMemory(board);
     QTRY_VERIFY_WITH_TIMEOUT(!vfo.isEmpty() && vfo.last().first().toString() == QStringLiteral("FREQ: 21.074,000"),
                              10000);
-    QCOMPARE(f.session.radio().vfoFrequency, 21074000);
+    QCOMPARE(internals(f.session).radio().vfoFrequency, 21074000);
 }
 
 void TestSession::clientSetFreqTunesTheEncoder()
@@ -156,9 +156,9 @@ void TestSession::clientSetFreqTunesTheEncoder()
     f.sim->clearReceived();
     QSignalSpy vfo(&f.session, &EncoderSession::vfoLineChanged);
     // Queued: the answer and the line follow the encoder's reply, from the event loop.
-    QCOMPARE(f.session.rigService().setFrequency(7074000, [](RigResult) {}), RigResult::Pending);
+    QCOMPARE(internals(f.session).rigService().setFrequency(7074000, [](RigResult) {}), RigResult::Pending);
     QTRY_COMPARE_WITH_TIMEOUT(vfo.size(), 1, 5000);
-    QVERIFY(f.session.exchanges().idle());
+    QVERIFY(internals(f.session).exchanges().idle());
     QCOMPARE(f.sim->frames(), QList<QByteArray>{"F7074000\r"});
     QCOMPARE(f.sim->memory().vfoFrequency, 7074000);
     QCOMPARE(vfo.size(), 1);
@@ -186,7 +186,7 @@ void TestSession::portIsAskedForWhenUnknown()
     QVERIFY(connectAndWait(f.session));
     QCOMPARE(f.seams.exitStatus.has_value(), !connected);
     QCOMPARE(f.seams.exitStatus.value_or(0), 0);
-    QCOMPARE(f.session.radio().connected, connected);
+    QCOMPARE(internals(f.session).radio().connected, connected);
     // No file: the operator is told, then asked for the port, which is saved at once.
     QCOMPARE(f.seams.messages.size(), 1);
     QVERIFY(f.seams.messages.first().startsWith(QStringLiteral("No configuration file found.")));
@@ -210,8 +210,8 @@ void TestSession::malformedPollGoesToTheErrorReport()
     EncoderMemory board = f.sim->memory();
     board.vfoFrequency = 3573000;
     f.sim->setMemory(board);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session.radio().vfoFrequency, 3573000, 10000);
-    QVERIFY(f.session.radio().connected);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session).radio().vfoFrequency, 3573000, 10000);
+    QVERIFY(internals(f.session).radio().connected);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

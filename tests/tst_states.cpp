@@ -85,7 +85,7 @@ void TestStates::requestsWhileTheEncoderIsAway()
     EncoderFaults faults;
     faults.unplugAfter = f.sim.exchanges() + 1;
     f.sim.setFaults(faults);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().connectionState(), ConnectionState::WaitingForPort, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::WaitingForPort, 10000);
 
     // A board coming back takes its restart: the program waits for it and identifies it afterwards.
     EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
@@ -94,10 +94,10 @@ void TestStates::requestsWhileTheEncoderIsAway()
     if (returning) {
         replugged.emplace(options);
         QVERIFY(replugged->start());
-        QTRY_COMPARE_WITH_TIMEOUT(f.session().connectionState(), ConnectionState::Returning, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::Returning, 10000);
     }
 
-    const RadioState before = f.session().radio();
+    const RadioState before = internals(f.session()).radio();
     OperatorActions &actions = f.session().actions();
     f.seams.yesNoStopAnswers << true;
     switch (doing) {
@@ -124,9 +124,9 @@ void TestStates::requestsWhileTheEncoderIsAway()
     QVERIFY(f.settle());
 
     // Nothing was queued, nothing changed, nothing was told as done; the window offers none of it.
-    QCOMPARE(f.session().radio().vfoFrequency, before.vfoFrequency);
-    QCOMPARE(f.session().radio().memoryNumber, before.memoryNumber);
-    QCOMPARE(f.session().radio().displayMode, before.displayMode);
+    QCOMPARE(internals(f.session()).radio().vfoFrequency, before.vfoFrequency);
+    QCOMPARE(internals(f.session()).radio().memoryNumber, before.memoryNumber);
+    QCOMPARE(internals(f.session()).radio().displayMode, before.displayMode);
     QCOMPARE(c.ask("f\n"), QByteArray("7050000\n"));
     QVERIFY(!f.session().statusText().contains(QStringLiteral("EEPROM")));
     QVERIFY(f.w->menus().saveOptionsToEeprom->isEnabled() == false);
@@ -134,7 +134,7 @@ void TestStates::requestsWhileTheEncoderIsAway()
     QVERIFY(!f.w->vfoLine()->isEnabled());
     QVERIFY(f.w->menus().disconnectEncoder->isEnabled());
     if (returning) {
-        QCOMPARE(f.session().connectionState(), ConnectionState::Returning);
+        QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Returning);
         QVERIFY2(replugged->frames().isEmpty(), replugged->received().constData());
     }
 }
@@ -159,8 +159,8 @@ void TestStates::connectNeverMeetsTheOpenPortDialog()
     QCOMPARE(f.seams.texts("yesnoretry").size(), 1);
     QCOMPARE(f.seams.texts("dialog").size(), 1);
     QVERIFY(f.seams.texts("message").isEmpty());
-    QCOMPARE(f.session().connectionState(), ConnectionState::Closed);
-    QVERIFY(!f.session().link().isOpen());
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Closed);
+    QVERIFY(!internals(f.session()).link().isOpen());
     QVERIFY(f.w->menus().connectEncoder->isEnabled());
     QVERIFY(f.w->menus().serialPort->isEnabled());
     QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
@@ -187,8 +187,8 @@ void TestStates::unreadableFirstStatus()
         QVERIFY(connectAndWait(f.session()));
         // Told, and Connect ends as a failed Connect does: the port closed, Connect offered again.
         QTRY_COMPARE(f.seams.texts("error").size(), 1);
-        QCOMPARE(f.session().connectionState(), ConnectionState::Closed);
-        QVERIFY(!f.session().link().isOpen());
+        QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Closed);
+        QVERIFY(!internals(f.session()).link().isOpen());
         QVERIFY(f.w->menus().connectEncoder->isEnabled());
         QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
         QVERIFY(f.session().statusText().isEmpty());
@@ -198,7 +198,7 @@ void TestStates::unreadableFirstStatus()
     EncoderFaults unplug;
     unplug.unplugAfter = f.sim.exchanges() + 1;
     f.sim.setFaults(unplug);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().connectionState(), ConnectionState::WaitingForPort, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::WaitingForPort, 10000);
     EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
     options.memory.vfoFrequency = 7074000;
     EncoderSimulator replugged(options);
@@ -206,10 +206,10 @@ void TestStates::unreadableFirstStatus()
     replugged.setFaults(malformed);
     QTRY_COMPARE_WITH_TIMEOUT(f.seams.texts("error").size(), 1, 20000);
     // Taken back all the same: the poll goes on, and its next good reply fills the state.
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().connectionState(), ConnectionState::Connected, 10000);
-    QVERIFY(f.session().pollTimer().isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::Connected, 10000);
+    QVERIFY(internals(f.session()).pollTimer().isActive());
     replugged.setFaults({});
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().radio().vfoFrequency, 7074000, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).radio().vfoFrequency, 7074000, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f.w->vfoLine()->text(), QStringLiteral("FREQ:  7.074,000"), 10000);
     QCOMPARE(f.session().statusText(), kIdentity);
 }
@@ -218,7 +218,7 @@ void TestStates::disconnectUnderPipelinedSetFreq()
 {
     FaultWindow f;
     QVERIFY(f.connectByLink());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     f.sim.setFaults({.replyDelayMs = 150});
     Client c(f.port);
     QVERIFY(c.ok);
@@ -230,8 +230,8 @@ void TestStates::disconnectUnderPipelinedSetFreq()
     // Every request still waiting completes at Disconnect, none inside another's completion.
     f.session().disconnectEncoder();
     QVERIFY(serveUntil([&] { return c.socket.state() == QAbstractSocket::UnconnectedState; }, 10000));
-    QCOMPARE(f.session().exchanges().deepestNesting(), 1);
-    QCOMPARE(f.session().connectionState(), ConnectionState::Closed);
+    QCOMPARE(internals(f.session()).exchanges().deepestNesting(), 1);
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Closed);
     QVERIFY(f.session().statusText().isEmpty());
 }
 
@@ -239,7 +239,7 @@ void TestStates::stepDialogTakesTypingOnceFilled()
 {
     FaultWindow f;
     QVERIFY(f.connectByLink());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     f.sim.setFaults({.replyDelayMs = 1500});
     StepDialog *dialog = f.w->stepDialog();
     QLineEdit *edit = dialog->stepEdit()->edit();
@@ -248,7 +248,7 @@ void TestStates::stepDialogTakesTypingOnceFilled()
     QVERIFY(dialog->isVisible());
     QVERIFY(!edit->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(edit->isEnabled(), 10000);
-    QCOMPARE(edit->text(), QString::number(f.session().radio().encoderStep));
+    QCOMPARE(edit->text(), QString::number(internals(f.session()).radio().encoderStep));
     edit->setText(QStringLiteral("1234"));
     QVERIFY(f.settle());
     QCOMPARE(edit->text(), QStringLiteral("1234"));
@@ -259,7 +259,7 @@ void TestStates::restoreWhileSilentEndsOnTheSilentText()
     FaultWindow f;
     QVERIFY(f.connectByLink());
     f.sim.setFaults({.silent = true});
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().connectionState(), ConnectionState::Silent, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::Silent, 10000);
     const QString file = testHome() + QStringLiteral("silent.chn");
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -307,7 +307,7 @@ void TestStates::unplugWatchesThePortItWasOpenedOn()
         return dialog.result();
     };
     QVERIFY(f.session().choosePort());
-    QCOMPARE(f.session().radio().stored.serialPortName, QByteArray("/dev/ttyOTHER"));
+    QCOMPARE(internals(f.session()).radio().stored.serialPortName, QByteArray("/dev/ttyOTHER"));
     EncoderFaults faults;
     faults.unplugAfter = f.sim.exchanges() + 1;
     f.sim.setFaults(faults);
@@ -315,14 +315,14 @@ void TestStates::unplugWatchesThePortItWasOpenedOn()
     EncoderSimulator replugged(FaultWindow::simulatorOptions());
     QVERIFY(replugged.start());
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), kIdentity, 20000);
-    QCOMPARE(f.session().connectionState(), ConnectionState::Connected);
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Connected);
 }
 
 void TestStates::setFreqInFlightWhenThePortGoes()
 {
     FaultWindow f;
     QVERIFY(f.connectByLink());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     Client c(f.port), other(f.port);
     QVERIFY(c.ok && other.ok);
     QCOMPARE(c.ask("F 7074000\n"), QByteArray("RPRT 0\n"));
@@ -354,7 +354,7 @@ void TestStates::newDeviceEndsTheLongWait()
     EncoderFaults unplug;
     unplug.unplugAfter = f.sim.exchanges() + 1;
     f.sim.setFaults(unplug);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().connectionState(), ConnectionState::WaitingForPort, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::WaitingForPort, 10000);
     // Another device takes the path and fails twice: the next try at it is 12 s away.
     EncoderSimulator other(FaultWindow::simulatorOptions());
     other.setIdentity("Another board");
@@ -374,7 +374,7 @@ void TestStates::initEepromGivesTheEncoderItsSecond()
 {
     FaultWindow f;
     QVERIFY(f.connectByLink());
-    f.session().pollTimer().stop();
+    internals(f.session()).pollTimer().stop();
     f.sim.clearReceived();
     f.seams.yesNoStopAnswers << true;
     f.session().actions().eraseEeprom();

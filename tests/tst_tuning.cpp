@@ -136,7 +136,7 @@ void TestTuning::cleanupTestCase()
 void TestTuning::init()
 {
     f->sim.setFaults({});
-    if (f->session().radio().connected)
+    if (internals(f->session()).radio().connected)
         return;
     // Connected once and kept for the following tests; no poll, so that the frames are the handlers' own.
     ConfigValues config;
@@ -155,9 +155,9 @@ void TestTuning::setState(DisplayMode mode, int32_t vfo, int channel, int32_t ch
     m.channels.fill(kChannelFrequency);
     m.channels[channel] = channelFrequency;
     f->sim.setMemory(m);
-    f->session().pollStatus();
+    internals(f->session()).pollStatus();
     QVERIFY(f->settle());
-    RadioState &s = f->session().radio();
+    RadioState &s = internals(f->session()).radio();
     QCOMPARE(s.displayMode, mode);
     QCOMPARE(s.vfoFrequency, vfo);
     QCOMPARE(s.memoryNumber, channel);
@@ -176,20 +176,20 @@ void TestTuning::setLineWidth(int width)
 
 void TestTuning::verifyNothingSent()
 {
-    f->session().pollStatus();
+    internals(f->session()).pollStatus();
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"S\r"});
 }
 
 QString TestTuning::vfoLine(int32_t frequency) const
 {
-    const RadioState &s = f->session().radio();
+    const RadioState &s = internals(f->session()).radio();
     return QString::fromLatin1(formatVfoLine(frequency, s.activeZeroSuppression, s.activeUsaFormat));
 }
 
 QString TestTuning::memoryLine(int channel, int32_t frequency) const
 {
-    const RadioState &s = f->session().radio();
+    const RadioState &s = internals(f->session()).radio();
     return QString::fromLatin1(formatMemoryLine(channel, frequency, s.activeZeroSuppression, s.activeUsaFormat));
 }
 
@@ -356,8 +356,8 @@ void TestTuning::wheel()
     QVERIFY(f->settle());
 
     QCOMPARE(handled, !frames.isEmpty());
-    QCOMPARE(w->session().radio().vfoFrequency, vfoAfter);
-    QCOMPARE(w->session().radio().memoryNumber, channelAfter);
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, vfoAfter);
+    QCOMPARE(internals(w->session()).radio().memoryNumber, channelAfter);
     QCOMPARE(w->vfoLine()->fontColor(), kSentinelColor);
     QCOMPARE(w->memoryLine()->fontColor(), kSentinelColor);
     if (frames.isEmpty()) {
@@ -405,7 +405,7 @@ void TestTuning::annunciatorFollowsThePointer()
 
     MainWindow *w = f->w.get();
     setLineWidth(kDesignWidth);
-    w->session().radio().displayMode = mode;
+    internals(w->session()).radio().displayMode = mode;
     w->progStepAnnunciator()->setVisible(shownBefore);
     // Below the annunciator, where the line itself gets the pointer.
     sendMouse(line == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->memoryLine(), QEvent::MouseMove, x, 52);
@@ -449,7 +449,7 @@ void TestTuning::clicksSelectTheMode()
     QVERIFY(f->settle());
 
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
-    QCOMPARE(w->session().radio().displayMode, modeAfter);
+    QCOMPARE(internals(w->session()).radio().displayMode, modeAfter);
     // Both lines redrawn, coloured by the mode.
     QCOMPARE(w->vfoLine()->text(), vfoLine(14074000));
     QCOMPARE(w->memoryLine()->text(), memoryLine(12, kChannelFrequency));
@@ -485,17 +485,17 @@ void TestTuning::vfoDoubleClickCopiesTheChannel()
     setState(DisplayMode::Memory, 14074000, 7, channelFrequency, 5000);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(w->session().radio().memoryFrequency, channelFrequency);
+    QCOMPARE(internals(w->session()).radio().memoryFrequency, channelFrequency);
     w->progStepAnnunciator()->show();
 
     doubleClickAt(target == "vfo" ? static_cast<QWidget *>(w->vfoLine()) : w->progStepAnnunciator(), 20);
     QVERIFY(f->settle());
 
     QCOMPARE(f->sim.frames(), frames);
-    QCOMPARE(w->session().radio().vfoFrequency, vfoAfter);
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, vfoAfter);
     QCOMPARE(f->sim.memory().vfoFrequency, vfoAfter);
     // The encoder is in VFO mode after the first accepted "F"; the display follows its reply.
-    QCOMPARE(w->session().radio().displayMode, DisplayMode::Vfo);
+    QCOMPARE(internals(w->session()).radio().displayMode, DisplayMode::Vfo);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
     QCOMPARE(w->vfoLine()->text(), vfoLine(vfoAfter));
     QCOMPARE(w->memoryLine()->text(), memoryLine(7, channelFrequency));
@@ -520,8 +520,8 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     // The click's "M", then "W", then an "M" whose answer is read and dropped.
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M12\r", "W12\r", "M12\r"}));
     QCOMPARE(f->sim.memory().channels[12], 7100000);
-    QCOMPARE(w->session().radio().displayMode, DisplayMode::Memory);
-    QCOMPARE(w->session().radio().memoryFrequency, 7100000);
+    QCOMPARE(internals(w->session()).radio().displayMode, DisplayMode::Memory);
+    QCOMPARE(internals(w->session()).radio().memoryFrequency, 7100000);
     QCOMPARE(w->memoryLine()->text(), memoryLine(12, 7100000));
     QCOMPARE(w->memoryLine()->fontColor(), QColor(0xFF, 0, 0));
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0x80, 0x80, 0x80));
@@ -530,7 +530,7 @@ void TestTuning::memoryDoubleClickStoresTheVfo()
     // after selects VFO mode and stays there (with the answer to "M" queued it would read memory mode).
     clickAt(w->vfoLine(), 300);
     QVERIFY(f->settle());
-    QCOMPARE(w->session().radio().displayMode, DisplayMode::Vfo);
+    QCOMPARE(internals(w->session()).radio().displayMode, DisplayMode::Vfo);
     QCOMPARE(w->vfoLine()->fontColor(), QColor(0xFF, 0, 0));
 }
 
@@ -550,15 +550,15 @@ void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
     QVERIFY(turnWheel(w->vfoLine(), 494, 20, 3));
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14077000\r"}));
-    QCOMPARE(w->session().radio().vfoFrequency, 14077000);
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, 14077000);
     QCOMPARE(w->vfoLine()->text(), vfoLine(14077000));
 
     f->sim.clearReceived();
-    w->session().radio().displayMode = DisplayMode::Memory;
+    internals(w->session()).radio().displayMode = DisplayMode::Memory;
     QVERIFY(turnWheel(w->memoryLine(), 150, 20, -2));
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
-    QCOMPARE(w->session().radio().memoryNumber, 121);
+    QCOMPARE(internals(w->session()).radio().memoryNumber, 121);
     QCOMPARE(w->memoryLine()->text(), memoryLine(121, kChannelFrequency));
 }
 
@@ -582,7 +582,7 @@ void TestTuning::fastSpinOnASlowEncoder()
     const QList<QByteArray> frames = f->sim.frames();
     QVERIFY2(frames.size() < 10, qPrintable(QString::number(frames.size())));
     QCOMPARE(frames.last(), QByteArray("F14084000\r"));
-    QCOMPARE(w->session().radio().vfoFrequency, 14084000);
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, 14084000);
     QCOMPARE(w->vfoLine()->text(), vfoLine(14084000));
 
     // An encoder that answers at once keeps up with a hand that lets each notch's answer come: one frame per
@@ -615,7 +615,7 @@ void TestTuning::unreadableReplyEndsTheHandler()
     QCOMPARE(f->sim.frames(), QList<QByteArray>{"F14075000\r"});
     QTRY_COMPARE(f->seams.texts("error").size(), 1);
     QCOMPARE(w->vfoLine()->text(), kSentinel);
-    QCOMPARE(w->session().radio().vfoFrequency, 14075000);
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, 14075000);
 }
 
 void TestTuning::arrowKeysAreWheelNotches_data()
@@ -733,13 +733,13 @@ void TestTuning::goToFrequency()
         QVERIFY(!dialog->reasonLabel()->text().isEmpty());
         dialog->reject();
         verifyNothingSent();
-        QCOMPARE(f->session().radio().displayMode, mode);
+        QCOMPARE(internals(f->session()).radio().displayMode, mode);
         return;
     }
     QVERIFY(!dialog->isVisible());
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), frames);
-    const RadioState &s = f->session().radio();
+    const RadioState &s = internals(f->session()).radio();
     QCOMPARE(s.displayMode, DisplayMode::Vfo);
     QCOMPARE(s.vfoFrequency, frames.first().mid(1).chopped(1).toInt());
     QCOMPARE(w->vfoLine()->text(), vfoLine(s.vfoFrequency));
@@ -794,7 +794,7 @@ void TestTuning::annunciatorHiddenAndInertWhenDisconnected()
     w->progStepAnnunciator()->show();
     QVERIFY(!turnWheel(w->progStepAnnunciator(), 20, 20, 1));
     QVERIFY(!turnWheel(w->progStepAnnunciator(), 20, 20, -1));
-    QCOMPARE(w->session().radio().vfoFrequency, 14074000);
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, 14074000);
     QVERIFY(f->sim.received().isEmpty());
     w->progStepAnnunciator()->hide();
     // Nor can a frequency be typed: the item is off and the lines take no keys.

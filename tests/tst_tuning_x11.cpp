@@ -57,11 +57,11 @@ void TestTuningX11::setState(int32_t vfo)
     m.memoryMode = false;
     m.vfoFrequency = vfo;
     f->sim.setMemory(m);
-    f->session().pollStatus();
+    internals(f->session()).pollStatus();
     QVERIFY(f->settle());
-    QCOMPARE(f->session().radio().vfoFrequency, vfo);
-    QCOMPARE(f->session().radio().displayMode, DisplayMode::Vfo);
-    f->session().radio().activeStep = 5000;
+    QCOMPARE(internals(f->session()).radio().vfoFrequency, vfo);
+    QCOMPARE(internals(f->session()).radio().displayMode, DisplayMode::Vfo);
+    internals(f->session()).radio().activeStep = 5000;
     f->sim.clearReceived();
 }
 
@@ -102,7 +102,7 @@ void TestTuningX11::wheelOverTheDigits()
     waitForEarlierEvents();
     // One notch, one exchange.
     QCOMPARE(f->sim.frames(), QList<QByteArray>{frame});
-    QCOMPARE(f->session().radio().vfoFrequency, frame.mid(1).chopped(1).toInt());
+    QCOMPARE(internals(f->session()).radio().vfoFrequency, frame.mid(1).chopped(1).toInt());
 }
 
 void TestTuningX11::wheelOverTheAnnunciator()

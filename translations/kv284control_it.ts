@@ -119,6 +119,109 @@ Per i dettagli vedere:</translation>
     </message>
 </context>
 <context>
+    <name>ChannelTransfer</name>
+    <message>
+        <location filename="../session/channeltransfer.cpp" line="+30"/>
+        <source>Backup stopped, channels file %1 not changed.</source>
+        <translation>Salvataggio interrotto, file dei canali %1 non modificato.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Restore stopped after 1 channel</source>
+        <translation>Ripristino interrotto dopo 1 canale</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Restore stopped after %1 channels</source>
+        <translation>Ripristino interrotto dopo %1 canali</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Encoder not reachable on %1; restore stopped after 1 channel</source>
+        <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo 1 canale</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Encoder not reachable on %1; restore stopped after %2 channels</source>
+        <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo %2 canali</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 and %2 more</source>
+        <translation>%1 e altri %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>1 channel did not answer, even when asked again: %1.</source>
+        <translation>1 canale non ha risposto, nemmeno alla seconda richiesta: %1.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 channels did not answer, even when asked again: %2.</source>
+        <translation>%1 canali non hanno risposto, nemmeno alla seconda richiesta: %2.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>A restore from this backup leaves them out.</source>
+        <translation>Un ripristino da questo salvataggio li tralascia.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Incomplete backup</source>
+        <translation>Salvataggio incompleto</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Replace %1 with this backup?</source>
+        <translation>Sostituire %1 con questo salvataggio?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keep the old file</source>
+        <translation>Conserva il vecchio file</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Replace</source>
+        <translation>Sostituisci</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Save this backup as %1?</source>
+        <translation>Salvare questo salvataggio come %1?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Discard</source>
+        <translation>Scarta</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Save</source>
+        <translation>Salva</translation>
+    </message>
+    <message>
+        <location line="+88"/>
+        <source>Enter backup filename:</source>
+        <translation>Nome del file di salvataggio:</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>Enter filename to restore:</source>
+        <translation>Nome del file da ripristinare:</translation>
+    </message>
+    <message>
+        <location line="+105"/>
+        <source>Incomplete backup discarded, channels file %1 not changed.</source>
+        <translation>Salvataggio incompleto scartato, file dei canali %1 non modificato.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Incomplete backup discarded, channels file %1 not written.</source>
+        <translation>Salvataggio incompleto scartato, file dei canali %1 non scritto.</translation>
+    </message>
+</context>
+<context>
     <name>ClientIndicator</name>
     <message>
         <location filename="../ui/clientindicator.cpp" line="+31"/>
@@ -263,7 +366,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>EncoderConnection</name>
     <message>
-        <location filename="../session/encoderconnection.cpp" line="+110"/>
+        <location filename="../session/encoderconnection.cpp" line="+113"/>
         <source>Can&apos;t open serial port %1: it is in use by another program</source>
         <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
     </message>
@@ -273,7 +376,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Impossibile aprire la porta seriale %1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Connecting to the encoder on %1...</source>
         <translation>Connessione all&apos;encoder su %1...</translation>
     </message>
@@ -299,137 +402,29 @@ Controllare la porta seriale e i collegamenti.
 Riconfigurare la porta seriale?</translation>
     </message>
     <message>
-        <location line="-108"/>
-        <source>Error sending command %1</source>
-        <translation>Errore nell&apos;invio del comando %1</translation>
-    </message>
-    <message>
-        <location line="+200"/>
-        <source>Encoder on %1 is not answering</source>
-        <translation>L&apos;encoder su %1 non risponde</translation>
-    </message>
-    <message>
-        <location line="+27"/>
-        <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
-        <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
-    </message>
-    <message>
-        <location line="+35"/>
-        <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
-        <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
-    </message>
-</context>
-<context>
-    <name>EncoderSession</name>
-    <message>
-        <location filename="../session/channeltransfer.cpp" line="+29"/>
-        <source>Backup stopped, channels file %1 not changed.</source>
-        <translation>Salvataggio interrotto, file dei canali %1 non modificato.</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Restore stopped after 1 channel</source>
-        <translation>Ripristino interrotto dopo 1 canale</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Restore stopped after %1 channels</source>
-        <translation>Ripristino interrotto dopo %1 canali</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Encoder not reachable on %1; restore stopped after 1 channel</source>
-        <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo 1 canale</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Encoder not reachable on %1; restore stopped after %2 channels</source>
-        <translation>Encoder non raggiungibile su %1; ripristino interrotto dopo %2 canali</translation>
-    </message>
-    <message>
-        <location line="+12"/>
-        <source>%1 and %2 more</source>
-        <translation>%1 e altri %2</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>1 channel did not answer, even when asked again: %1.</source>
-        <translation>1 canale non ha risposto, nemmeno alla seconda richiesta: %1.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>%1 channels did not answer, even when asked again: %2.</source>
-        <translation>%1 canali non hanno risposto, nemmeno alla seconda richiesta: %2.</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>A restore from this backup leaves them out.</source>
-        <translation>Un ripristino da questo salvataggio li tralascia.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Incomplete backup</source>
-        <translation>Salvataggio incompleto</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Replace %1 with this backup?</source>
-        <translation>Sostituire %1 con questo salvataggio?</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Keep the old file</source>
-        <translation>Conserva il vecchio file</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Replace</source>
-        <translation>Sostituisci</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Save this backup as %1?</source>
-        <translation>Salvare questo salvataggio come %1?</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Discard</source>
-        <translation>Scarta</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Save</source>
-        <translation>Salva</translation>
-    </message>
-    <message>
-        <location line="+72"/>
-        <source>Enter backup filename:</source>
-        <translation>Nome del file di salvataggio:</translation>
-    </message>
-    <message>
-        <location line="+188"/>
-        <source>Incomplete backup discarded, channels file %1 not changed.</source>
-        <translation>Salvataggio incompleto scartato, file dei canali %1 non modificato.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Incomplete backup discarded, channels file %1 not written.</source>
-        <translation>Salvataggio incompleto scartato, file dei canali %1 non scritto.</translation>
-    </message>
-    <message>
-        <location line="-107"/>
-        <source>Enter filename to restore:</source>
-        <translation>Nome del file da ripristinare:</translation>
-    </message>
-    <message>
-        <location filename="../session/encodersession.cpp" line="+221"/>
+        <location line="+168"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <source>%1; NET Error: %2</source>
-        <translation>%1; Errore di rete: %2</translation>
+        <location line="-277"/>
+        <source>Error sending command %1</source>
+        <translation>Errore nell&apos;invio del comando %1</translation>
+    </message>
+    <message>
+        <location line="+199"/>
+        <source>Encoder on %1 is not answering</source>
+        <translation>L&apos;encoder su %1 non risponde</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
+        <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
+        <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
     </message>
 </context>
 <context>
@@ -615,7 +610,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+55"/>
         <source>VFO, encoder not connected</source>
         <translation>VFO, encoder non collegato</translation>
     </message>
@@ -657,7 +652,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>OperatorActions</name>
     <message>
-        <location filename="../session/operatoractions.cpp" line="+133"/>
+        <location filename="../session/operatoractions.cpp" line="+148"/>
         <source>Options not saved to EEPROM: the encoder did not answer</source>
         <translation>Opzioni non salvate nella EEPROM: l&apos;encoder non ha risposto</translation>
     </message>
@@ -677,7 +672,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>IL CONTENUTO DELLA EEPROM VERRÀ CANCELLATO!!!</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+20"/>
         <source>EEPROM not initialized: the encoder did not answer</source>
         <translation>EEPROM non inizializzata: l&apos;encoder non ha risposto</translation>
     </message>
@@ -703,7 +698,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RigCommands</name>
     <message>
-        <location filename="../rigctl/rigcommands.cpp" line="+54"/>
+        <location filename="../rigctl/rigcommands.cpp" line="+56"/>
         <source>Remote command not recognized: %s</source>
         <translation>Comando remoto non riconosciuto: %s</translation>
     </message>
@@ -711,7 +706,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RigServer</name>
     <message>
-        <location filename="../rigctl/rigserver.cpp" line="+91"/>
+        <location filename="../rigctl/rigserver.cpp" line="+111"/>
         <source>no IPv4 address</source>
         <translation>nessun indirizzo IPv4</translation>
     </message>
@@ -746,22 +741,22 @@ Riconfigurare la porta seriale?</translation>
         <translation>Accettazione su %1: %2</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+41"/>
         <source>Accept on %1:%2: %3</source>
         <translation>Accettazione su %1:%2: %3</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+199"/>
         <source>Connection with %1: %2</source>
         <translation>Connessione con %1: %2</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>Send to %1: %2 bytes of replies wait unsent, reply dropped</source>
         <translation>Invio a %1: %2 byte di risposte in attesa di invio, risposta scartata</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>Send to %1: %2</source>
         <translation>Invio a %1: %2</translation>
     </message>
@@ -769,7 +764,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RigService</name>
     <message>
-        <location filename="../session/rigservice.cpp" line="+35"/>
+        <location filename="../session/rigservice.cpp" line="+51"/>
         <source>Invalid syntax, use address:port</source>
         <translation>Sintassi non valida, usare indirizzo:porta</translation>
     </message>
@@ -777,6 +772,11 @@ Riconfigurare la porta seriale?</translation>
         <location line="+5"/>
         <source>NET Error: %1</source>
         <translation>Errore di rete: %1</translation>
+    </message>
+    <message>
+        <location line="+143"/>
+        <source>%1; NET Error: %2</source>
+        <translation>%1; Errore di rete: %2</translation>
     </message>
 </context>
 <context>

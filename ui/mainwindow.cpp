@@ -296,8 +296,6 @@ void MainWindow::createWindows()
     m_serverAddressDialog = new ServerAddressDialog(this);
     connect(m_serverAddressDialog, &ServerAddressDialog::shown, this,
             [this] { m_serverAddressDialog->setAddressText(m_session->serverAddressText()); });
-    connect(m_serverAddressDialog, &ServerAddressDialog::syntaxInvalid, this,
-            [this] { m_session->setStatusText(EncoderSession::invalidAddressText()); });
     connect(m_serverAddressDialog, &ServerAddressDialog::addressChosen, this, &MainWindow::serverAddressChosen);
     // A host name is looked up in the background; the dialog closes or complains when the listen ends.
     connect(m_session.get(), &EncoderSession::addressListenFinished, this, [this](bool listening) {
@@ -366,16 +364,17 @@ void MainWindow::showServerAddressDialog()
     m_serverAddressDialog->activateWindow();
 }
 
-void MainWindow::serverAddressChosen(const QString &host, const QString &port)
+void MainWindow::serverAddressChosen(const QString &text)
 {
     m_awaitingAddress = false;
-    switch (m_session->listenAt(host, port)) {
+    switch (m_session->listenAt(text)) {
     case ListenStart::Listening:
         m_serverAddressDialog->hide();
         break;
     case ListenStart::Resolving:
         m_awaitingAddress = true;
         break;
+    case ListenStart::InvalidSyntax:
     case ListenStart::InvalidPort:
     case ListenStart::Failed:
         m_serverAddressDialog->markInvalid(true);

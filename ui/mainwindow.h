@@ -109,7 +109,7 @@ private:
     void showGoToFrequencyDialog(const QString &typed);
     // The lines' accessible names and descriptions: their values, their state and the cursor's digit.
     void describeLines();
-    void serverAddressChosen(const QString &host, const QString &port);
+    void serverAddressChosen(const QString &text);
     void stepChosen(int32_t step);
     void transferStarted(int total);
 

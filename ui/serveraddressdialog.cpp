@@ -37,12 +37,6 @@ ServerAddressDialog::ServerAddressDialog(QWidget *parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-ServerAddressDialog::AddressFields ServerAddressDialog::splitAddress(const QString &text)
-{
-    const QStringList fields = text.left(kMaxAddressLength).split(QLatin1Char(':'));
-    return {fields.value(0), fields.value(1)};
-}
-
 void ServerAddressDialog::showEvent(QShowEvent *event)
 {
     emit shown();
@@ -65,11 +59,5 @@ void ServerAddressDialog::markInvalid(bool invalid)
 
 void ServerAddressDialog::acceptAddress()
 {
-    const AddressFields fields = splitAddress(m_addressEdit->text());
-    if (fields.host.isEmpty() || fields.port.isEmpty()) {
-        emit syntaxInvalid();
-        markInvalid(true);
-        return;
-    }
-    emit addressChosen(fields.host, fields.port);
+    emit addressChosen(m_addressEdit->text());
 }

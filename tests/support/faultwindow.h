@@ -50,14 +50,14 @@ struct FaultWindow : SimWindow {
     FaultWindow() : SimWindow(simulatorOptions())
     {
         port = freePort();
-        session().server().setPort(port);
+        internals(session()).server().setPort(port);
     }
     // Encoder, Connect with the port named by its fixed link, where a new board can appear.
     bool connectByLink(ConfigValues config = {})
     {
         config.serialPortName = linkPath().toUtf8();
         writeTestConfig(config);
-        return connectAndWait(session()) && session().radio().connected;
+        return connectAndWait(session()) && internals(session()).radio().connected;
     }
     quint16 port = 0;
 };

@@ -1,17 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the tests look at inside the session: its connection, queue and link, its configuration store, its
-// rig-control server. The window itself sees none of these.
+// What the tests and the benchmark look at inside the session: its connection, queue and link, its
+// configuration store, its rig-control server, the status line and the roles' shared objects. The window
+// itself sees none of these.
 #include "configfile.h"
+#include "configkeeper.h"
 #include "configstore.h"
+#include "displaylines.h"
 #include "encoderconnection.h"
 #include "encoderlink.h"
 #include "encoderprotocol.h"
 #include "encoderrequests.h"
 #include "encodersession.h"
+#include "errorreport.h"
 #include "exchangequeue.h"
+#include "menumarks.h"
 #include "operatoractions.h"
 #include "rigcommands.h"
 #include "rigserver.h"
 #include "rigservice.h"
+#include "statusexchanges.h"
+#include "statusline.h"
+
+#include <QTimer>
+
+struct SessionInternals {
+    EncoderSession &s;
+
+    RadioState &radio() { return s.m_radio; }
+    EncoderConnection &connection() { return *s.m_connection; }
+    EncoderLink &link() { return s.m_connection->link(); }
+    ExchangeQueue &exchanges() { return s.m_connection->exchanges(); }
+    QTimer &pollTimer() { return s.m_connection->pollTimer(); }
+    // One tick of the poll, as the timer runs it.
+    void pollStatus() { s.m_connection->pollStatus(); }
+    ConnectionState connectionState() const { return s.m_connection->state(); }
+    bool waitingForEncoder() const { return s.m_connection->waitingForEncoder(); }
+    RigServer &server() { return s.m_rig->server(); }
+    RigService &rigService() { return *s.m_rig; }
+    QString connectedStatusText() const { return s.m_rig->connectedText(); }
+    ConfigStore &config() { return s.m_config->store(); }
+    StatusLine &statusLine() { return *s.m_status; }
+    void reportError(const QString &text) { s.m_errors->report(text); }
+    StatusParse applyStatus(const QByteArray &reply) { return s.m_config->applyStatus(reply); }
+    void applyOptionRule() { ::applyOptionRule(s.m_radio); }
+    void updateOptionMarks() { s.m_marks->update(); }
+    const OptionMarks &optionMarks() const { return s.m_marks->marks(); }
+    void showMode() { s.m_lines->showMode(); }
+    void showVfo(int32_t frequency) { s.m_lines->showVfo(frequency); }
+    void showMemory(int32_t channel, int32_t frequency) { s.m_lines->showMemory(channel, frequency); }
+    void redrawLines() { s.m_lines->redraw(); }
+};
+
+inline SessionInternals internals(EncoderSession &session)
+{
+    return SessionInternals{session};
+}

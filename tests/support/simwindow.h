@@ -83,13 +83,14 @@ public:
         config.serialPortName = sim.portPath();
         writeTestConfig(config);
         sim.clearReceived();
-        return connectAndWait(session()) && session().radio().connected && !w->menus().connectEncoder->isEnabled();
+        return connectAndWait(session()) && internals(session()).radio().connected &&
+               !w->menus().connectEncoder->isEnabled();
     }
 
     // Runs the event loop until every exchange in the queue has completed (a wheel notch's, a client's).
     [[nodiscard]] bool settle(int timeoutMs = 15000)
     {
-        return QTest::qWaitFor([this] { return session().exchanges().idle(); }, timeoutMs);
+        return QTest::qWaitFor([this] { return internals(session()).exchanges().idle(); }, timeoutMs);
     }
 
     QList<QByteArray> framesSinceClear() const { return sim.frames(); }

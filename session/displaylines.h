@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "radiostate.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+// The two display lines and the mode as the radio state has them: the roles draw through here, the window
+// shows what the signals carry.
+class DisplayLines : public QObject {
+    Q_OBJECT
+public:
+    explicit DisplayLines(const RadioState &radio, QObject *parent = nullptr);
+
+    // Both lines from the state.
+    void redraw();
+    void showMode();
+    void showVfo(int32_t frequency);
+    void showMemory(int32_t channel, int32_t frequency);
+
+signals:
+    void vfoLineChanged(const QString &text);
+    void memoryLineChanged(const QString &text);
+    void modeChanged(DisplayMode mode);
+
+private:
+    const RadioState &m_radio;
+};
