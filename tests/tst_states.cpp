@@ -82,10 +82,7 @@ void TestStates::requestsWhileTheEncoderIsAway()
     Client c(f.port);
     QVERIFY(c.ok);
     QCOMPARE(c.ask("F 7050000\n"), QByteArray("RPRT 0\n"));
-    EncoderFaults faults;
-    faults.unplugAfter = f.sim.exchanges() + 1;
-    f.sim.setFaults(faults);
-    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::WaitingForPort, 10000);
+    QVERIFY(f.unplugAndWait());
 
     // A board coming back takes its restart: the program waits for it and identifies it afterwards.
     EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
@@ -195,10 +192,7 @@ void TestStates::unreadableFirstStatus()
         return;
     }
     QVERIFY(f.connectByLink());
-    EncoderFaults unplug;
-    unplug.unplugAfter = f.sim.exchanges() + 1;
-    f.sim.setFaults(unplug);
-    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::WaitingForPort, 10000);
+    QVERIFY(f.unplugAndWait());
     EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
     options.memory.vfoFrequency = 7074000;
     EncoderSimulator replugged(options);
@@ -308,10 +302,8 @@ void TestStates::unplugWatchesThePortItWasOpenedOn()
     };
     QVERIFY(f.session().choosePort());
     QCOMPARE(internals(f.session()).radio().stored.serialPortName, QByteArray("/dev/ttyOTHER"));
-    EncoderFaults faults;
-    faults.unplugAfter = f.sim.exchanges() + 1;
-    f.sim.setFaults(faults);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), unpluggedText(), 10000);
+    QVERIFY(f.unplugAndWait());
+    QCOMPARE(f.session().statusText(), unpluggedText());
     EncoderSimulator replugged(FaultWindow::simulatorOptions());
     QVERIFY(replugged.start());
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), kIdentity, 20000);
@@ -351,10 +343,7 @@ void TestStates::newDeviceEndsTheLongWait()
 {
     FaultWindow f;
     QVERIFY(f.connectByLink());
-    EncoderFaults unplug;
-    unplug.unplugAfter = f.sim.exchanges() + 1;
-    f.sim.setFaults(unplug);
-    QTRY_COMPARE_WITH_TIMEOUT(internals(f.session()).connectionState(), ConnectionState::WaitingForPort, 10000);
+    QVERIFY(f.unplugAndWait());
     // Another device takes the path and fails twice: the next try at it is 12 s away.
     EncoderSimulator other(FaultWindow::simulatorOptions());
     other.setIdentity("Another board");

@@ -59,5 +59,14 @@ struct FaultWindow : SimWindow {
         writeTestConfig(config);
         return connectAndWait(session()) && internals(session()).radio().connected;
     }
+    // The board is pulled out at its next exchange; true once the program waits for it.
+    [[nodiscard]] bool unplugAndWait()
+    {
+        EncoderFaults faults;
+        faults.unplugAfter = sim.exchanges() + 1;
+        sim.setFaults(faults);
+        return QTest::qWaitFor(
+            [this] { return internals(session()).connectionState() == ConnectionState::WaitingForPort; }, 10000);
+    }
     quint16 port = 0;
 };
