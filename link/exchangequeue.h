@@ -58,7 +58,7 @@ public:
     // (a frame that cannot be written completes on the next turn), and only while context lives: the
     // completion of an owner that is gone is dropped. Without a context done always runs. beforeSend, when
     // given, runs right before the frame is written, once the exchanges ahead of it have completed (to discard
-    // what the encoder sent unasked, for one); it must not queue. Neither may throw.
+    // what the encoder sent unasked, for one); it must not queue.
     Id enqueue(const EncoderRequest &request, const QObject *context, Done done, BeforeSend beforeSend = {});
     // The same, spelled out (for tests and tools that speak frames of their own).
     Id enqueue(const QByteArray &command, const QByteArray &argument, Done done,
