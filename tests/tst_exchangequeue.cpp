@@ -5,11 +5,13 @@
 #include "encodersim.h"
 #include "exchangenow.h"
 #include "exchangequeue.h"
+#include "serve.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <poll.h>
@@ -43,6 +45,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void abandonEndsEveryExchange();
+    void unwrittenFrameCompletesFromTheEventLoop();
     void queuedExchangeTakesANewArgument();
     void pausedExchangeLeavesNothingOnThePort();
     void beforeSendRunsOnceTheExchangesAheadHaveCompleted();
@@ -189,6 +192,28 @@ void TestExchangeQueue::abandonEndsEveryExchange()
     // The silent reply's time passing changes nothing afterwards.
     QTest::qWait(200);
     QCOMPARE(m_completions.size(), size_t(2));
+}
+
+void TestExchangeQueue::unwrittenFrameCompletesFromTheEventLoop()
+{
+    // No port: no frame can go out. Each completion queues the next, as a client's pipelined requests do.
+    m_link->close();
+    constexpr int kChain = 2000;
+    int completed = 0;
+    bool allNotWritten = true;
+    std::function<void()> next = [&] {
+        m_queue->enqueue("F", "7074000", [&](const ExchangeOutcome &outcome) {
+            allNotWritten = allNotWritten && outcome.result == ExchangeResult::NotWritten;
+            if (++completed < kChain)
+                next();
+        });
+    };
+    next();
+    // Never inside the call that queued it, and never one inside another.
+    QCOMPARE(completed, 0);
+    QVERIFY(serveUntil([&] { return completed == kChain; }, 20000));
+    QVERIFY(allNotWritten);
+    QCOMPARE(m_queue->deepestNesting(), 1);
 }
 
 void TestExchangeQueue::queuedExchangeTakesANewArgument()

@@ -271,20 +271,35 @@ void TestStates::errorBoxDoesNotHoldTheQueue()
 {
     FaultWindow f;
     QVERIFY(f.connectByLink());
+    internals(f.session()).pollTimer().stop();
+    QVERIFY(f.settle());
     Client c(f.port);
     QVERIFY(c.ok);
-    // A poll's reply that cannot be read opens the error box; while it is open a client tunes the encoder.
+    // A click whose reply cannot be read opens the error box, with another click's "M" queued behind it. While
+    // the box is open, the queued frame goes out and a client tunes the encoder.
+    bool queuedFrameSent = false;
     QByteArray answeredInTheBox;
     bool asked = false;
     f.seams.whileBoxOpen = [&] {
         if (asked || f.seams.boxes.last().kind != QStringLiteral("error"))
             return;
         asked = true;
+        queuedFrameSent = serveUntil(
+            [&] {
+                const QList<QByteArray> frames = f.sim.frames();
+                return std::any_of(frames.begin(), frames.end(),
+                                   [](const QByteArray &frame) { return frame.startsWith('M'); });
+            },
+            10000);
         f.sim.setFaults({});
         answeredInTheBox = c.ask("F 7074000\n");
     };
     f.sim.setFaults({.malformedFrequency = true});
+    f.sim.clearReceived();
+    f.session().actions().selectVfo();
+    f.session().actions().selectMemory();
     QTRY_COMPARE_WITH_TIMEOUT(f.seams.texts("error").size(), 1, 10000);
+    QVERIFY(queuedFrameSent);
     QCOMPARE(answeredInTheBox, QByteArray("RPRT 0\n"));
     QCOMPARE(f.sim.memory().vfoFrequency, 7074000);
 }
@@ -344,11 +359,12 @@ void TestStates::newDeviceEndsTheLongWait()
     FaultWindow f;
     QVERIFY(f.connectByLink());
     QVERIFY(f.unplugAndWait());
-    // Another device takes the path and fails twice: the next try at it is 12 s away.
+    // Another device takes the path and fails three times (waits of 3 s and 6 s between): the next try at it
+    // is 12 s away.
     EncoderSimulator other(FaultWindow::simulatorOptions());
     other.setIdentity("Another board");
     QVERIFY(other.start());
-    QVERIFY(serveUntil([&] { return other.openings() >= 2 && !other.portOpen(); }, 30000));
+    QVERIFY(serveUntil([&] { return other.openings() >= 3 && !other.portOpen(); }, 40000));
     const QString waiting = f.session().statusText();
     QVERIFY2(waiting.startsWith(QStringLiteral("Another device answers")), qPrintable(waiting));
     // The encoder is plugged in at the same path: a new device there is tried at once, not after the wait.
