@@ -27,8 +27,6 @@ class ChannelTransfer : public QObject {
 public:
     ChannelTransfer(EncoderConnection &connection, StatusLine &status, UiSeams &seams, QObject *parent = nullptr);
     ~ChannelTransfer();
-    ChannelTransfer(const ChannelTransfer &) = delete;
-    ChannelTransfer &operator=(const ChannelTransfer &) = delete;
 
     // Each asks for the file, starts the transfer and returns; the transfer goes on from the event loop.
     void backup();

@@ -102,17 +102,16 @@ void EncoderConnection::close()
 
 bool EncoderConnection::open()
 {
-    RadioState &radio = m_radio;
     for (;;) {
-        const EncoderLink::OpenResult opened = m_link.open(radio.stored.serialPortName);
+        const EncoderLink::OpenResult opened = m_link.open(m_radio.stored.serialPortName);
         if (opened == EncoderLink::OpenResult::Opened) {
-            m_openedPath = radio.stored.serialPortName;
+            m_openedPath = m_radio.stored.serialPortName;
             break;
         }
         const QString text =
             (opened == EncoderLink::OpenResult::InUse ? tr("Can't open serial port %1: it is in use by another program")
                                                       : tr("Can't open serial port %1"))
-                .arg(QString::fromUtf8(radio.stored.serialPortName));
+                .arg(QString::fromUtf8(m_radio.stored.serialPortName));
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), text);
         if (!m_steps.choosePort()) {
             // The program was ended, the dialog could not be shown or the name not kept: Connect ends.
@@ -122,7 +121,7 @@ bool EncoderConnection::open()
     }
     m_link.setup();
     m_status.setRestingText(
-        tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(radio.stored.serialPortName)));
+        tr("Connecting to the encoder on %1...").arg(QString::fromUtf8(m_radio.stored.serialPortName)));
     startIdentification();
     emit connectStarted();
     return true;
@@ -155,10 +154,9 @@ void EncoderConnection::identify(int attempt)
 
 void EncoderConnection::identified(const QByteArray &identity)
 {
-    RadioState &radio = m_radio;
-    if (radio.connected) {
+    if (m_radio.connected) {
         // Only the encoder that was unplugged is taken back: another device at its path is left alone.
-        if (identity == radio.encoderId) {
+        if (identity == m_radio.encoderId) {
             m_replugWaitMs = kReplugRetryMs;
             readStateAfterIdentification();
         } else {
@@ -172,14 +170,13 @@ void EncoderConnection::identified(const QByteArray &identity)
         m_foreignEncoderTimer.start(kForeignEncoderShownMs);
         return;
     }
-    radio.encoderId = identity;
+    m_radio.encoderId = identity;
     readStateAfterIdentification();
 }
 
 void EncoderConnection::identificationFailed(const QByteArray &reply)
 {
-    RadioState &radio = m_radio;
-    if (radio.connected) {
+    if (m_radio.connected) {
         if (!reply.isEmpty())
             anotherDeviceAnswers(reply);
         else
@@ -199,7 +196,7 @@ void EncoderConnection::identificationFailed(const QByteArray &reply)
         return;
     }
     if (answer == UiSeams::Answer::Yes) {
-        radio.stored.serialPortName.clear();
+        m_radio.stored.serialPortName.clear();
         if (!m_steps.choosePort()) {
             endConnect();
             return;

@@ -140,9 +140,8 @@ void RigService::serverListenFinished(bool listening)
 
 void RigService::clientAccepted()
 {
-    const RadioState &radio = m_radio;
-    if (radio.connected) {
-        setClientCount(radio.clientCount + 1);
+    if (m_radio.connected) {
+        setClientCount(m_radio.clientCount + 1);
     } else {
         // Clients are served only while the encoder is connected; the server listens again only when the
         // connection sequence or the address dialog says so.
