@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-dejavu-core
-    libhamlib-utils
+    libhamlib-utils libhamlib-dev fonts-dseg
     xvfb xdotool xauth
     dbus-daemon at-spi2-core python3-pyatspi
     qt6-base-private-dev
