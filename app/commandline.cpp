@@ -133,8 +133,8 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
         }
         options.radio = radio;
     } else if (parser.isSet(radioPort) || parser.isSet(radioSpeed)) {
-        return usageError(QCoreApplication::translate("CommandLine",
-                                                      "'--radio-port' and '--radio-speed' need '--radio-model'."));
+        return usageError(
+            QCoreApplication::translate("CommandLine", "'--radio-port' and '--radio-speed' need '--radio-model'."));
     }
     return options;
 }

@@ -2,8 +2,8 @@
 #include "commandline.h"
 #include "encodersession.h"
 #include "mainwindow.h"
-#include "radiocontrol.h"
 #include "qtseams.h"
+#include "radiocontrol.h"
 #include "translation.h"
 
 #include <QApplication>

@@ -31,8 +31,8 @@ void RadioLink::open(const RadioSettings &settings, const QString &modelText)
     m_settings = settings;
     m_modelText = modelText;
     m_nextWait = kFirstRetryWait;
-    m_poll.setInterval(std::clamp(settings.intervalMs, RadioSettings::kMinimumIntervalMs,
-                                  RadioSettings::kMaximumIntervalMs));
+    m_poll.setInterval(
+        std::clamp(settings.intervalMs, RadioSettings::kMinimumIntervalMs, RadioSettings::kMaximumIntervalMs));
     startWorker();
     setState(State::Opening);
     m_ticker.start();
