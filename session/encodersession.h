@@ -135,4 +135,6 @@ private:
     std::unique_ptr<OperatorActions> m_actions;
     std::unique_ptr<ChannelTransfer> m_transfer;
     std::unique_ptr<RadioControl> m_radioControl;
+    // The radio's link was opened by a Connect still under way.
+    bool m_radioOpenedByConnect = false;
 };

@@ -113,6 +113,7 @@ private slots:
     void rigctldRestartedIsTakenBack();
     void silentRadioHoldsNothing();
     void dialogKeepsTheChoiceInTheProgramsOwnFile();
+    void connectThatFailsClosesTheRadioItOpened();
 };
 
 void TestRadioLink::initTestCase()
@@ -357,6 +358,28 @@ void TestRadioLink::dialogKeepsTheChoiceInTheProgramsOwnFile()
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     QCOMPARE(readRadioSettings().model, RadioSettings::kNoRadio);
     QVERIFY(!dialog->isVisible());
+}
+
+void TestRadioLink::connectThatFailsClosesTheRadioItOpened()
+{
+    // An encoder that never answers "R": Connect ends without a connection, and Disconnect, which would close
+    // the radio's link, is not offered.
+    EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
+    options.faults.answerRFrom = 1000;
+    RadioWindow f;
+    f.sim.setFaults(options.faults);
+    RadioSettings dummy;
+    dummy.model = 1;
+    f.radio().setForThisRun(dummy);
+    ConfigValues config;
+    config.serialPortName = f.sim.portPath();
+    writeTestConfig(config);
+    f.session().connectEncoder();
+    QVERIFY(f.radio().isOpen());
+    QVERIFY(awaitConnectEnd(f.session(), 60000));
+    QVERIFY(!internals(f.session()).radio().connected);
+    QVERIFY(!f.radio().isOpen());
+    QVERIFY(f.radioText().isEmpty());
 }
 
 QTEST_MAIN(TestRadioLink)
