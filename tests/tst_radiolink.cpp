@@ -90,6 +90,11 @@ struct RadioWindow : FaultWindow {
         radio().setForThisRun(settings);
         return connect() && serveUntil([&] { return sim.memory().vfoFrequency == radioHz; }, 20000);
     }
+    // rigctld's dummy radio started with its dial at radioHz, then the window connected to it and the encoder.
+    [[nodiscard]] bool connectTo(Rigctld &rigctld, qint64 radioHz)
+    {
+        return rigctld.start() && rigctld.turnDial(radioHz) && connectWith(networkRadio(rigctld), radioHz);
+    }
     // The encoder's exchanges go on: a few polls have come and gone.
     [[nodiscard]] bool pollsGoBy(int polls = 4)
     {
@@ -128,14 +133,12 @@ void TestRadioLink::initTestCase()
 void TestRadioLink::openingMovesNothingOnTheRadio()
 {
     Rigctld rigctld;
-    QVERIFY(rigctld.start());
-    QVERIFY(rigctld.turnDial(3573000));
     RadioWindow f;
     EncoderMemory memory = f.sim.memory();
     memory.vfoFrequency = 14074000;
     f.sim.setMemory(memory);
 
-    QVERIFY(f.connectWith(networkRadio(rigctld), 3573000));
+    QVERIFY(f.connectTo(rigctld, 3573000));
     QVERIFY(f.pollsGoBy());
     // The encoder took the radio's frequency; the radio was never set to the encoder's.
     QCOMPARE(rigctld.frequency(), 3573000);
@@ -160,14 +163,12 @@ void TestRadioLink::encoderChangesSetTheRadio()
     QFETCH(QString, change);
     QFETCH(qint64, expected);
     Rigctld rigctld;
-    QVERIFY(rigctld.start());
-    QVERIFY(rigctld.turnDial(3573000));
     RadioWindow f;
     EncoderMemory memory = f.sim.memory();
     memory.channels[5] = 18100000;
     memory.memoryNumber = change == QLatin1String("channel") ? 5 : 6;
     f.sim.setMemory(memory);
-    QVERIFY(f.connectWith(networkRadio(rigctld), 3573000));
+    QVERIFY(f.connectTo(rigctld, 3573000));
     f.sim.clearReceived();
 
     if (change == QLatin1String("knob")) {
@@ -194,10 +195,8 @@ void TestRadioLink::encoderChangesSetTheRadio()
 void TestRadioLink::radioDialTunesTheEncoder()
 {
     Rigctld rigctld;
-    QVERIFY(rigctld.start());
-    QVERIFY(rigctld.turnDial(7074000));
     RadioWindow f;
-    QVERIFY(f.connectWith(networkRadio(rigctld), 7074000));
+    QVERIFY(f.connectTo(rigctld, 7074000));
 
     // In memory mode, the dial takes the encoder to its VFO, as a radio's own dial does.
     f.session().actions().selectMemory();
@@ -216,10 +215,8 @@ void TestRadioLink::radioDialTunesTheEncoder()
 void TestRadioLink::radioOutsideTheEncodersRange()
 {
     Rigctld rigctld;
-    QVERIFY(rigctld.start());
-    QVERIFY(rigctld.turnDial(7074000));
     RadioWindow f;
-    QVERIFY(f.connectWith(networkRadio(rigctld), 7074000));
+    QVERIFY(f.connectTo(rigctld, 7074000));
 
     QVERIFY(rigctld.turnDial(50313000));
     QVERIFY(serveUntil([&] { return f.radioText().contains(QLatin1String("outside the encoder's range")); }, 20000));
@@ -244,11 +241,9 @@ void TestRadioLink::radioOutsideTheEncodersRange()
 void TestRadioLink::rigctldRestartedIsTakenBack()
 {
     auto rigctld = std::make_unique<Rigctld>();
-    QVERIFY(rigctld->start());
-    QVERIFY(rigctld->turnDial(7074000));
     const quint16 port = rigctld->port();
     RadioWindow f;
-    QVERIFY(f.connectWith(networkRadio(*rigctld), 7074000));
+    QVERIFY(f.connectTo(*rigctld, 7074000));
 
     rigctld.reset();
     QVERIFY(serveUntil([&] { return f.radioText().contains(QLatin1String("reconnecting in")); }, 30000));
