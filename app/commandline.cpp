@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline.h"
 
+#include "allowlist.h"
+
 #include "programversion.h"
 
 #include <QCommandLineOption>
@@ -77,7 +79,19 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
     const QCommandLineOption radioSpeed(QStringLiteral("radio-speed"),
                                         QCoreApplication::translate("CommandLine", "The radio's serial speed."),
                                         QCoreApplication::translate("CommandLine", "baud"));
-    parser.addOptions({help, version, port, connect, radioModel, radioPort, radioSpeed});
+    const QCommandLineOption listen(
+        QStringLiteral("listen"),
+        QCoreApplication::translate("CommandLine",
+                                    "The rig-control server listens on <address:port> in this run instead of "
+                                    "127.0.0.1:4538, without asking."),
+        QCoreApplication::translate("CommandLine", "address:port"));
+    const QCommandLineOption allow(
+        QStringLiteral("allow"),
+        QCoreApplication::translate("CommandLine",
+                                    "Only these IPv4 hosts and networks may connect to the rig-control server in "
+                                    "this run, for example 127.0.0.0/8,192.168.1.0/24."),
+        QCoreApplication::translate("CommandLine", "cidr,..."));
+    parser.addOptions({help, version, port, connect, radioModel, radioPort, radioSpeed, listen, allow});
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -132,7 +146,26 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
                                       .arg(parser.value(radioSpeed)));
         }
         options.radio = radio;
-    } else if (parser.isSet(radioPort) || parser.isSet(radioSpeed)) {
+    }
+    if (parser.isSet(listen)) {
+        options.listen = parser.value(listen).trimmed();
+        const qsizetype colon = options.listen.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        const uint listenPort = options.listen.mid(colon + 1).toUInt(&ok);
+        if (colon <= 0 || !ok || listenPort > 65535)
+            return usageError(
+                QCoreApplication::translate("CommandLine", "'%1' is not address:port.").arg(parser.value(listen)));
+    }
+    if (parser.isSet(allow)) {
+        const AllowListReading reading = readAllowList(parser.value(allow));
+        if (!reading.ok())
+            return usageError(reading.error + QLatin1Char('.'));
+        options.allow = allowListText(reading.subnets);
+        // An empty list is a list: nobody may connect.
+        if (options.allow.isNull())
+            options.allow = QLatin1String("");
+    }
+    if (!parser.isSet(radioModel) && (parser.isSet(radioPort) || parser.isSet(radioSpeed))) {
         return usageError(
             QCoreApplication::translate("CommandLine", "'--radio-port' and '--radio-speed' need '--radio-model'."));
     }

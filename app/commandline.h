@@ -21,6 +21,10 @@ struct CommandLineOptions {
     bool connect = false;
     // The radio for this run in place of the saved one, never saved; none: the saved one.
     std::optional<RadioSettings> radio;
+    // The rig-control server's address:port for this run in place of 127.0.0.1:4538; empty: the default.
+    QString listen;
+    // The hosts allowed to connect, for this run; null: the saved list.
+    QString allow;
 
     bool operator==(const CommandLineOptions &) const = default;
 };

@@ -44,6 +44,8 @@ int main(int argc, char **argv)
         window.session().setPortForThisRun(options.port);
     if (options.radio)
         window.session().radioControl().setForThisRun(*options.radio);
+    // Checked by the parse already; given here, nothing is asked.
+    window.session().setServerForThisRun(options.listen, options.allow);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();

@@ -194,6 +194,14 @@ void RigServer::acceptClients()
     while (m_server.isListening() && m_server.hasPendingConnections()) {
         QTcpSocket *client = m_server.nextPendingConnection();
         m_acceptFailing = false;
+        // The allow-list comes before everything else: a refused peer is never read, never counted.
+        if (!peerAllowed(m_allowList, client->peerAddress())) {
+            const QString address = client->peerAddress().toString();
+            client->abort();
+            client->deleteLater();
+            emit peerRefused(address);
+            continue;
+        }
         if (m_connections.size() >= size_t(kMaxClients)) {
             client->abort();
             client->deleteLater();
@@ -464,6 +472,28 @@ qsizetype takeMessageBytes(QByteArray &line, QByteArrayView data, qsizetype from
     line.append(data.data() + from, std::min<qsizetype>(end - from, RigServer::kMaxMessageLength - line.size()));
     complete = lf >= 0;
     return complete ? lf + 1 : data.size();
+}
+
+bool peerAllowed(const std::vector<Ipv4Subnet> &allowList, const QHostAddress &peer)
+{
+    bool ipv4 = false;
+    const quint32 address = peer.toIPv4Address(&ipv4);
+    return ipv4 && allowListAllows(allowList, address);
+}
+
+bool hostIsLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString networkExposureText(const QHostAddress &listening, quint16 port)
+{
+    if (listening.isNull() || listening.isLoopback())
+        return {};
+    return RigServer::tr("Rig control open to the network on %1:%2").arg(listening.toString()).arg(port);
 }
 
 std::optional<ServerAddress> parseServerAddress(const QString &text)

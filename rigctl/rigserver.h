@@ -11,6 +11,8 @@
 // bounded buffer and then in the system, which slows the client itself down. A client that ends its sending
 // side gets every answer it is owed before the server closes the connection.
 
+#include "allowlist.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHostAddress>
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class RigServer : public QObject {
     Q_OBJECT
@@ -74,6 +77,14 @@ public:
     void setTailDelay(int ms) { m_tailDelayMs = ms; }
     // The port actually listened on, 0 when not listening.
     quint16 serverPort() const { return m_server.serverPort(); }
+    // The address actually listened on; null when not listening.
+    QHostAddress serverAddress() const { return m_server.serverAddress(); }
+
+    // Who may connect: a peer whose IPv4 address (an IPv4-mapped IPv6 one counts as its IPv4 address) is on no
+    // subnet of the list is closed as soon as it is accepted, before a byte of it is read and before the
+    // client limit or clientAccepted: it is not a client, and peerRefused tells it.
+    void setAllowList(std::vector<Ipv4Subnet> subnets) { m_allowList = std::move(subnets); }
+    const std::vector<Ipv4Subnet> &allowList() const { return m_allowList; }
 
     // Closes every client connection and the listening socket at once and ends a lookup under way;
     // clientDisconnected is not emitted for them, clientsDropped is. May be called from inside the server's
@@ -109,6 +120,8 @@ signals:
     void clientsDropped();
     // A listen ended: listening or not.
     void listenFinished(bool listening);
+    // A peer not on the allow-list was closed; its address as text.
+    void peerRefused(const QString &peer);
 
 private:
     struct Connection;
@@ -148,6 +161,7 @@ private:
     QString m_lastError;
     // An accept failure is told once, until a client is accepted again.
     bool m_acceptFailing = false;
+    std::vector<Ipv4Subnet> m_allowList = readAllowList(defaultAllowListText()).subnets;
     QTimer m_acceptRetry;
     std::unordered_map<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
 };
@@ -162,6 +176,15 @@ struct ServerAddress {
 };
 // None when the text is not address:port (a field empty).
 std::optional<ServerAddress> parseServerAddress(const QString &text);
+// Whether the allow-list lets this peer in: its IPv4 address, or the IPv4 address inside an IPv4-mapped IPv6
+// one (::ffff:a.b.c.d), is on one of the subnets. Any other IPv6 peer is refused.
+bool peerAllowed(const std::vector<Ipv4Subnet> &allowList, const QHostAddress &peer);
+// A server listening on this host is reached from this machine only: a loopback address (127.0.0.0/8, ::1)
+// or the name "localhost". Any other address or name opens it to the network.
+bool hostIsLoopback(const QString &host);
+// "Rig control open to the network on <address>:<port>" while the server listens on anything but a loopback
+// address; empty otherwise.
+QString networkExposureText(const QHostAddress &listening, quint16 port);
 
 // How the server cuts a client's bytes into messages: takes the bytes of data from `from` up to the next LF
 // into line, which keeps only its first RigServer::kMaxMessageLength characters, and returns where the rest

@@ -13,6 +13,7 @@
 #include "operatoractions.h"
 #include "radiocontrol.h"
 #include "rigservice.h"
+#include "serverguard.h"
 #include "statusexchanges.h"
 #include "statusline.h"
 #include "uiseams.h"
@@ -30,6 +31,8 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     const auto gate = [this](Request request) { return allowed(request); };
     m_rig = std::make_unique<RigService>(
         RigService::Parts{m_radio, *m_connection, *m_exchanges, *m_status, *m_lines, *m_errors, *m_config, gate});
+    m_guard = std::make_unique<ServerGuard>(m_rig->server(), *m_status);
+    connect(m_guard.get(), &ServerGuard::exposureChanged, this, &EncoderSession::networkExposureChanged);
     m_actions = std::make_unique<OperatorActions>(OperatorActions::Parts{
         m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, gate});
     m_transfer = std::make_unique<ChannelTransfer>(*m_connection, *m_status, seams);
@@ -86,6 +89,7 @@ EncoderSession::~EncoderSession()
     m_radioControl.reset();
     m_transfer.reset();
     m_actions.reset();
+    m_guard.reset();
     m_rig.reset();
     m_exchanges.reset();
     m_connection.reset();
@@ -138,7 +142,39 @@ QString EncoderSession::serverAddressText() const
 
 ListenStart EncoderSession::listenAt(const QString &addressText)
 {
+    // The protocol has no password and nothing is encrypted: beyond loopback, the operator decides first.
+    const std::optional<ServerAddress> address = parseServerAddress(addressText);
+    if (address && address->port && !hostIsLoopback(address->host) &&
+        !m_seams.askSafeOrRisky(
+            nullptr, tr("Rig control open to the network"),
+            tr("The rig-control server would listen on %1. Any host on the allow-list (%2) could then read and "
+               "change the frequency from the network; the protocol has no password and nothing is encrypted.")
+                .arg(addressText.trimmed(), m_guard->allowListText()),
+            tr("Keep the server as it is"), tr("Open to the network")))
+        return ListenStart::Declined;
     return m_rig->listenAt(addressText);
+}
+
+QString EncoderSession::allowListText() const
+{
+    return m_guard->allowListText();
+}
+
+QString EncoderSession::chooseAllowList(const QString &text)
+{
+    return m_guard->chooseAllowList(text);
+}
+
+bool EncoderSession::setServerForThisRun(const QString &addressText, const QString &allowText)
+{
+    if (!addressText.isEmpty() && !m_rig->setAddressForThisRun(addressText))
+        return false;
+    return allowText.isNull() || m_guard->setAllowListForThisRun(allowText).isEmpty();
+}
+
+QString EncoderSession::networkExposureText() const
+{
+    return m_guard->exposureText();
 }
 
 bool EncoderSession::choosePort()

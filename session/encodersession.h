@@ -22,6 +22,7 @@ class MenuMarks;
 class OperatorActions;
 class RadioControl;
 class RigService;
+class ServerGuard;
 class StatusExchanges;
 class StatusLine;
 class UiSeams;
@@ -84,9 +85,18 @@ public:
     // returns true. False when no transfer runs.
     bool stopTransferForExit();
 
-    // The address dialog: the server's address as it shows it, and its OK with the text typed.
+    // The address dialog: the server's address as it shows it, and its OK with the text typed. An address
+    // that opens the server to the network is asked about first (Declined: the operator kept it as it was).
     QString serverAddressText() const;
     ListenStart listenAt(const QString &addressText);
+    // The server's allow-list as the dialog shows it, and the dialog's list: empty when taken and saved,
+    // else why not.
+    QString allowListText() const;
+    QString chooseAllowList(const QString &text);
+    // The command line's --listen and --allow, for this run, asked about nothing: false when not usable.
+    bool setServerForThisRun(const QString &addressText, const QString &allowText);
+    // "Rig control open to the network on ..." while the server listens beyond loopback, else empty.
+    QString networkExposureText() const;
 
 signals:
     void statusTextChanged(const QString &text);
@@ -101,6 +111,7 @@ signals:
     void serverErrorChanged(const QString &text);
     // A listen that the address dialog started has ended.
     void addressListenFinished(bool listening);
+    void networkExposureChanged(const QString &text);
     void transferStarted(int total);
     void transferAdvanced(int done);
     void transferFinished();
@@ -132,6 +143,7 @@ private:
     std::unique_ptr<EncoderConnection> m_connection;
     std::unique_ptr<StatusExchanges> m_exchanges;
     std::unique_ptr<RigService> m_rig;
+    std::unique_ptr<ServerGuard> m_guard;
     std::unique_ptr<OperatorActions> m_actions;
     std::unique_ptr<ChannelTransfer> m_transfer;
     std::unique_ptr<RadioControl> m_radioControl;

@@ -99,6 +99,16 @@ ListenStart RigService::listenAt(const QString &addressText)
     return ListenStart::Failed;
 }
 
+bool RigService::setAddressForThisRun(const QString &addressText)
+{
+    const std::optional<ServerAddress> address = parseServerAddress(addressText);
+    if (!address || !address->port)
+        return false;
+    m_server.setHost(address->host);
+    m_server.setPort(*address->port);
+    return true;
+}
+
 QString RigService::addressText() const
 {
     return m_server.host() + QLatin1Char(':') + QString::number(m_server.port());

@@ -52,6 +52,8 @@ public:
     ListenStart listenAt(const QString &addressText);
     // The address as the dialog shows it, host:port.
     QString addressText() const;
+    // The command line's address for this run: where Connect listens. False when it is not address:port.
+    bool setAddressForThisRun(const QString &addressText);
     // Why the server is not listening; empty once it listens.
     QString listenError() const { return m_listenError; }
     // The status line's text once connected: the identity, with the server's failure when there is one.

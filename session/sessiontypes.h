@@ -47,4 +47,5 @@ enum class ConnectionState {
 // How a listen that the address dialog asked for started: the text is not address:port, its port is not a
 // number (the server stays stopped), the listen failed, listens, or waits for a host name's lookup (the end
 // comes with addressListenFinished).
-enum class ListenStart { InvalidSyntax, InvalidPort, Failed, Listening, Resolving };
+// Declined: the operator chose not to open the server to the network; nothing changed.
+enum class ListenStart { InvalidSyntax, InvalidPort, Failed, Listening, Resolving, Declined };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programsettings.h"
 
+#include "allowlist.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,6 +13,15 @@ const QString kModel = QStringLiteral("radio/model");
 const QString kPort = QStringLiteral("radio/port");
 const QString kSpeed = QStringLiteral("radio/speed");
 const QString kInterval = QStringLiteral("radio/intervalMs");
+const QString kAllowList = QStringLiteral("server/allow");
+
+QString savedOrWhyNot(QSettings &file, const QString &what)
+{
+    file.sync();
+    if (file.status() == QSettings::NoError)
+        return {};
+    return QCoreApplication::translate("ProgramSettings", "%1 could not be saved in %2").arg(what, file.fileName());
+}
 
 } // namespace
 
@@ -45,8 +56,18 @@ QString saveRadioSettings(const RadioSettings &settings)
     file.setValue(kPort, settings.port);
     file.setValue(kSpeed, settings.speed);
     file.setValue(kInterval, settings.intervalMs);
-    file.sync();
-    if (file.status() == QSettings::NoError)
-        return {};
-    return QCoreApplication::translate("ProgramSettings", "The radio could not be saved in %1").arg(file.fileName());
+    return savedOrWhyNot(file, QCoreApplication::translate("ProgramSettings", "The radio"));
+}
+
+QString readAllowListText()
+{
+    const QSettings file(programSettingsPath(), QSettings::IniFormat);
+    return file.value(kAllowList, defaultAllowListText()).toString();
+}
+
+QString saveAllowListText(const QString &text)
+{
+    QSettings file(programSettingsPath(), QSettings::IniFormat);
+    file.setValue(kAllowList, text);
+    return savedOrWhyNot(file, QCoreApplication::translate("ProgramSettings", "The allow-list"));
 }

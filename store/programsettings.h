@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The program's own settings, those the encoder's configuration file does not know (the radio): a file
+// The program's own settings, those the encoder's configuration file does not know (the radio, the server's
+// allow-list): a file
 // under the user's configuration folder, so that the bytes of ~/.KV284ControlConfig.xml stay as they are.
 
 #include "radiosettings.h"
@@ -15,3 +16,8 @@ QString programSettingsPath();
 RadioSettings readRadioSettings();
 // Empty when saved; else why not, in words.
 QString saveRadioSettings(const RadioSettings &settings);
+
+// The rig-control server's allow-list as the operator last set it (allowlist.h); the loopback network when
+// none was set.
+QString readAllowListText();
+QString saveAllowListText(const QString &text);

@@ -142,6 +142,8 @@ private slots:
     void parse_data();
     void radioForThisRun_data();
     void radioForThisRun();
+    void serverForThisRun_data();
+    void serverForThisRun();
     void parse();
     void programWithoutDisplay_data();
     void programWithoutDisplay();
@@ -172,7 +174,9 @@ void TestCommandLine::parse_data()
                                    "--connect",
                                    "--radio-model <number>",
                                    "--radio-port <path|host:port>",
-                                   "--radio-speed <baud>"};
+                                   "--radio-speed <baud>",
+                                   "--listen <address:port>",
+                                   "--allow <cidr,...>"};
     const QString version = QLatin1String("KV284Control ") + QLatin1String(kProgramVersion) + QLatin1Char('\n');
     const QString none;
     const QString empty = QStringLiteral("");
@@ -279,6 +283,48 @@ void TestCommandLine::radioForThisRun()
         QCOMPARE(
             QStringLiteral("%1 %2 %3").arg(options->radio->model).arg(options->radio->port).arg(options->radio->speed),
             radio);
+}
+
+void TestCommandLine::serverForThisRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("listen");
+    // The list as the run takes it; null: the saved one.
+    QTest::addColumn<QString>("allow");
+    QTest::addColumn<QString>("error");
+    const QString hint = QStringLiteral("Try 'kv284control --help' for more information.\n");
+    QTest::newRow("neither") << QStringList{} << QString() << QString() << QString();
+    QTest::newRow("an address and a list")
+        << QStringList{"--listen", "0.0.0.0:4538", "--allow", "127.0.0.0/8,192.168.1.0/24"} << "0.0.0.0:4538"
+        << "127.0.0.0/8, 192.168.1.0/24" << QString();
+    QTest::newRow("an empty list lets nobody in") << QStringList{"--allow="} << QString() << "" << QString();
+    QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1"} << QString() << QString()
+                             << "kv284control: '127.0.0.1' is not address:port.\n" + hint;
+    QTest::newRow("a port beyond 65535") << QStringList{"--listen=127.0.0.1:70000"} << QString() << QString()
+                                         << "kv284control: '127.0.0.1:70000' is not address:port.\n" + hint;
+    QTest::newRow("a list that is not one")
+        << QStringList{"--allow", "192.168.1.0/33"} << QString() << QString()
+        << "kv284control: '192.168.1.0/33' is not an IPv4 host or network (the prefix is 0 to 32).\n" + hint;
+}
+
+void TestCommandLine::serverForThisRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, listen);
+    QFETCH(QString, allow);
+    QFETCH(QString, error);
+    const CommandLineResult result = parseCommandLine(QStringList{"/usr/bin/kv284control"} + arguments);
+    if (!error.isEmpty()) {
+        const auto *exit = std::get_if<CommandLineExit>(&result);
+        QVERIFY(exit);
+        QCOMPARE(exit->standardError, error);
+        return;
+    }
+    const auto *options = std::get_if<CommandLineOptions>(&result);
+    QVERIFY(options);
+    QCOMPARE(options->listen, listen);
+    QCOMPARE(options->allow.isNull(), allow.isNull());
+    QCOMPARE(options->allow, allow);
 }
 
 void TestCommandLine::programWithoutDisplay_data()

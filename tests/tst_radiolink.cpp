@@ -123,8 +123,7 @@ private slots:
 
 void TestRadioLink::initTestCase()
 {
-    // The program's own settings file goes under the test's home, whatever the machine's environment says.
-    qputenv("XDG_CONFIG_HOME", (testHome() + QLatin1String(".config")).toUtf8());
+    testHome();
     QProcess probe;
     probe.start(QStringLiteral("rigctld"), {QStringLiteral("--version")});
     QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "Debian's rigctld (libhamlib-utils) is needed");

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rig-control server as the window runs it, against the simulated encoder and real TCP clients:
 // who is served, the indicator, set_freq on the wire, the address dialog and Hamlib's own client.
+#include "allowlist.h"
 #include "clientindicator.h"
 #include "freeport.h"
+#include "programsettings.h"
 #include "rigserver.h"
 #include "serve.h"
 #include "serveraddressdialog.h"
@@ -130,6 +132,10 @@ private slots:
     void addressDialog_data();
     void addressDialog();
     void addressInUse();
+    void networkAddressIsAskedFirst_data();
+    void networkAddressIsAskedFirst();
+    void allowListKeepsOtherHostsOut();
+    void serverForThisRunIsNotSaved();
     void setFreqAnswersWhateverTheEncoderSays_data();
     void setFreqAnswersWhateverTheEncoderSays();
     void connectKeepsAServerFailureInView();
@@ -405,8 +411,9 @@ void TestServer::addressDialog_data()
                               << "127.0.0.1" << 0;
     QTest::newRow("third field ignored") << "127.0.0.1:%1:x" << true << true << "<id>"
                                          << "127.0.0.1" << 0;
-    QTest::newRow("all interfaces") << "0.0.0.0:%1" << true << true << "<id>"
-                                    << "0.0.0.0" << 0;
+    // Asked about first (networkAddressIsAskedFirst); the scripted operator keeps the server as it is.
+    QTest::newRow("all interfaces, declined") << "0.0.0.0:%1" << false << true << "<id>"
+                                              << "127.0.0.1" << -1;
     QTest::newRow("low 16 bits") << "127.0.0.1:%2" << true << true << "<id>"
                                  << "127.0.0.1" << 0;
 }
@@ -440,8 +447,9 @@ void TestServer::addressDialog()
     QCOMPARE(f.session().statusText(), status == QLatin1String("<id>") ? f.session().identityText() : status);
     QCOMPARE(internals(f.session()).server().host(), hostAfter);
     QCOMPARE(internals(f.session()).server().port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
+    const bool refused = status == QLatin1String("Invalid syntax, use address:port");
     QCOMPARE(f.addressDialog()->addressEdit()->palette().color(QPalette::Text),
-             accepted ? QColor(Qt::black) : QColor(Qt::red));
+             refused ? QColor(Qt::red) : QColor(Qt::black));
     // A working address saves the configuration (the address itself is not stored).
     QCOMPARE(QFile::exists(testConfigPath()), accepted);
     if (accepted) {
@@ -453,6 +461,128 @@ void TestServer::addressDialog()
         QCOMPARE(internals(f.session()).radio().clientCount, 1); // the server and its clients were not touched
     }
     f.addressDialog()->hide();
+}
+
+void TestServer::networkAddressIsAskedFirst_data()
+{
+    QTest::addColumn<QString>("host");
+    // What the operator answers, when asked.
+    QTest::addColumn<bool>("openIt");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("hostAfter");
+    // Nothing here binds anything but loopback: 192.0.2.1 (a documentation address) is no address of this
+    // machine, so its listen fails.
+    QTest::newRow("all interfaces, declined") << "0.0.0.0" << false << true << true << "127.0.0.1";
+    QTest::newRow("a LAN address, confirmed") << "192.0.2.1" << true << true << false << "192.0.2.1";
+    QTest::newRow("another loopback address, not asked") << "127.0.0.2" << false << false << true << "127.0.0.2";
+}
+
+void TestServer::networkAddressIsAskedFirst()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, openIt);
+    QFETCH(bool, asked);
+    QFETCH(bool, listening);
+    QFETCH(QString, hostAfter);
+    ServedWindow f;
+    QVERIFY(f.connect());
+    f.seams.riskyChoices = {openIt};
+    f.w->menus().serverAddress->trigger();
+    f.addressDialog()->addressEdit()->setText(host + QLatin1Char(':') + QString::number(freePort()));
+    f.addressDialog()->allowListEdit()->setText(QStringLiteral("127.0.0.0/8, 192.168.1.0/24"));
+    f.addressDialog()->okButton()->click();
+
+    const QStringList questions = f.seams.texts(QStringLiteral("saferisky"));
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked) {
+        // The question names the address, the hosts that would reach it, and what it risks.
+        QVERIFY(questions.front().contains(host));
+        QVERIFY(questions.front().contains(QLatin1String("(127.0.0.0/8, 192.168.1.0/24)")));
+        QVERIFY(questions.front().contains(QLatin1String("nothing is encrypted")));
+        QVERIFY(questions.front().endsWith(QLatin1String("|Keep the server as it is|Open to the network")));
+    }
+    QVERIFY(serveUntil([&] { return !internals(f.session()).server().isResolving(); }, 10000));
+    QCOMPARE(internals(f.session()).server().isListening(), listening);
+    QCOMPARE(internals(f.session()).server().host(), hostAfter);
+    // Declined, or failed, the dialog stays with the text typed.
+    QCOMPARE(f.addressDialog()->isVisible(), (asked && !openIt) || !listening);
+    // Loopback only: the status bar does not say the server is open.
+    QVERIFY(f.session().networkExposureText().isEmpty());
+    QVERIFY(f.w->networkExposure()->text().isEmpty());
+    f.addressDialog()->hide();
+}
+
+void TestServer::allowListKeepsOtherHostsOut()
+{
+    // The list kept by an earlier test of this process goes back to the loopback network.
+    QVERIFY(saveAllowListText(defaultAllowListText()).isEmpty());
+    ServedWindow f;
+    QVERIFY(f.connect());
+    const quint16 port = freePort();
+    f.w->menus().serverAddress->trigger();
+    QCOMPARE(f.addressDialog()->allowListEdit()->text(), QStringLiteral("127.0.0.0/8"));
+    // A list that cannot be read changes nothing and says why.
+    f.addressDialog()->allowListEdit()->setText(QStringLiteral("127.0.0.2/40"));
+    f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+    f.addressDialog()->okButton()->click();
+    QVERIFY(f.addressDialog()->isVisible());
+    QVERIFY(f.session().statusText().startsWith(QLatin1String("'127.0.0.2/40' is not an IPv4 host or network")));
+    QCOMPARE(f.addressDialog()->allowListEdit()->palette().color(QPalette::Text), QColor(Qt::red));
+    // One host only: 127.0.0.2.
+    f.addressDialog()->allowListEdit()->setText(QStringLiteral("127.0.0.2"));
+    f.addressDialog()->okButton()->click();
+    QVERIFY(!f.addressDialog()->isVisible());
+    QCOMPARE(readAllowListText(), QStringLiteral("127.0.0.2/32"));
+    const int32_t vfo = f.sim.memory().vfoFrequency;
+
+    // A peer at 127.0.0.3 is closed before its set_freq is read, is never a client, and is told once.
+    for (int i = 0; i < 2; ++i) {
+        QTcpSocket outsider;
+        QVERIFY(outsider.bind(QHostAddress(QStringLiteral("127.0.0.3"))));
+        outsider.connectToHost(QHostAddress::LocalHost, port);
+        outsider.write("F 14000000\n");
+        QVERIFY(serveUntil([&] { return outsider.state() == QAbstractSocket::UnconnectedState; }, 10000));
+        QVERIFY(outsider.readAll().isEmpty());
+    }
+    QCOMPARE(internals(f.session()).radio().clientCount, 0);
+    QVERIFY(internals(f.session()).server().isListening());
+    QCOMPARE(f.session().statusText(),
+             QStringLiteral("Rig control refused 1 connection(s) from hosts not on the allow-list (the last from "
+                            "127.0.0.3)"));
+
+    // The host on the list is served as ever.
+    QTcpSocket allowed;
+    QVERIFY(allowed.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    allowed.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(allowed.waitForConnected(5000));
+    allowed.write("f\n");
+    QByteArray answer;
+    QVERIFY(serveUntil(
+        [&] {
+            answer += allowed.readAll();
+            return answer.endsWith('\n');
+        },
+        10000));
+    QCOMPARE(answer, QByteArray::number(vfo) + '\n');
+    QCOMPARE(internals(f.session()).radio().clientCount, 1);
+    QCOMPARE(f.sim.memory().vfoFrequency, vfo);
+}
+
+void TestServer::serverForThisRunIsNotSaved()
+{
+    QVERIFY(saveAllowListText(defaultAllowListText()).isEmpty());
+    ServedWindow f;
+    const quint16 port = freePort();
+    // As main() hands over --listen and --allow: nothing is asked, nothing is saved.
+    QVERIFY(f.session().setServerForThisRun(QStringLiteral("127.0.0.4:%1").arg(port), QStringLiteral("127.0.0.5")));
+    QVERIFY(!f.session().setServerForThisRun(QStringLiteral("127.0.0.4"), QString()));
+    QVERIFY(f.connect());
+    QCOMPARE(internals(f.session()).server().serverAddress(), QHostAddress(QStringLiteral("127.0.0.4")));
+    QCOMPARE(internals(f.session()).server().serverPort(), port);
+    QCOMPARE(f.session().allowListText(), QStringLiteral("127.0.0.5/32"));
+    QCOMPARE(readAllowListText(), defaultAllowListText());
+    QVERIFY(f.seams.texts(QStringLiteral("saferisky")).isEmpty());
 }
 
 void TestServer::addressInUse()

@@ -298,8 +298,10 @@ void MainWindow::createWindows()
     m_manualWindow = new ManualWindow(this);
 
     m_serverAddressDialog = new ServerAddressDialog(this);
-    connect(m_serverAddressDialog, &ServerAddressDialog::shown, this,
-            [this] { m_serverAddressDialog->setAddressText(m_session->serverAddressText()); });
+    connect(m_serverAddressDialog, &ServerAddressDialog::shown, this, [this] {
+        m_serverAddressDialog->setAddressText(m_session->serverAddressText());
+        m_serverAddressDialog->setAllowListText(m_session->allowListText());
+    });
     connect(m_serverAddressDialog, &ServerAddressDialog::addressChosen, this, &MainWindow::serverAddressChosen);
     // A host name is looked up in the background; the dialog closes or complains when the listen ends.
     connect(m_session.get(), &EncoderSession::addressListenFinished, this, [this](bool listening) {
@@ -352,8 +354,19 @@ void MainWindow::createRadioDialog()
     m_radioStatus->setObjectName(QStringLiteral("radioStatus"));
     m_radioStatus->setTextFormat(Qt::PlainText);
     m_radioStatus->setAccessibleName(tr("Radio"));
+    m_networkExposure = new QLabel(this);
+    m_networkExposure->setObjectName(QStringLiteral("networkExposure"));
+    m_networkExposure->setTextFormat(Qt::PlainText);
+    m_networkExposure->setAccessibleName(tr("Rig-control server"));
+    m_networkExposure->hide();
+    connect(m_session.get(), &EncoderSession::networkExposureChanged, this, [this](const QString &text) {
+        m_networkExposure->setText(text);
+        m_networkExposure->setVisible(!text.isEmpty());
+        updateStatusBar();
+    });
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addPermanentWidget(m_radioStatus, 1);
+    statusBar()->addPermanentWidget(m_networkExposure);
     statusBar()->hide();
 }
 
@@ -361,9 +374,14 @@ void MainWindow::showRadioStatus(const QString &text)
 {
     m_radioStatus->setText(text);
     m_radioDialog->setLinkStatus(text, m_session->radioControl().isOpen());
+    updateStatusBar();
+}
+
+void MainWindow::updateStatusBar()
+{
     // The bar is there only while it has something to say; the window grows by it, so that the lines and
     // the status line keep their places.
-    const bool wanted = !text.isEmpty();
+    const bool wanted = !m_radioStatus->text().isEmpty() || !m_networkExposure->text().isEmpty();
     if (wanted == statusBar()->isVisible())
         return;
     const int barHeight = statusBar()->sizeHint().height();
@@ -418,10 +436,19 @@ void MainWindow::showServerAddressDialog()
     m_serverAddressDialog->activateWindow();
 }
 
-void MainWindow::serverAddressChosen(const QString &text)
+void MainWindow::serverAddressChosen(const QString &text, const QString &allowList)
 {
     m_awaitingAddress = false;
+    // The list first: an address open to the network is asked about with the list that will guard it.
+    const QString refused = m_session->chooseAllowList(allowList);
+    if (!refused.isEmpty()) {
+        m_serverAddressDialog->markAllowListInvalid(true);
+        m_session->setStatusText(refused);
+        return;
+    }
     switch (m_session->listenAt(text)) {
+    case ListenStart::Declined:
+        break;
     case ListenStart::Listening:
         m_serverAddressDialog->hide();
         break;

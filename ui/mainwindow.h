@@ -85,6 +85,8 @@ public:
     RadioDialog *radioDialog() const { return m_radioDialog; }
     // The status bar's label of the radio's link: empty, and the bar hidden, while no link is open.
     QLabel *radioStatus() const { return m_radioStatus; }
+    // The status bar's label that says the rig-control server is open to the network; empty otherwise.
+    QLabel *networkExposure() const { return m_networkExposure; }
     StepDialog *stepDialog() const { return m_stepDialog; }
     GoToFrequencyDialog *goToFrequencyDialog() const { return m_goToFrequencyDialog; }
     ManualWindow *manualWindow() const { return m_manualWindow; }
@@ -114,7 +116,9 @@ private:
     void showGoToFrequencyDialog(const QString &typed);
     // The lines' accessible names and descriptions: their values, their state and the cursor's digit.
     void describeLines();
-    void serverAddressChosen(const QString &text);
+    void serverAddressChosen(const QString &text, const QString &allowList);
+    // The status bar is there only while one of its labels has something to say.
+    void updateStatusBar();
     void createRadioDialog();
     void showRadioStatus(const QString &text);
     void stepChosen(int32_t step);
@@ -138,6 +142,7 @@ private:
     GoToFrequencyDialog *m_goToFrequencyDialog = nullptr;
     RadioDialog *m_radioDialog = nullptr;
     QLabel *m_radioStatus = nullptr;
+    QLabel *m_networkExposure = nullptr;
     // The address dialog's listen waits for its host name's lookup.
     bool m_awaitingAddress = false;
 };

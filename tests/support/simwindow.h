@@ -28,6 +28,9 @@ inline QString testHome()
     static QTemporaryDir dir;
     static const bool set = [] {
         qputenv("HOME", dir.path().toUtf8());
+        // The program's own settings and data follow the home, whatever the machine's environment says.
+        qputenv("XDG_CONFIG_HOME", (dir.path() + QLatin1String("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QLatin1String("/.local/share")).toUtf8());
         return true;
     }();
     Q_UNUSED(set);
