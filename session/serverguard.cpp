@@ -59,8 +59,9 @@ void ServerGuard::tellRefusals()
 {
     if (m_refusedUntold == 0)
         return;
-    m_status.setText(tr("Rig control refused %n connection(s) from hosts not on the allow-list (the last from %1)",
-                        nullptr, m_refusedUntold)
+    m_status.setText(tr("Rig control refused connections from hosts not on the allow-list: %1 since the last "
+                        "notice, the last from %2")
+                         .arg(m_refusedUntold)
                          .arg(m_lastRefused));
     m_refusedUntold = 0;
     m_reportPause.start();

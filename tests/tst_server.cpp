@@ -548,8 +548,8 @@ void TestServer::allowListKeepsOtherHostsOut()
     QCOMPARE(internals(f.session()).radio().clientCount, 0);
     QVERIFY(internals(f.session()).server().isListening());
     QCOMPARE(f.session().statusText(),
-             QStringLiteral("Rig control refused 1 connection(s) from hosts not on the allow-list (the last from "
-                            "127.0.0.3)"));
+             QStringLiteral("Rig control refused connections from hosts not on the allow-list: 1 since the last "
+                            "notice, the last from 127.0.0.3"));
 
     // The host on the list is served as ever.
     QTcpSocket allowed;

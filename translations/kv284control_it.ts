@@ -36,6 +36,24 @@ Per i dettagli vedere:</translation>
     </message>
 </context>
 <context>
+    <name>AllowList</name>
+    <message>
+        <location filename="../core/allowlist.cpp" line="+20"/>
+        <source>&apos;%1&apos; is not an IPv4 host or network (%2)</source>
+        <translation>&apos;%1&apos; non è un host o una rete IPv4 (%2)</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>the prefix is 0 to 32</source>
+        <translation>il prefisso va da 0 a 32</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>four numbers 0 to 255 with dots</source>
+        <translation>quattro numeri da 0 a 255 separati da punti</translation>
+    </message>
+</context>
+<context>
     <name>ChannelFile</name>
     <message>
         <location filename="../store/channelfile.cpp" line="+40"/>
@@ -232,7 +250,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../app/commandline.cpp" line="+30"/>
+        <location filename="../app/commandline.cpp" line="+32"/>
         <source>Try &apos;kv284control --help&apos; for more information.</source>
         <translation>Usare &apos;kv284control --help&apos; per maggiori informazioni.</translation>
     </message>
@@ -297,6 +315,26 @@ Per i dettagli vedere:</translation>
         <translation>baud</translation>
     </message>
     <message>
+        <location line="+3"/>
+        <source>The rig-control server listens on &lt;address:port&gt; in this run instead of 127.0.0.1:4538, without asking.</source>
+        <translation>Il server di controllo radio ascolta su &lt;indirizzo:porta&gt; in questa esecuzione invece che su 127.0.0.1:4538, senza chiedere.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>address:port</source>
+        <translation>indirizzo:porta</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Only these IPv4 hosts and networks may connect to the rig-control server in this run, for example 127.0.0.0/8,192.168.1.0/24.</source>
+        <translation>Solo questi host e reti IPv4 possono collegarsi al server di controllo radio in questa esecuzione, per esempio 127.0.0.0/8,192.168.1.0/24.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>cidr,...</source>
+        <translation>cidr,...</translation>
+    </message>
+    <message>
         <location line="+21"/>
         <source>Usage: %1 [options]</source>
         <translation>Uso: %1 [opzioni]</translation>
@@ -322,7 +360,12 @@ Per i dettagli vedere:</translation>
         <translation>&apos;%1&apos; non è una velocità seriale.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
+        <source>&apos;%1&apos; is not address:port.</source>
+        <translation>&apos;%1&apos; non è indirizzo:porta.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>&apos;--radio-port&apos; and &apos;--radio-speed&apos; need &apos;--radio-model&apos;.</source>
         <translation>&apos;--radio-port&apos; e &apos;--radio-speed&apos; richiedono &apos;--radio-model&apos;.</translation>
     </message>
@@ -470,6 +513,29 @@ Riconfigurare la porta seriale?</translation>
         <location line="+43"/>
         <source>Another device answers on %1: %2; waiting for the encoder (Encoder, Disconnect to stop)</source>
         <translation>Un altro dispositivo risponde su %1: %2; in attesa dell&apos;encoder (Encoder, Scollega per smettere)</translation>
+    </message>
+</context>
+<context>
+    <name>EncoderSession</name>
+    <message>
+        <location filename="../session/encodersession.cpp" line="+149"/>
+        <source>Rig control open to the network</source>
+        <translation>Controllo radio aperto alla rete</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The rig-control server would listen on %1. Any host on the allow-list (%2) could then read and change the frequency from the network; the protocol has no password and nothing is encrypted.</source>
+        <translation>Il server di controllo radio ascolterebbe su %1. Ogni host della lista dei permessi (%2) potrebbe allora leggere e cambiare la frequenza dalla rete; il protocollo non ha password e niente è cifrato.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Keep the server as it is</source>
+        <translation>Lascia il server com&apos;è</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Open to the network</source>
+        <translation>Apri alla rete</translation>
     </message>
 </context>
 <context>
@@ -673,12 +739,17 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+59"/>
         <source>Radio</source>
         <translation>Radio</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+4"/>
+        <source>Rig-control server</source>
+        <translation>Server di controllo radio</translation>
+    </message>
+    <message>
+        <location line="+60"/>
         <source>VFO, encoder not connected</source>
         <translation>VFO, encoder non collegato</translation>
     </message>
@@ -753,9 +824,19 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>ProgramSettings</name>
     <message>
-        <location filename="../store/programsettings.cpp" line="+51"/>
-        <source>The radio could not be saved in %1</source>
-        <translation>Impossibile salvare la radio in %1</translation>
+        <location filename="../store/programsettings.cpp" line="+23"/>
+        <source>%1 could not be saved in %2</source>
+        <translation>Impossibile salvare %1 in %2</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>The radio</source>
+        <translation>la radio</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The allow-list</source>
+        <translation>la lista dei permessi</translation>
     </message>
 </context>
 <context>
@@ -986,7 +1067,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Accettazione su %1:%2: %3</translation>
     </message>
     <message>
-        <location line="+199"/>
+        <location line="+207"/>
         <source>Connection with %1: %2</source>
         <translation>Connessione con %1: %2</translation>
     </message>
@@ -999,6 +1080,11 @@ Riconfigurare la porta seriale?</translation>
         <location line="+5"/>
         <source>Send to %1: %2</source>
         <translation>Invio a %1: %2</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>Rig control open to the network on %1:%2</source>
+        <translation>Controllo radio aperto alla rete su %1:%2</translation>
     </message>
 </context>
 <context>
@@ -1014,7 +1100,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Errore di rete: %1</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+152"/>
         <source>%1; NET Error: %2</source>
         <translation>%1; Errore di rete: %2</translation>
     </message>
@@ -1054,12 +1140,22 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>ServerAddressDialog</name>
     <message>
-        <location filename="../ui/serveraddressdialog.cpp" line="+13"/>
+        <location filename="../ui/serveraddressdialog.cpp" line="+14"/>
         <source>Enter address:port</source>
         <translation>Inserire indirizzo:porta</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
+        <source>&amp;Allowed hosts (IPv4, CIDR):</source>
+        <translation>&amp;Host permessi (IPv4, CIDR):</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>none: nobody may connect</source>
+        <translation>nessuno: nessuno può collegarsi</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1067,6 +1163,14 @@ Riconfigurare la porta seriale?</translation>
         <location line="+3"/>
         <source>Cancel</source>
         <translation>Annulla</translation>
+    </message>
+</context>
+<context>
+    <name>ServerGuard</name>
+    <message>
+        <location filename="../session/serverguard.cpp" line="+62"/>
+        <source>Rig control refused connections from hosts not on the allow-list: %1 since the last notice, the last from %2</source>
+        <translation>Il controllo radio ha rifiutato collegamenti da host fuori dalla lista dei permessi: %1 dall&apos;ultimo avviso, l&apos;ultimo da %2</translation>
     </message>
 </context>
 <context>
