@@ -22,8 +22,7 @@ constexpr qint64 kMaxCsvFileSize = 4 * 1024 * 1024;
 
 QString dataPath(const char *name)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') +
-           QLatin1String(name);
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + QLatin1String(name);
 }
 
 // The whole of a small file, or the reason it cannot be had.
@@ -190,8 +189,8 @@ QString ChannelFiles::saveChannelFile(const QString &path, const ChannelTableMod
 QString ChannelFiles::exportCsv(const QString &path, const ChannelTableModel &table, CsvLayout layout)
 {
     const QList<ChannelRow> rows = exportedRows(table);
-    return writeWhole(path, layout == CsvLayout::Own ? writeOwnChannelCsv(rows)
-                                                     : writeChannelEditorCsv(rows, table.bands()));
+    return writeWhole(path,
+                      layout == CsvLayout::Own ? writeOwnChannelCsv(rows) : writeChannelEditorCsv(rows, table.bands()));
 }
 
 ChannelFiles::TableChange ChannelFiles::importCsv(const QString &path, const ChannelTableModel &table)
@@ -280,8 +279,8 @@ ChannelFiles::TableChange ChannelFiles::pasteRows(const QString &text, int start
     if (!fields.isEmpty()) {
         first = 1;
     } else {
-        const Field byColumn[] = {Field::Channel, Field::Frequency, Field::Label, Field::Notes, Field::Ignored,
-                                  Field::Ignored};
+        const Field byColumn[] = {Field::Channel, Field::Frequency, Field::Label,
+                                  Field::Notes,   Field::Ignored,   Field::Ignored};
         qsizetype widest = 0;
         for (const CsvRecord &record : parse.records)
             widest = std::max(widest, record.fields.size());
@@ -316,8 +315,8 @@ ChannelFiles::TableChange ChannelFiles::pasteRows(const QString &text, int start
                     break;
                 // A plain number under "Frequency (Hz)" is hertz; anything else is read as Go to Frequency does.
                 const bool hertz = fields[i] == Field::Hertz && readHertz(value).hz;
-                const FrequencyReading reading = hertz ? FrequencyReading{readHertz(value).hz, QString()}
-                                                       : readFrequency(value);
+                const FrequencyReading reading =
+                    hertz ? FrequencyReading{readHertz(value).hz, QString()} : readFrequency(value);
                 if (!reading.hz)
                     return refuse(record.line, reading.error);
                 hz = reading.hz;
@@ -334,9 +333,9 @@ ChannelFiles::TableChange ChannelFiles::pasteRows(const QString &text, int start
         if (target >= ChannelTableModel::kChannels)
             return refuse(record.line, tr("the rows run past channel 999"));
         if (lineOfChannel.contains(target))
-            return refuse(record.line, tr("channel %1 is given twice, first on line %2")
-                                           .arg(target)
-                                           .arg(lineOfChannel.value(target)));
+            return refuse(
+                record.line,
+                tr("channel %1 is given twice, first on line %2").arg(target).arg(lineOfChannel.value(target)));
         lineOfChannel.insert(target, record.line);
         ChannelEdit edit;
         const QString refused = applyRow(table, target, hz, label, notes, edit);

@@ -233,8 +233,9 @@ void ChannelSync::writeNextChannel()
         if (outcome.result == ExchangeResult::Cancelled)
             cancelled();
     });
-    run.readBackId = request(EncoderRequests::readChannel(channel), false,
-                             [this, channel, target](const ExchangeOutcome &outcome) { readBack(channel, target, outcome); });
+    run.readBackId =
+        request(EncoderRequests::readChannel(channel), false,
+                [this, channel, target](const ExchangeOutcome &outcome) { readBack(channel, target, outcome); });
 }
 
 void ChannelSync::tuned(int channel, int32_t hz, const ExchangeOutcome &outcome)

@@ -8,9 +8,7 @@
 
 #include <algorithm>
 
-ChannelTableModel::ChannelTableModel(QObject *parent) : QAbstractTableModel(parent), m_channels(kChannels)
-{
-}
+ChannelTableModel::ChannelTableModel(QObject *parent) : QAbstractTableModel(parent), m_channels(kChannels) {}
 
 int ChannelTableModel::rowCount(const QModelIndex &parent) const
 {
@@ -149,7 +147,8 @@ QVariant ChannelTableModel::data(const QModelIndex &index, int role) const
             return channel;
         case FrequencyColumn:
             // Empty and unread channels after every frequency.
-            return frequency(channel) ? qint64(*frequency(channel)) : qint64(c.content == ChannelContent::Empty ? -1 : -2);
+            return frequency(channel) ? qint64(*frequency(channel))
+                                      : qint64(c.content == ChannelContent::Empty ? -1 : -2);
         default:
             return data(index, Qt::DisplayRole).toString().toLower();
         }

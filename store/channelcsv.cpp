@@ -228,11 +228,11 @@ ChannelCsvRead readChannelCsv(const QByteArray &text)
         const QString channelText = record.fields[channelColumn];
         const std::optional<int> channel = channelNumber(channelText);
         if (!channel)
-            return channelCsvRefused(record.line, translated("%1 is not a channel number from 0 to 999")
-                                                      .arg(quoted(channelText.trimmed())));
+            return channelCsvRefused(
+                record.line, translated("%1 is not a channel number from 0 to 999").arg(quoted(channelText.trimmed())));
         if (const auto first = lineOfChannel.constFind(*channel); first != lineOfChannel.cend())
-            return channelCsvRefused(record.line,
-                                     translated("channel %1 is given twice, first on line %2").arg(*channel).arg(*first));
+            return channelCsvRefused(
+                record.line, translated("channel %1 is given twice, first on line %2").arg(*channel).arg(*first));
         lineOfChannel.insert(*channel, record.line);
         ChannelRow row;
         row.channel = *channel;
@@ -276,11 +276,27 @@ QByteArray writeChannelEditorCsv(const QList<ChannelRow> &rows, const QList<Band
         const std::optional<Band> band = bandOf(*row.hz, bands);
         const QString mode = band && !band->mode.isEmpty() ? band->mode : QString::fromLatin1(kModeOutsideBands);
         // A plain simplex memory: no shift, no tone (the tone fields keep their defaults), 5 kHz steps.
-        file += csvRecord({QString::number(row.channel), row.label, megahertz(*row.hz), QString(),
-                           QStringLiteral("0.000000"), QString(), QStringLiteral("88.5"), QStringLiteral("88.5"),
-                           QStringLiteral("023"), QStringLiteral("NN"), QStringLiteral("023"),
-                           QStringLiteral("Tone->Tone"), mode, QStringLiteral("5.00"), QString(), QString(), row.notes,
-                           QString(), QString(), QString(), QString()});
+        file += csvRecord({QString::number(row.channel),
+                           row.label,
+                           megahertz(*row.hz),
+                           QString(),
+                           QStringLiteral("0.000000"),
+                           QString(),
+                           QStringLiteral("88.5"),
+                           QStringLiteral("88.5"),
+                           QStringLiteral("023"),
+                           QStringLiteral("NN"),
+                           QStringLiteral("023"),
+                           QStringLiteral("Tone->Tone"),
+                           mode,
+                           QStringLiteral("5.00"),
+                           QString(),
+                           QString(),
+                           row.notes,
+                           QString(),
+                           QString(),
+                           QString(),
+                           QString()});
     }
     return file;
 }
@@ -327,8 +343,8 @@ BandCsvRead readBandCsv(const QByteArray &text)
 
 QByteArray writeBandCsv(const QList<Band> &bands)
 {
-    QByteArray file = csvRecord({QStringLiteral("Band"), QStringLiteral("From (Hz)"), QStringLiteral("To (Hz)"),
-                                 QStringLiteral("Mode")});
+    QByteArray file = csvRecord(
+        {QStringLiteral("Band"), QStringLiteral("From (Hz)"), QStringLiteral("To (Hz)"), QStringLiteral("Mode")});
     for (const Band &band : bands)
         file += csvRecord({band.name, QString::number(band.fromHz), QString::number(band.toHz), band.mode});
     return file;

@@ -80,8 +80,8 @@ ChannelFileTable readChannelFileTable(QIODevice &device)
             continue;
         const QByteArray label = channelLabel(line);
         if (label.size() != 3 || !allDigits(label))
-            return tableRefused(number, translated("\"%1\" is not a channel number from 000 to 999")
-                                            .arg(QString::fromLatin1(label)));
+            return tableRefused(
+                number, translated("\"%1\" is not a channel number from 000 to 999").arg(QString::fromLatin1(label)));
         const int channel = label.toInt();
         if (lineOfChannel.contains(channel))
             return tableRefused(number, translated("channel %1 is given twice, first on line %2")
