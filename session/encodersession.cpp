@@ -13,6 +13,7 @@
 #include "errorreport.h"
 #include "menumarks.h"
 #include "operatoractions.h"
+#include "radiocontrol.h"
 #include "rigservice.h"
 #include "statusexchanges.h"
 #include "statusline.h"
@@ -34,6 +35,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     m_actions = std::make_unique<OperatorActions>(OperatorActions::Parts{
         m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, gate});
     m_transfer = std::make_unique<ChannelTransfer>(*m_connection, *m_status, seams);
+    m_radioControl = std::make_unique<RadioControl>(RadioControl::Parts{m_radio, *m_exchanges, *m_lines, gate});
     m_channelTable = std::make_unique<ChannelTableModel>();
     m_channelSync = std::make_unique<ChannelSync>(
         ChannelSync::Parts{*m_connection, *m_exchanges, m_radio, *m_status, *m_lines, *m_channelTable, gate});
@@ -52,6 +54,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
 
     EncoderConnection *c = m_connection.get();
     connect(c, &EncoderConnection::stateChanged, this, &EncoderSession::connectionStateChanged);
+    connect(c, &EncoderConnection::stateChanged, m_radioControl.get(), &RadioControl::encoderStateChanged);
     connect(c, &EncoderConnection::connectStarted, this, [this] { emit controlsChanged(false); });
     connect(c, &EncoderConnection::connectEnded, this, [this] {
         m_status->setRestingText(QString());
@@ -94,6 +97,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
 EncoderSession::~EncoderSession()
 {
     // The roles go first, while the objects they were given still stand.
+    m_radioControl.reset();
     m_channelSync.reset();
     m_transfer.reset();
     m_actions.reset();
@@ -111,6 +115,11 @@ bool EncoderSession::allowed(Request request) const
 OperatorActions &EncoderSession::actions()
 {
     return *m_actions;
+}
+
+RadioControl &EncoderSession::radioControl()
+{
+    return *m_radioControl;
 }
 
 void EncoderSession::setPortForThisRun(const QByteArray &path)
@@ -169,6 +178,8 @@ bool EncoderSession::choosePort()
 
 void EncoderSession::endProgram()
 {
+    // A radio call under way is left to end on its own: nothing waits for it.
+    m_radioControl->close();
     m_connection->close();
     m_rig->stop();
     m_seams.exitProgram(0);
@@ -188,6 +199,8 @@ void EncoderSession::connectEncoder()
     if (m_radio.stored.serialPortName.isEmpty() && !choosePort())
         return;
     m_connection->open();
+    if (!m_radioControl->isOpen())
+        m_radioControl->open();
 }
 
 bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
@@ -237,6 +250,7 @@ void EncoderSession::disconnectEncoder()
     // Also ends a Connect under way and the wait for an unplugged encoder.
     m_connection->close();
     m_rig->stop();
+    m_radioControl->close();
     m_radio.connected = false;
     emit controlsChanged(false);
     m_status->setRestingText(QString());
