@@ -15,11 +15,6 @@
 
 namespace {
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("ChannelCsv", text);
-}
-
 // A text the operator's file held, inside a reason, cut short when it is long.
 QString quoted(const QString &text)
 {
@@ -103,7 +98,8 @@ FrequencyReading readMegahertz(const QString &text)
     static const QRegularExpression kMegahertz(QStringLiteral("^\\d{1,3}(\\.\\d+)?$"));
     const QString trimmed = text.trimmed();
     if (!kMegahertz.match(trimmed).hasMatch())
-        return {std::nullopt, translated("%1 is not a frequency in MHz").arg(quoted(trimmed))};
+        return {std::nullopt,
+                QCoreApplication::translate("ChannelCsv", "%1 is not a frequency in MHz").arg(quoted(trimmed))};
     return readFrequency(trimmed + QStringLiteral(" MHz"));
 }
 
@@ -117,7 +113,7 @@ ChannelCsvRead channelCsvRefused(int line, const QString &reason)
 
 QString fieldCountText(qsizetype fields, qsizetype headerFields)
 {
-    return translated("%1 fields where the header has %2").arg(fields).arg(headerFields);
+    return QCoreApplication::translate("ChannelCsv", "%1 fields where the header has %2").arg(fields).arg(headerFields);
 }
 
 } // namespace
@@ -129,7 +125,7 @@ CsvParse parseCsv(const QByteArray &text, char delimiter)
         rest = rest.sliced(3);
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
-        return refused(1, translated("out of memory"));
+        return refused(1, QCoreApplication::translate("ChannelCsv", "out of memory"));
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     csv_set_space_func(&parser, noSpace);
     CsvReading reading;
@@ -140,7 +136,8 @@ CsvParse parseCsv(const QByteArray &text, char delimiter)
         rest = rest.sliced(line.size());
         if (csv_parse(&parser, line.data(), size_t(line.size()), fieldRead, recordRead, &reading) !=
             size_t(line.size())) {
-            reading.result = refused(reading.currentLine, translated("a quote out of place"));
+            reading.result =
+                refused(reading.currentLine, QCoreApplication::translate("ChannelCsv", "a quote out of place"));
             ok = false;
             break;
         }
@@ -148,11 +145,12 @@ CsvParse parseCsv(const QByteArray &text, char delimiter)
     }
     if (ok) {
         if (csv_fini(&parser, fieldRead, recordRead, &reading) != 0)
-            reading.result = refused(reading.recordLine, translated("a quoted field that does not end"));
+            reading.result = refused(reading.recordLine,
+                                     QCoreApplication::translate("ChannelCsv", "a quoted field that does not end"));
     }
     csv_free(&parser);
     if (reading.result.ok() && reading.badTextLine > 0)
-        return refused(reading.badTextLine, translated("bytes that are not UTF-8 text"));
+        return refused(reading.badTextLine, QCoreApplication::translate("ChannelCsv", "bytes that are not UTF-8 text"));
     return reading.result;
 }
 
@@ -188,7 +186,8 @@ HertzReading readHertz(const QString &text)
     static const QRegularExpression kDigits(QStringLiteral("^\\d{1,10}$"));
     const QString trimmed = text.trimmed();
     if (!kDigits.match(trimmed).hasMatch())
-        return {std::nullopt, translated("%1 is not a frequency in hertz").arg(quoted(trimmed))};
+        return {std::nullopt,
+                QCoreApplication::translate("ChannelCsv", "%1 is not a frequency in hertz").arg(quoted(trimmed))};
     const FrequencyReading reading = readFrequency(trimmed + QStringLiteral(" Hz"));
     return {reading.hz, reading.error};
 }
@@ -199,7 +198,7 @@ ChannelCsvRead readChannelCsv(const QByteArray &text)
     if (!parse.ok())
         return channelCsvRefused(parse.errorLine, parse.error);
     if (parse.records.isEmpty())
-        return channelCsvRefused(1, translated("no header naming the columns"));
+        return channelCsvRefused(1, QCoreApplication::translate("ChannelCsv", "no header naming the columns"));
     const CsvRecord &header = parse.records.first();
     ChannelCsvRead read;
     int channelColumn = -1, frequencyColumn = -1, labelColumn = -1, notesColumn = -1;
@@ -216,8 +215,10 @@ ChannelCsvRead readChannelCsv(const QByteArray &text)
         labelColumn = column(header.fields, "Label");
         notesColumn = column(header.fields, "Notes");
     } else {
-        return channelCsvRefused(header.line, translated("the header names neither Channel and Frequency (Hz) nor "
-                                                         "Location and Frequency"));
+        return channelCsvRefused(header.line,
+                                 QCoreApplication::translate("ChannelCsv",
+                                                             "the header names neither Channel and Frequency (Hz) nor "
+                                                             "Location and Frequency"));
     }
     read.hasLabels = labelColumn >= 0;
     read.hasNotes = notesColumn >= 0;
@@ -229,10 +230,13 @@ ChannelCsvRead readChannelCsv(const QByteArray &text)
         const std::optional<int> channel = channelNumber(channelText);
         if (!channel)
             return channelCsvRefused(
-                record.line, translated("%1 is not a channel number from 0 to 999").arg(quoted(channelText.trimmed())));
+                record.line, QCoreApplication::translate("ChannelCsv", "%1 is not a channel number from 0 to 999")
+                                 .arg(quoted(channelText.trimmed())));
         if (const auto first = lineOfChannel.constFind(*channel); first != lineOfChannel.cend())
             return channelCsvRefused(
-                record.line, translated("channel %1 is given twice, first on line %2").arg(*channel).arg(*first));
+                record.line, QCoreApplication::translate("ChannelCsv", "channel %1 is given twice, first on line %2")
+                                 .arg(*channel)
+                                 .arg(*first));
         lineOfChannel.insert(*channel, record.line);
         ChannelRow row;
         row.channel = *channel;
@@ -316,7 +320,7 @@ BandCsvRead readBandCsv(const QByteArray &text)
         std::any_of(expected.cbegin(), expected.cend(),
                     [&](const QString &name) { return column(parse.records.first().fields, qPrintable(name)) < 0; })) {
         read.errorLine = parse.records.isEmpty() ? 1 : parse.records.first().line;
-        read.error = translated("the header is not Band, From (Hz), To (Hz), Mode");
+        read.error = QCoreApplication::translate("ChannelCsv", "the header is not Band, From (Hz), To (Hz), Mode");
         return read;
     }
     const QStringList &header = parse.records.first().fields;
@@ -334,7 +338,7 @@ BandCsvRead readBandCsv(const QByteArray &text)
         if (!from.hz || !to.hz)
             return refuse(from.hz ? to.error : from.error);
         if (*to.hz < *from.hz)
-            return refuse(translated("the band ends before it begins"));
+            return refuse(QCoreApplication::translate("ChannelCsv", "the band ends before it begins"));
         read.bands << Band{record.fields[column(header, "Band")].trimmed(), *from.hz, *to.hz,
                            record.fields[column(header, "Mode")].trimmed()};
     }

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("ChannelRecord", text);
-}
-
 bool allDigits(QByteArrayView text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -60,17 +55,20 @@ ChannelFileTable readChannelFileTable(QIODevice &device)
     case ChannelFileFault::None:
         break;
     case ChannelFileFault::TooLarge:
-        return tableRefused(0, translated("it is larger than %1 MiB").arg(kMaxChannelFileSize / (1024 * 1024)));
+        return tableRefused(0, QCoreApplication::translate("ChannelRecord", "it is larger than %1 MiB")
+                                   .arg(kMaxChannelFileSize / (1024 * 1024)));
     case ChannelFileFault::LineTooLong:
-        return tableRefused(check.line, translated("longer than %1 bytes").arg(kMaxChannelLineLength));
+        return tableRefused(
+            check.line,
+            QCoreApplication::translate("ChannelRecord", "longer than %1 bytes").arg(kMaxChannelLineLength));
     case ChannelFileFault::ControlByte:
-        return tableRefused(check.line, translated("a control byte"));
+        return tableRefused(check.line, QCoreApplication::translate("ChannelRecord", "a control byte"));
     case ChannelFileFault::NotRegularFile:
     case ChannelFileFault::Unreadable:
-        return tableRefused(0, translated("it cannot be read"));
+        return tableRefused(0, QCoreApplication::translate("ChannelRecord", "it cannot be read"));
     }
     if (!device.seek(start))
-        return tableRefused(0, translated("it cannot be read"));
+        return tableRefused(0, QCoreApplication::translate("ChannelRecord", "it cannot be read"));
     ChannelLineReader reader(device, kMaxChannelLineLength);
     ChannelFileTable table;
     QMap<int, int> lineOfChannel;
@@ -81,16 +79,18 @@ ChannelFileTable readChannelFileTable(QIODevice &device)
         const QByteArray label = channelLabel(line);
         if (label.size() != 3 || !allDigits(label))
             return tableRefused(
-                number, translated("\"%1\" is not a channel number from 000 to 999").arg(QString::fromLatin1(label)));
+                number, QCoreApplication::translate("ChannelRecord", "\"%1\" is not a channel number from 000 to 999")
+                            .arg(QString::fromLatin1(label)));
         const int channel = label.toInt();
         if (lineOfChannel.contains(channel))
-            return tableRefused(number, translated("channel %1 is given twice, first on line %2")
-                                            .arg(QString::fromLatin1(label))
-                                            .arg(lineOfChannel.value(channel)));
+            return tableRefused(
+                number, QCoreApplication::translate("ChannelRecord", "channel %1 is given twice, first on line %2")
+                            .arg(QString::fromLatin1(label))
+                            .arg(lineOfChannel.value(channel)));
         lineOfChannel.insert(channel, number);
         table.records.insert(channel, line);
     }
     if (reader.hasError())
-        return tableRefused(0, translated("it cannot be read"));
+        return tableRefused(0, QCoreApplication::translate("ChannelRecord", "it cannot be read"));
     return table;
 }
