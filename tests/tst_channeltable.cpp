@@ -114,6 +114,7 @@ private slots:
     void badFileRefusedWithItsLine_data();
     void badFileRefusedWithItsLine();
     void clientsAnsweredWhileTheTableReadsAndWrites();
+    void labelsKeptWithTheirFrequency();
 
 private:
     EncoderSession &session() { return m_f->session(); }
@@ -528,6 +529,28 @@ void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
         },
         15000));
     QCOMPARE(answer, QByteArray("21074000\n"));
+}
+
+void TestChannelTable::labelsKeptWithTheirFrequency()
+{
+    table().setRecord(5, QByteArray("005,07100000"));
+    window()->editCell(5, ChannelTableModel::LabelColumn, QStringLiteral("Net, \"40 m\""));
+    window()->editCell(5, ChannelTableModel::NotesColumn, QStringLiteral("Sundays"));
+    // Written from the event loop, once for both edits.
+    const QByteArray expected = "Channel,Frequency (Hz),Label,Notes\r\n5,7100000,\"Net, \"\"40 m\"\"\",Sundays\r\n";
+    QVERIFY(serveUntil([&] { return fileBytes(ChannelFiles::labelsPath()) == expected; }, 15000));
+
+    // The channel holds another frequency when it is next read: the label is shown as stale, not dropped.
+    ChannelTableModel later;
+    later.setRecord(5, QByteArray("005,07200000"));
+    QCOMPARE(ChannelFiles::loadLabels(later), QString());
+    QCOMPARE(later.edit(5).label, QStringLiteral("Net, \"40 m\""));
+    QVERIFY(later.labelStale(5));
+    QCOMPARE(later.data(later.index(5, ChannelTableModel::StateColumn)).toString(), QStringLiteral("label stale"));
+    // Where the channel still holds it, the label is simply the channel's.
+    later.setRecord(5, QByteArray("005,07100000"));
+    QVERIFY(!later.labelStale(5));
+    QCOMPARE(later.data(later.index(5, ChannelTableModel::StateColumn)).toString(), QString());
 }
 
 QTEST_MAIN(TestChannelTable)

@@ -79,7 +79,10 @@ ChannelWindow::ChannelWindow(EncoderSession &session, UiSeams &seams, QWidget *p
         if (!problem.isEmpty())
             problems << problem;
     fillBandFilter();
-    connect(&m_model, &ChannelTableModel::labelsChanged, this, &ChannelWindow::saveLabels);
+    m_labelSave.setSingleShot(true);
+    m_labelSave.setInterval(0);
+    connect(&m_labelSave, &QTimer::timeout, this, &ChannelWindow::saveLabels);
+    connect(&m_model, &ChannelTableModel::labelsChanged, &m_labelSave, qOverload<>(&QTimer::start));
     connect(&m_model, &ChannelTableModel::changeCountChanged, this, &ChannelWindow::setControls);
     m_model.setUsaFormat(m_session.radio().activeUsaFormat);
     showMessage(problems.join(QLatin1Char('\n')));

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 class ChannelFilter;
 class ChannelTableModel;
@@ -115,4 +116,6 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_writeButton = nullptr;
     ChannelWriteDialog *m_writeDialog = nullptr;
+    // The labels file is written once per turn of the event loop, however many rows a paste changed.
+    QTimer m_labelSave;
 };
