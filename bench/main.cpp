@@ -7,6 +7,7 @@
 #include "channeltablebench.h"
 #include "linkbench.h"
 #include "programbench.h"
+#include "radiobench.h"
 #include "rigctlbench.h"
 #include "unplugbench.h"
 
@@ -26,8 +27,8 @@ struct Section {
 
 // The parts of the program, in the order they are measured.
 const Section Sections[] = {
-    {"link", benchLink},          {"rigctl", benchRigctl},   {"channels", benchChannels},
-    {"table", benchChannelTable}, {"program", benchProgram}, {"unplug", benchUnplug},
+    {"link", benchLink},       {"rigctl", benchRigctl}, {"channels", benchChannels}, {"table", benchChannelTable},
+    {"program", benchProgram}, {"unplug", benchUnplug}, {"radio", benchRadio},
 };
 
 QByteArray loadAverage()

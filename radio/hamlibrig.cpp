@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <clocale>
 #include <mutex>
 #include <optional>
 
@@ -39,6 +40,11 @@ bool setConf(RIG *rig, const char *name, const QByteArray &value)
 }
 
 } // namespace
+
+void useHamlibNumericLocale()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 std::vector<RadioModel> hamlibModels()
 {

@@ -16,6 +16,13 @@
 
 struct s_rig;
 
+// libhamlib sets LC_NUMERIC to "C" around its calls and back again, from whichever thread makes them; with
+// another locale in force that switch races with the other threads and frees the name it later restores.
+// Called on the GUI thread before any rig is made (after the application object has set the locale), it
+// puts the process's LC_NUMERIC at "C" for good, so that libhamlib's switch changes and frees nothing.
+// Nothing in the program formats numbers through the C library's locale: Qt's own locale is unaffected.
+void useHamlibNumericLocale();
+
 // Every model libhamlib knows, by maker and name.
 std::vector<RadioModel> hamlibModels();
 // The model with this number; none when libhamlib does not know it.

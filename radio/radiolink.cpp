@@ -123,7 +123,7 @@ void RadioLink::askFrequency()
 void RadioLink::rigOpened(bool ok, const QString &error, qint64 toleranceHz)
 {
     if (!ok) {
-        waitAndRetry(error);
+        waitAndRetry(tr("cannot be opened (%1)").arg(error));
         return;
     }
     m_reason.clear();

@@ -57,6 +57,10 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     connect(c, &EncoderConnection::stateChanged, m_radioControl.get(), &RadioControl::encoderStateChanged);
     connect(c, &EncoderConnection::connectStarted, this, [this] { emit controlsChanged(false); });
     connect(c, &EncoderConnection::connectEnded, this, [this] {
+        // A radio link that this Connect opened goes with it: Disconnect, which would close it, is not
+        // offered without an encoder.
+        if (std::exchange(m_radioOpenedByConnect, false))
+            m_radioControl->close();
         m_status->setRestingText(QString());
         emit controlsChanged(false);
     });
@@ -199,8 +203,10 @@ void EncoderSession::connectEncoder()
     if (m_radio.stored.serialPortName.isEmpty() && !choosePort())
         return;
     m_connection->open();
-    if (!m_radioControl->isOpen())
+    if (!m_radioControl->isOpen()) {
         m_radioControl->open();
+        m_radioOpenedByConnect = m_radioControl->isOpen();
+    }
 }
 
 bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
@@ -216,6 +222,8 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
         }
         return false;
     }
+    // Once connected, the radio's link stays until Disconnect or the Radio dialog closes it.
+    m_radioOpenedByConnect = false;
     ::applyOptionRule(m_radio);
     m_connection->setPolling(m_radio.stored.pollEncoder);
     if (!returning)

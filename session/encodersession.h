@@ -148,6 +148,8 @@ private:
     std::unique_ptr<OperatorActions> m_actions;
     std::unique_ptr<ChannelTransfer> m_transfer;
     std::unique_ptr<RadioControl> m_radioControl;
+    // The radio's link was opened by a Connect still under way.
+    bool m_radioOpenedByConnect = false;
     std::unique_ptr<ChannelTableModel> m_channelTable;
     std::unique_ptr<ChannelSync> m_channelSync;
 };

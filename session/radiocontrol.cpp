@@ -18,6 +18,7 @@ RadioControl::RadioControl(Parts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_saved(readRadioSettings()), m_link(std::make_unique<RadioLink>()),
       m_follower(std::make_unique<RadioFollower>(kVfoLowerLimit, kVfoUpperLimit))
 {
+    useHamlibNumericLocale();
     connect(m_link.get(), &RadioLink::opened, this, &RadioControl::radioOpened);
     connect(m_link.get(), &RadioLink::frequencyRead, this, &RadioControl::radioRead);
     connect(m_link.get(), &RadioLink::frequencySet, this, [this](bool ok) { setRadio(m_follower->setFinished(ok)); });

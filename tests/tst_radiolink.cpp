@@ -5,6 +5,7 @@
 #include "childprocess.h"
 #include "faultwindow.h"
 #include "freeport.h"
+#include "hamlibrig.h"
 #include "operatoractions.h"
 #include "programsettings.h"
 #include "radiocontrol.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -111,6 +113,7 @@ private slots:
     void rigctldRestartedIsTakenBack();
     void silentRadioHoldsNothing();
     void dialogKeepsTheChoiceInTheProgramsOwnFile();
+    void connectThatFailsClosesTheRadioItOpened();
 };
 
 void TestRadioLink::initTestCase()
@@ -249,6 +252,16 @@ void TestRadioLink::rigctldRestartedIsTakenBack()
 
     rigctld.reset();
     QVERIFY(serveUntil([&] { return f.radioText().contains(QLatin1String("reconnecting in")); }, 30000));
+    // The fault in libhamlib's own words for its error code.
+    const QRegularExpression told(QStringLiteral("^Radio: Hamlib NET rigctl on 127\\.0\\.0\\.1:%1: "
+                                                 "(not answering|cannot be opened) \\((.+)\\), reconnecting in \\d+ s$")
+                                      .arg(port));
+    const QRegularExpressionMatch match = told.match(f.radioText());
+    QVERIFY2(match.hasMatch(), qPrintable(f.radioText()));
+    QStringList hamlibTexts;
+    for (int code = 1; code <= 20; ++code)
+        hamlibTexts << hamlibErrorText(code);
+    QVERIFY2(hamlibTexts.contains(match.captured(2)), qPrintable(match.captured(2)));
     // The encoder and the clients go on meanwhile.
     Client client(f.port);
     QVERIFY(client.ok);
@@ -345,6 +358,28 @@ void TestRadioLink::dialogKeepsTheChoiceInTheProgramsOwnFile()
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     QCOMPARE(readRadioSettings().model, RadioSettings::kNoRadio);
     QVERIFY(!dialog->isVisible());
+}
+
+void TestRadioLink::connectThatFailsClosesTheRadioItOpened()
+{
+    // An encoder that never answers "R": Connect ends without a connection, and Disconnect, which would close
+    // the radio's link, is not offered.
+    EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
+    options.faults.answerRFrom = 1000;
+    RadioWindow f;
+    f.sim.setFaults(options.faults);
+    RadioSettings dummy;
+    dummy.model = 1;
+    f.radio().setForThisRun(dummy);
+    ConfigValues config;
+    config.serialPortName = f.sim.portPath();
+    writeTestConfig(config);
+    f.session().connectEncoder();
+    QVERIFY(f.radio().isOpen());
+    QVERIFY(awaitConnectEnd(f.session(), 60000));
+    QVERIFY(!internals(f.session()).radio().connected);
+    QVERIFY(!f.radio().isOpen());
+    QVERIFY(f.radioText().isEmpty());
 }
 
 QTEST_MAIN(TestRadioLink)

@@ -1181,7 +1181,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>HamlibRig</name>
     <message>
-        <location filename="../radio/hamlibrig.cpp" line="+82"/>
+        <location filename="../radio/hamlibrig.cpp" line="+88"/>
         <source>libhamlib has no model %1</source>
         <translation>libhamlib non ha il modello %1</translation>
     </message>
@@ -1472,7 +1472,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioControl</name>
     <message>
-        <location filename="../session/radiocontrol.cpp" line="+67"/>
+        <location filename="../session/radiocontrol.cpp" line="+68"/>
         <source>model %1</source>
         <translation>modello %1</translation>
     </message>
@@ -1588,7 +1588,12 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioLink</name>
     <message>
-        <location filename="../radio/radiolink.cpp" line="+144"/>
+        <location filename="../radio/radiolink.cpp" line="+126"/>
+        <source>cannot be opened (%1)</source>
+        <translation>non si apre (%1)</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>not answering (%1)</source>
         <translation>non risponde (%1)</translation>
     </message>
