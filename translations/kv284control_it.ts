@@ -45,7 +45,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+14"/>
         <source>%1 fields where the header has %2</source>
-        <translation>%1 campi dove l'intestazione ne ha %2</translation>
+        <translation>%1 campi dove l&apos;intestazione ne ha %2</translation>
     </message>
     <message>
         <location line="+12"/>
@@ -75,12 +75,12 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+11"/>
         <source>no header naming the columns</source>
-        <translation>manca l'intestazione che nomina le colonne</translation>
+        <translation>manca l&apos;intestazione che nomina le colonne</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>the header names neither Channel and Frequency (Hz) nor Location and Frequency</source>
-        <translation>l'intestazione non nomina né Channel e Frequency (Hz) né Location e Frequency</translation>
+        <translation>l&apos;intestazione non nomina né Channel e Frequency (Hz) né Location e Frequency</translation>
     </message>
     <message>
         <location line="+14"/>
@@ -95,7 +95,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+86"/>
         <source>the header is not Band, From (Hz), To (Hz), Mode</source>
-        <translation>l'intestazione non è Band, From (Hz), To (Hz), Mode</translation>
+        <translation>l&apos;intestazione non è Band, From (Hz), To (Hz), Mode</translation>
     </message>
     <message>
         <location line="+18"/>
@@ -307,7 +307,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+224"/>
         <source>the encoder did not set the VFO to it</source>
-        <translation>l'encoder non vi ha portato il VFO</translation>
+        <translation>l&apos;encoder non vi ha portato il VFO</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -317,7 +317,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+23"/>
         <source>the encoder gave back &quot;%1&quot;</source>
-        <translation>l'encoder ha restituito &quot;%1&quot;</translation>
+        <translation>l&apos;encoder ha restituito &quot;%1&quot;</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -327,12 +327,12 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+54"/>
         <source>Channels read from the encoder: %1 of %2.</source>
-        <translation>Canali letti dall'encoder: %1 su %2.</translation>
+        <translation>Canali letti dall&apos;encoder: %1 su %2.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Channels read from the encoder: %1 of %2; did not answer: %3.</source>
-        <translation>Canali letti dall'encoder: %1 su %2; senza risposta: %3.</translation>
+        <translation>Canali letti dall&apos;encoder: %1 su %2; senza risposta: %3.</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -402,7 +402,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+11"/>
         <source>Type a frequency as Go to Frequency takes it. No command of the encoder empties a channel, so a frequency cannot be cleared.</source>
-        <translation>Scrivere una frequenza come la accetta Vai alla frequenza. Nessun comando dell'encoder svuota un canale, quindi una frequenza non si può cancellare.</translation>
+        <translation>Scrivere una frequenza come la accetta Vai alla frequenza. Nessun comando dell&apos;encoder svuota un canale, quindi una frequenza non si può cancellare.</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -567,7 +567,7 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+62"/>
+        <location line="+65"/>
         <source>Channels</source>
         <translation>Canali</translation>
     </message>
@@ -609,7 +609,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+12"/>
         <source>Not read yet: choose Read from encoder or Open channel file.</source>
-        <translation>Non ancora letti: scegliere Leggi dall'encoder o Apri file di canali.</translation>
+        <translation>Non ancora letti: scegliere Leggi dall&apos;encoder o Apri file di canali.</translation>
     </message>
     <message>
         <location line="+29"/>
@@ -635,7 +635,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+1"/>
         <source>&amp;Read from encoder</source>
-        <translation>&amp;Leggi dall'encoder</translation>
+        <translation>&amp;Leggi dall&apos;encoder</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -715,7 +715,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+20"/>
         <source>Read from the encoder.</source>
-        <translation>Letti dall'encoder.</translation>
+        <translation>Letti dall&apos;encoder.</translation>
     </message>
     <message>
         <location line="+29"/>
@@ -740,7 +740,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+28"/>
         <source>The %1 changes not written to the encoder yet are dropped.</source>
-        <translation>Le %1 modifiche non ancora scritte nell'encoder vanno perse.</translation>
+        <translation>Le %1 modifiche non ancora scritte nell&apos;encoder vanno perse.</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -750,7 +750,7 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+5"/>
         <source>Read from encoder</source>
-        <translation>Leggi dall'encoder</translation>
+        <translation>Leggi dall&apos;encoder</translation>
     </message>
     <message>
         <location line="+0"/>
@@ -863,7 +863,7 @@ Per i dettagli vedere:</translation>
         <location line="+25"/>
         <location line="+39"/>
         <source>No command of the encoder empties a channel, so a frequency cannot be cleared.</source>
-        <translation>Nessun comando dell'encoder svuota un canale, quindi una frequenza non si può cancellare.</translation>
+        <translation>Nessun comando dell&apos;encoder svuota un canale, quindi una frequenza non si può cancellare.</translation>
     </message>
     <message>
         <location line="-38"/>
@@ -906,12 +906,12 @@ Per i dettagli vedere:</translation>
     <message>
         <location line="+15"/>
         <source>Write this change to the encoder? Each channel is read back to check it.</source>
-        <translation>Scrivere questa modifica nell'encoder? Ogni canale viene riletto per controllarlo.</translation>
+        <translation>Scrivere questa modifica nell&apos;encoder? Ogni canale viene riletto per controllarlo.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Write these %1 changes to the encoder? Each channel is read back to check it.</source>
-        <translation>Scrivere queste %1 modifiche nell'encoder? Ogni canale viene riletto per controllarlo.</translation>
+        <translation>Scrivere queste %1 modifiche nell&apos;encoder? Ogni canale viene riletto per controllarlo.</translation>
     </message>
 </context>
 <context>
