@@ -4,6 +4,7 @@
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "channelbench.h"
+#include "channeltablebench.h"
 #include "linkbench.h"
 #include "programbench.h"
 #include "radiobench.h"
@@ -26,7 +27,7 @@ struct Section {
 
 // The parts of the program, in the order they are measured.
 const Section Sections[] = {
-    {"link", benchLink},       {"rigctl", benchRigctl}, {"channels", benchChannels},
+    {"link", benchLink},       {"rigctl", benchRigctl}, {"channels", benchChannels}, {"table", benchChannelTable},
     {"program", benchProgram}, {"unplug", benchUnplug}, {"radio", benchRadio},
 };
 

@@ -43,6 +43,15 @@ bool ExchangeQueue::waiting(Id id) const
     return std::any_of(m_waiting.begin(), m_waiting.end(), [id](const Exchange &e) { return e.id == id; });
 }
 
+bool ExchangeQueue::withdraw(Id id)
+{
+    const auto at = std::find_if(m_waiting.begin(), m_waiting.end(), [id](const Exchange &e) { return e.id == id; });
+    if (at == m_waiting.end())
+        return false;
+    m_waiting.erase(at);
+    return true;
+}
+
 void ExchangeQueue::startNext()
 {
     if (m_current || m_waiting.empty())

@@ -69,6 +69,9 @@ public:
     bool retarget(Id id, const EncoderRequest &request);
     // The exchange waits in the queue and has not been sent.
     bool waiting(Id id) const;
+    // Takes an exchange that waits out of the queue: it is never sent and never completes. False once it has
+    // gone out (or completed).
+    bool withdraw(Id id);
     // Nothing is under way and nothing waits.
     bool idle() const { return !m_current && m_waiting.empty(); }
     // Closes the port: every exchange not yet completed ends at once, in order, as cancelled.

@@ -5,7 +5,7 @@ namespace {
 
 // Rows: where the connection stands; columns: the requests, in the order of the enum. A transfer keeps off
 // what would disturb it on top of this (see verdict).
-constexpr int kRequests = 11;
+constexpr int kRequests = 13;
 constexpr bool Y = true;
 constexpr bool N = false;
 struct Row {
@@ -16,15 +16,15 @@ struct Row {
 constexpr Row kTable[] = {
     // The radio's link is its own: it is chosen, opened and closed whatever the encoder does; the two follow
     // each other only while the encoder takes frames.
-    //                             Connect Disconn Port  Gesture Option Eeprom Transfer set_freq Radio Dial Knob
-    {ConnectionState::Closed,         {Y,    N,      Y,    N,      N,     N,     N,       N,       Y,    N,   N}},
-    {ConnectionState::Restarting,     {N,    Y,      N,    N,      N,     N,     N,       N,       Y,    N,   N}},
-    {ConnectionState::Identifying,    {N,    Y,      N,    N,      N,     N,     N,       N,       Y,    N,   N}},
-    {ConnectionState::Connected,      {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y,       Y,    Y,   Y}},
+    //                             Connect Disconn Port  Gesture Option Eeprom Transfer set_freq Radio Dial Knob Read  Write
+    {ConnectionState::Closed,         {Y,    N,      Y,    N,      N,     N,     N,       N,       Y,    N,   N,    N,    N}},
+    {ConnectionState::Restarting,     {N,    Y,      N,    N,      N,     N,     N,       N,       Y,    N,   N,    N,    N}},
+    {ConnectionState::Identifying,    {N,    Y,      N,    N,      N,     N,     N,       N,       Y,    N,   N,    N,    N}},
+    {ConnectionState::Connected,      {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y,       Y,    Y,   Y,    Y,    Y}},
     // The port is there and the encoder may answer again: everything is sent as usual.
-    {ConnectionState::Silent,         {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y,       Y,    Y,   Y}},
-    {ConnectionState::WaitingForPort, {N,    Y,      Y,    N,      N,     N,     N,       N,       Y,    N,   N}},
-    {ConnectionState::Returning,      {N,    Y,      Y,    N,      N,     N,     N,       N,       Y,    N,   N}},
+    {ConnectionState::Silent,         {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y,       Y,    Y,   Y,    Y,    Y}},
+    {ConnectionState::WaitingForPort, {N,    Y,      Y,    N,      N,     N,     N,       N,       Y,    N,   N,    N,    N}},
+    {ConnectionState::Returning,      {N,    Y,      Y,    N,      N,     N,     N,       N,       Y,    N,   N,    N,    N}},
 };
 // clang-format on
 
@@ -34,7 +34,7 @@ constexpr bool tableIsComplete()
     for (const Row &row : kTable)
         if (int(row.state) != i++)
             return false;
-    return i == int(ConnectionState::Returning) + 1 && int(Request::EncoderTunesRadio) + 1 == kRequests;
+    return i == int(ConnectionState::Returning) + 1 && int(Request::WriteChannels) + 1 == kRequests;
 }
 static_assert(tableIsComplete(), "one row per state, in the enum's order, one column per request");
 
@@ -51,6 +51,8 @@ Verdict verdict(Request request, ConnectionState state, Activity activity)
         // A transfer selects channels on the encoder: the radio neither follows nor moves it meanwhile.
         case Request::RadioTunesEncoder:
         case Request::EncoderTunesRadio:
+        case Request::ReadChannels:
+        case Request::WriteChannels:
             return Verdict::Refused;
         default:
             break;

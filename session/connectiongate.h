@@ -29,11 +29,14 @@ enum class Request {
     RadioTunesEncoder,
     // The frequency the encoder shows set on the radio.
     EncoderTunesRadio,
+    // The channel table's Read from encoder and its Write changes.
+    ReadChannels,
+    WriteChannels,
 };
 
 // What else runs beside the connection.
 struct Activity {
-    // A channel backup or restore is under way.
+    // A channel backup or restore, or the channel table's read or write, is under way.
     bool transferRunning = false;
 };
 

@@ -2,6 +2,8 @@
 // The session: the objects the roles share, the roles, and Connect's steps between them.
 #include "encodersession.h"
 
+#include "channelsync.h"
+#include "channeltablemodel.h"
 #include "channeltransfer.h"
 #include "configkeeper.h"
 #include "connectiongate.h"
@@ -37,6 +39,9 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
         m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, gate});
     m_transfer = std::make_unique<ChannelTransfer>(*m_connection, *m_status, seams);
     m_radioControl = std::make_unique<RadioControl>(RadioControl::Parts{m_radio, *m_exchanges, *m_lines, gate});
+    m_channelTable = std::make_unique<ChannelTableModel>();
+    m_channelSync = std::make_unique<ChannelSync>(
+        ChannelSync::Parts{*m_connection, *m_exchanges, m_radio, *m_status, *m_lines, *m_channelTable, gate});
 
     m_connection->setSteps(
         {[this] { return choosePort(); },
@@ -81,12 +86,26 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
         emit controlsChanged(m_radio.connected);
     });
     connect(t, &ChannelTransfer::endRequested, this, &EncoderSession::endProgram);
+
+    ChannelSync *sync = m_channelSync.get();
+    connect(sync, &ChannelSync::started, this, [this](ChannelSync::Kind kind) {
+        emit controlsChanged(m_radio.connected);
+        if (kind == ChannelSync::Kind::Write)
+            emit channelWriteStarted();
+    });
+    connect(sync, &ChannelSync::finished, this, [this](ChannelSync::Kind kind) {
+        if (kind == ChannelSync::Kind::Write)
+            emit channelWriteFinished();
+        emit controlsChanged(m_radio.connected);
+    });
+    connect(sync, &ChannelSync::endRequested, this, &EncoderSession::endProgram);
 }
 
 EncoderSession::~EncoderSession()
 {
     // The roles go first, while the objects they were given still stand.
     m_radioControl.reset();
+    m_channelSync.reset();
     m_transfer.reset();
     m_actions.reset();
     m_guard.reset();
@@ -97,7 +116,8 @@ EncoderSession::~EncoderSession()
 
 bool EncoderSession::allowed(Request request) const
 {
-    return ::allowed(request, m_connection->state(), {m_transfer && m_transfer->running()});
+    return ::allowed(request, m_connection->state(),
+                     {(m_transfer && m_transfer->running()) || (m_channelSync && m_channelSync->running())});
 }
 
 OperatorActions &EncoderSession::actions()
@@ -256,6 +276,9 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
 
 void EncoderSession::polled(const QByteArray &reply)
 {
+    // The encoder's VFO, channel and mode are the channel write's until it puts them back.
+    if (channelWriteRunning())
+        return;
     const StatusExchanges::Targets targets = m_exchanges->targets();
     if (!m_exchanges->applyOrReport(reply))
         return;
@@ -300,7 +323,22 @@ void EncoderSession::requestTransferStop()
 
 bool EncoderSession::stopTransferForExit()
 {
-    return m_transfer->stopForExit();
+    return m_transfer->stopForExit() || m_channelSync->stopForExit();
+}
+
+ChannelTableModel &EncoderSession::channelTable()
+{
+    return *m_channelTable;
+}
+
+ChannelSync &EncoderSession::channelSync()
+{
+    return *m_channelSync;
+}
+
+bool EncoderSession::channelWriteRunning() const
+{
+    return m_channelSync && m_channelSync->writing();
 }
 
 void EncoderSession::exitProgram()

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class ChannelSync;
+class ChannelTableModel;
 class ChannelTransfer;
 class ConfigKeeper;
 class DisplayLines;
@@ -85,6 +87,14 @@ public:
     // returns true. False when no transfer runs.
     bool stopTransferForExit();
 
+    // File, Channels...: the 1000 channels as a table, and its read from and write to the encoder.
+    ChannelTableModel &channelTable();
+    ChannelSync &channelSync();
+    // The channel table's write runs: the encoder's VFO goes through the channels being written and is put back
+    // at the end. Whatever follows the encoder's VFO (a radio) keeps to the radio state meanwhile, which the
+    // write does not move.
+    bool channelWriteRunning() const;
+
     // The address dialog: the server's address as it shows it, and its OK with the text typed. An address
     // that opens the server to the network is asked about first (Declined: the operator kept it as it was).
     QString serverAddressText() const;
@@ -115,6 +125,9 @@ signals:
     void transferStarted(int total);
     void transferAdvanced(int done);
     void transferFinished();
+    // The channel table's write has started or ended (channelWriteRunning()).
+    void channelWriteStarted();
+    void channelWriteFinished();
     // The encoder's port went away (false) or the encoder is back (true): the lines show it.
     void encoderReachableChanged(bool reachable);
     void connectionStateChanged(ConnectionState state);
@@ -149,4 +162,6 @@ private:
     std::unique_ptr<RadioControl> m_radioControl;
     // The radio's link was opened by a Connect still under way.
     bool m_radioOpenedByConnect = false;
+    std::unique_ptr<ChannelTableModel> m_channelTable;
+    std::unique_ptr<ChannelSync> m_channelSync;
 };

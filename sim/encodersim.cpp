@@ -82,6 +82,7 @@ struct EncoderSimulator::Private {
     EncoderMemory memory;
     EncoderFaults faults;
     QByteArray received;
+    QList<Clock::time_point> receivedFrameTimes;
     QByteArray frame;
     bool frameTooLong = false;
     std::deque<Chunk> outgoing;
@@ -260,10 +261,17 @@ bool EncoderSimulator::waitForFrames(int count, milliseconds timeout) const
     return d->changed.wait_for(lock, timeout, [this, count] { return d->received.count('\r') >= count; });
 }
 
+QList<Clock::time_point> EncoderSimulator::frameTimes() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->receivedFrameTimes;
+}
+
 void EncoderSimulator::clearReceived()
 {
     std::lock_guard lock(d->mutex);
     d->received.clear();
+    d->receivedFrameTimes.clear();
 }
 
 void EncoderSimulator::sendRaw(const QByteArray &bytes)
@@ -399,8 +407,12 @@ void EncoderSimulator::Private::readInput()
     ssize_t got;
     while (!isUnplugged && (got = ::read(master, buffer, sizeof buffer)) > 0) {
         const QByteArray bytes(buffer, got);
-        if (options.recordInput)
+        if (options.recordInput) {
             received += bytes;
+            const Clock::time_point now = Clock::now();
+            for (qsizetype i = 0; i < bytes.count('\r'); ++i)
+                receivedFrameTimes << now;
+        }
         // Before the opening is noticed, and while the board restarts, its input is lost.
         if (ready())
             feed(bytes);
@@ -441,7 +453,12 @@ void EncoderSimulator::Private::execute(const QByteArray &command)
     const std::optional<int> channel = channelReadOf(command);
     if (channel && faults.silentChannels.contains(*channel))
         return;
-    FirmwareAnswer answer = executeCommand(memory, command, options.identity, faults.malformedFrequency);
+    // A stuck channel's store is done on a copy: the answer is the same, the memory keeps what it had.
+    bool storesChannel = false;
+    const int storedChannel = command.startsWith('W') ? command.mid(1).toInt(&storesChannel) : -1;
+    const bool stuck = storesChannel && faults.stuckChannels.contains(storedChannel);
+    EncoderMemory copy = memory;
+    FirmwareAnswer answer = executeCommand(stuck ? copy : memory, command, options.identity, faults.malformedFrequency);
     if (answer.eepromChanged)
         saveEeprom();
     // Inside the channel number: a program that keeps the record's text keeps the byte.

@@ -38,6 +38,8 @@ struct EncoderFaults {
     // The same for the first read of each of these channels after setFaults(); later reads answer as the
     // board should.
     QList<int> garbledChannelsOnce = {};
+    // "W" into these channels answers as usual and stores nothing, as a worn EEPROM cell would.
+    QList<int> stuckChannels = {};
     // After this many exchanges the next byte from the program finds the board unplugged: the master side
     // of the pseudo-terminal is closed. Counted as exchanges() counts, from the start and across a replug(),
     // so before replugging raise it beyond exchanges() (or set 0), else the next byte pulls the plug again.
@@ -92,6 +94,8 @@ public:
     QByteArray received() const;
     // received() cut after each carriage return, each frame with its CR; an unfinished frame is left out.
     QList<QByteArray> frames() const;
+    // When each frame of frames() arrived whole.
+    QList<std::chrono::steady_clock::time_point> frameTimes() const;
     bool waitForFrames(int count, std::chrono::milliseconds timeout) const;
     void clearReceived();
 

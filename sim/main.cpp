@@ -126,6 +126,7 @@ int main(int argc, char *argv[])
         {"reply-delay", "Fault: answer each command <ms> late.", "ms"},
         {"malformed-frequency", "Fault: the status reply's VFO field one digit short (F7100000M...)."},
         {"silent-channel", "Fault: leave reads of channel <n>'s record unanswered (repeatable).", "n"},
+        {"stuck-channel", "Fault: \"W\" into channel <n> answers as usual and stores nothing (repeatable).", "n"},
         {"unplug-after",
          "Fault: after <n> exchanges the next byte finds the board unplugged (port and link gone); then exit, or "
          "with --replug-after plug back in and count <n> exchanges afresh.",
@@ -155,6 +156,8 @@ int main(int argc, char *argv[])
     faults.malformedFrequency = parser.isSet("malformed-frequency");
     for (const QString &channel : parser.values("silent-channel"))
         faults.silentChannels << channel.toInt();
+    for (const QString &channel : parser.values("stuck-channel"))
+        faults.stuckChannels << channel.toInt();
     faults.unplugAfter = number(parser, "unplug-after", 0);
     const int unplugAfter = faults.unplugAfter;
     const int replugAfterMs = number(parser, "replug-after", -1);

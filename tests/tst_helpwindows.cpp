@@ -196,10 +196,13 @@ void TestHelpWindows::manualText()
         expected << QString(line.leadingSpaces, QLatin1Char(' ')) + QString::fromLatin1(line.text);
     QCOMPARE(expected.size(), 85);
     const QStringList shown = manual()->textView()->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(shown.size(), expected.size());
+    // The operator's manual first, as his documents give it; the channel table's section follows it.
+    QVERIFY(shown.size() > expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(shown[i] == expected[i], qPrintable(QStringLiteral("line %1: [%2]").arg(i + 1).arg(shown[i])));
-    QCOMPARE(manual()->textView()->document()->blockCount(), 85);
+    QCOMPARE(shown.mid(expected.size(), 3),
+             (QStringList{QString(), QStringLiteral("The Channels window"), QStringLiteral("-------------------")}));
+    QCOMPARE(manual()->textView()->document()->blockCount(), shown.size());
 }
 
 void TestHelpWindows::manualWindowLook()

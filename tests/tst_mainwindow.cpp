@@ -79,7 +79,7 @@ void TestMainWindow::startsDisconnected()
                        m.programmableStep, m.numberFormat->menuAction(), m.zeroSuppression->menuAction(),
                        m.backlight->menuAction(), m.blinkingCursor->menuAction(), m.saveOptionsToEeprom, m.initEeprom})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    for (QAction *a : {m.connectEncoder, m.exit, m.serialPort, m.serverAddress, m.manual, m.about})
+    for (QAction *a : {m.channels, m.connectEncoder, m.exit, m.serialPort, m.serverAddress, m.manual, m.about})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // The initial state of the radio.
     QCOMPARE(internals(m_w->session()).radio().vfoFrequency, 12345600);
@@ -113,6 +113,8 @@ void TestMainWindow::menuCaptionsAndMarks_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("checkable");
     QTest::addColumn<bool>("checked");
+    QTest::newRow("channels") << "channels"
+                              << "&Channels..." << false << false;
     QTest::newRow("backup") << "backupChannels"
                             << "&Backup encoder channels to file..." << false << false;
     QTest::newRow("restore") << "restoreChannels"

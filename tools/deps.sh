@@ -12,6 +12,7 @@ packages=(
     xvfb xdotool xauth
     dbus-daemon at-spi2-core python3-pyatspi
     qt6-base-private-dev
+    libcsv-dev
     clang-14 libclang-rt-14-dev llvm-14 clang-format
 )
 if [ "${KV284_EXTRA_PACKAGES:-}" ]; then

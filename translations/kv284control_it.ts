@@ -54,6 +54,74 @@ Per i dettagli vedere:</translation>
     </message>
 </context>
 <context>
+    <name>ChannelCsv</name>
+    <message>
+        <location filename="../store/channelcsv.cpp" line="+102"/>
+        <source>%1 is not a frequency in MHz</source>
+        <translation>%1 non è una frequenza in MHz</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 campi dove l&apos;intestazione ne ha %2</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>out of memory</source>
+        <translation>memoria esaurita</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>a quote out of place</source>
+        <translation>virgolette fuori posto</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>a quoted field that does not end</source>
+        <translation>un campo tra virgolette che non finisce</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>bytes that are not UTF-8 text</source>
+        <translation>byte che non sono testo UTF-8</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>%1 is not a frequency in hertz</source>
+        <translation>%1 non è una frequenza in hertz</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>no header naming the columns</source>
+        <translation>manca l&apos;intestazione che nomina le colonne</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>the header names neither Channel and Frequency (Hz) nor Location and Frequency</source>
+        <translation>l&apos;intestazione non nomina né Channel e Frequency (Hz) né Location e Frequency</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 is not a channel number from 0 to 999</source>
+        <translation>%1 non è un numero di canale da 0 a 999</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>channel %1 is given twice, first on line %2</source>
+        <translation>il canale %1 compare due volte, la prima alla riga %2</translation>
+    </message>
+    <message>
+        <location line="+86"/>
+        <source>the header is not Band, From (Hz), To (Hz), Mode</source>
+        <translation>l&apos;intestazione non è Band, From (Hz), To (Hz), Mode</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>the band ends before it begins</source>
+        <translation>la banda finisce prima di cominciare</translation>
+    </message>
+</context>
+<context>
     <name>ChannelFile</name>
     <message>
         <location filename="../store/channelfile.cpp" line="+40"/>
@@ -134,6 +202,265 @@ Per i dettagli vedere:</translation>
         <location filename="../store/channelfile.h" line="+15"/>
         <source>Channel files (*.chn);;All files (*.*)</source>
         <translation>File dei canali (*.chn);;Tutti i file (*.*)</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelFiles</name>
+    <message>
+        <location filename="../session/channelfiles.cpp" line="+38"/>
+        <source>it cannot be read</source>
+        <translation>non si può leggere</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+3"/>
+        <source>it is larger than %1 MiB</source>
+        <translation>è più grande di %1 MiB</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1 could not be written: %2</source>
+        <translation>Non è stato possibile scrivere %1: %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>line %1: %2</source>
+        <translation>riga %1: %2</translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Labels file %1 not read: %2</source>
+        <translation>File delle etichette %1 non letto: %2</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Band table %1 not read, the usual bands are shown: %2</source>
+        <translation>Tabella delle bande %1 non letta, si mostrano le bande usuali: %2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Channel file %1 not opened: it cannot be read</source>
+        <translation>File di canali %1 non aperto: non si può leggere</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Channel file %1 not opened: %2</source>
+        <translation>File di canali %1 non aperto: %2</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <location line="+5"/>
+        <location line="+10"/>
+        <source>%1 not imported: %2</source>
+        <translation>%1 non importato: %2</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Nothing pasted: %1</source>
+        <translation>Nulla incollato: %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the clipboard holds no rows</source>
+        <translation>gli appunti non contengono righe</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>&quot;%1&quot; is not a channel number from 0 to 999</source>
+        <translation>&quot;%1&quot; non è un numero di canale da 0 a 999</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>the rows run past channel 999</source>
+        <translation>le righe vanno oltre il canale 999</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>channel %1 is given twice, first on line %2</source>
+        <translation>il canale %1 compare due volte, la prima alla riga %2</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelRecord</name>
+    <message>
+        <location filename="../store/channelrecord.cpp" line="+58"/>
+        <source>it is larger than %1 MiB</source>
+        <translation>è più grande di %1 MiB</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>longer than %1 bytes</source>
+        <translation>più lunga di %1 byte</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a control byte</source>
+        <translation>un byte di controllo</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+3"/>
+        <location line="+23"/>
+        <source>it cannot be read</source>
+        <translation>non si può leggere</translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <source>&quot;%1&quot; is not a channel number from 000 to 999</source>
+        <translation>&quot;%1&quot; non è un numero di canale da 000 a 999</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>channel %1 is given twice, first on line %2</source>
+        <translation>il canale %1 compare due volte, la prima alla riga %2</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSync</name>
+    <message>
+        <location filename="../session/channelsync.cpp" line="+36"/>
+        <source>%1 and %2 more</source>
+        <translation>%1 e altri %2</translation>
+    </message>
+    <message>
+        <location line="+224"/>
+        <source>the encoder did not set the VFO to it</source>
+        <translation>l&apos;encoder non vi ha portato il VFO</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>no answer to the frequency</source>
+        <translation>nessuna risposta alla frequenza</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>the encoder gave back &quot;%1&quot;</source>
+        <translation>l&apos;encoder ha restituito &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>no answer when read back</source>
+        <translation>nessuna risposta alla rilettura</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>Channels read from the encoder: %1 of %2.</source>
+        <translation>Canali letti dall&apos;encoder: %1 su %2.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Channels read from the encoder: %1 of %2; did not answer: %3.</source>
+        <translation>Canali letti dall&apos;encoder: %1 su %2; senza risposta: %3.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Reading stopped: %1 of %2 channels read.</source>
+        <translation>Lettura fermata: %1 canali letti su %2.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Encoder not reachable on %1; %2 of %3 channels read.</source>
+        <translation>Encoder non raggiungibile su %1; %2 canali letti su %3.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Channels written: %1 of %2.</source>
+        <translation>Canali scritti: %1 su %2.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Writing stopped: %1 of %2 channels written.</source>
+        <translation>Scrittura fermata: %1 canali scritti su %2.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Encoder not reachable on %1; %2 of %3 channels written.</source>
+        <translation>Encoder non raggiungibile su %1; %2 canali scritti su %3.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Did not take: %1.</source>
+        <translation>Non accettati: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelTableModel</name>
+    <message>
+        <location filename="../session/channeltablemodel.cpp" line="+52"/>
+        <source>Channel %1 holds a record that is not a frequency (&quot;%2&quot;); the table does not change it.</source>
+        <translation>Il canale %1 contiene un record che non è una frequenza (&quot;%2&quot;); la tabella non lo cambia.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <location line="+34"/>
+        <location line="+74"/>
+        <source>empty</source>
+        <translation>vuoto</translation>
+    </message>
+    <message>
+        <location line="-93"/>
+        <source>did not take: %1</source>
+        <translation>non accettato: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>changed</source>
+        <translation>modificato</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>label stale</source>
+        <translation>etichetta superata</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>not read</source>
+        <translation>non letto</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Type a frequency as Go to Frequency takes it. No command of the encoder empties a channel, so a frequency cannot be cleared.</source>
+        <translation>Scrivere una frequenza come la accetta Vai alla frequenza. Nessun comando dell&apos;encoder svuota un canale, quindi una frequenza non si può cancellare.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Read: %1; to write: %2.</source>
+        <translation>Letta: %1; da scrivere: %2.</translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Given for %1; the channel holds %2 now.</source>
+        <translation>Data per %1; ora il canale contiene %2.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Channel</source>
+        <translation>Canale</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Frequency</source>
+        <translation>Frequenza</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Label</source>
+        <translation>Etichetta</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Notes</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Band</source>
+        <translation>Banda</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>State</source>
+        <translation>Stato</translation>
     </message>
 </context>
 <context>
@@ -237,6 +564,372 @@ Per i dettagli vedere:</translation>
         <location line="+1"/>
         <source>Incomplete backup discarded, channels file %1 not written.</source>
         <translation>Salvataggio incompleto scartato, file dei canali %1 non scritto.</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelWindow</name>
+    <message>
+        <location filename="../ui/channelwindow.cpp" line="+44"/>
+        <source>Channel files (*.chn);;All files (*)</source>
+        <translation>File di canali (*.chn);;Tutti i file (*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation>File CSV (*.csv);;Tutti i file (*)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1 and %2 more</source>
+        <translation>%1 e altri %2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+65"/>
+        <source>Channels</source>
+        <translation>Canali</translation>
+    </message>
+    <message>
+        <location line="-33"/>
+        <source>Filter</source>
+        <translation>Filtro</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Filter by text</source>
+        <translation>Filtra per testo</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Filter by band</source>
+        <translation>Filtra per banda</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>C&amp;hanged only</source>
+        <translation>Solo m&amp;odificati</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>E&amp;mpty only</source>
+        <translation>Solo v&amp;uoti</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Go to channel:</source>
+        <translation>&amp;Vai al canale:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Go to channel</source>
+        <translation>Vai al canale</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Not read yet: choose Read from encoder or Open channel file.</source>
+        <translation>Non ancora letti: scegliere Leggi dall&apos;encoder o Apri file di canali.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Message</source>
+        <translation>Messaggio</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Channels done</source>
+        <translation>Canali fatti</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+352"/>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <location line="-310"/>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Read from encoder</source>
+        <translation>&amp;Leggi dall&apos;encoder</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Open channel file...</source>
+        <translation>&amp;Apri file di canali...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Save channel file...</source>
+        <translation>&amp;Salva file di canali...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Import CSV...</source>
+        <translation>&amp;Importa CSV...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Export CSV...</source>
+        <translation>&amp;Esporta CSV...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Export CSV for &amp;channel editors...</source>
+        <translation>Esporta CSV per e&amp;ditor di canali...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Write changes...</source>
+        <translation>S&amp;crivi le modifiche...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Re&amp;try the writes that did not take</source>
+        <translation>&amp;Riprova le scritture non accettate</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Close</source>
+        <translation>C&amp;hiudi</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Edit</source>
+        <translation>&amp;Modifica</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Undo</source>
+        <translation>&amp;Annulla</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Redo</source>
+        <translation>&amp;Ripeti</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>&amp;Copy rows</source>
+        <translation>&amp;Copia righe</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Paste</source>
+        <translation>&amp;Incolla</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>C&amp;lear label and notes</source>
+        <translation>Cance&amp;lla etichetta e note</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Go to channel...</source>
+        <translation>&amp;Vai al canale...</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Read from the encoder.</source>
+        <translation>Letti dall&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Write 1 change</source>
+        <translation>Scrivi 1 modifica</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Write %1 changes</source>
+        <translation>Scrivi %1 modifiche</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>All bands</source>
+        <translation>Tutte le bande</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Outside the bands</source>
+        <translation>Fuori dalle bande</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>The %1 changes not written to the encoder yet are dropped.</source>
+        <translation>Le %1 modifiche non ancora scritte nell&apos;encoder vanno perse.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Keep them</source>
+        <translation>Tienile</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Read from encoder</source>
+        <translation>Leggi dall&apos;encoder</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Read</source>
+        <translation>Leggi</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+2"/>
+        <source>Open channel file</source>
+        <translation>Apri file di canali</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>Open</source>
+        <translation>Apri</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Read from the channel file %1.</source>
+        <translation>Letti dal file di canali %1.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Save channel file</source>
+        <translation>Salva file di canali</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Channel file %1 written.</source>
+        <translation>File di canali %1 scritto.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Import CSV</source>
+        <translation>Importa CSV</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Import %1</source>
+        <translation>Importa %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 changes nothing.</source>
+        <translation>%1 non cambia nulla.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 imported: %2 channels.</source>
+        <translation>%1 importato: %2 canali.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Export CSV for channel editors</source>
+        <translation>Esporta CSV per editor di canali</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Export CSV</source>
+        <translation>Esporta CSV</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1 written.</source>
+        <translation>%1 scritto.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>not read</source>
+        <translation>non letto</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>empty</source>
+        <translation>vuoto</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Channel %1: %2 -&gt; %3</source>
+        <translation>Canale %1: %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>%1 rows copied.</source>
+        <translation>%1 righe copiate.</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <location line="+2"/>
+        <source>Paste</source>
+        <translation>Incolla</translation>
+    </message>
+    <message>
+        <location line="-1"/>
+        <source>The paste replaces what %1 channels hold: %2.</source>
+        <translation>Incollare sostituisce il contenuto di %1 canali: %2.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Paste %1 rows</source>
+        <translation>Incolla %1 righe</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 rows pasted.</source>
+        <translation>%1 righe incollate.</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+39"/>
+        <source>No command of the encoder empties a channel, so a frequency cannot be cleared.</source>
+        <translation>Nessun comando dell&apos;encoder svuota un canale, quindi una frequenza non si può cancellare.</translation>
+    </message>
+    <message>
+        <location line="-38"/>
+        <source>Clear %1 cells</source>
+        <translation>Cancella %1 celle</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>Channel %1 not changed: %2</source>
+        <translation>Canale %1 non cambiato: %2</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Edit channel %1</source>
+        <translation>Modifica il canale %1</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The labels were not kept: %1</source>
+        <translation>Le etichette non sono state salvate: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelWriteDialog</name>
+    <message>
+        <location filename="../ui/channelwritedialog.cpp" line="+12"/>
+        <source>Write changes</source>
+        <translation>Scrivi le modifiche</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Channels to write</source>
+        <translation>Canali da scrivere</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Write</source>
+        <translation>&amp;Scrivi</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Write this change to the encoder? Each channel is read back to check it.</source>
+        <translation>Scrivere questa modifica nell&apos;encoder? Ogni canale viene riletto per controllarlo.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Write these %1 changes to the encoder? Each channel is read back to check it.</source>
+        <translation>Scrivere queste %1 modifiche nell&apos;encoder? Ogni canale viene riletto per controllarlo.</translation>
     </message>
 </context>
 <context>
@@ -518,7 +1211,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/encodersession.cpp" line="+149"/>
+        <location filename="../session/encodersession.cpp" line="+169"/>
         <source>Rig control open to the network</source>
         <translation>Controllo radio aperto alla rete</translation>
     </message>
@@ -575,7 +1268,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/mainwindow.cpp" line="+125"/>
+        <location filename="../ui/mainwindow.cpp" line="+126"/>
         <source>Status line</source>
         <translation>Riga di stato</translation>
     </message>
@@ -593,6 +1286,11 @@ Riconfigurare la porta seriale?</translation>
         <location line="+70"/>
         <source>&amp;File</source>
         <translation>&amp;File</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Channels...</source>
+        <translation>&amp;Canali...</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -739,7 +1437,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+69"/>
         <source>Radio</source>
         <translation>Radio</translation>
     </message>

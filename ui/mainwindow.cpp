@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "aboutwindow.h"
+#include "channelwindow.h"
 #include "clientindicator.h"
 #include "connectiongate.h"
 #include "digitzones.h"
@@ -201,6 +202,7 @@ void MainWindow::createMenus()
     Menus &m = m_menus;
 
     m.file = menu(nullptr, bar, "fileMenu", tr("&File"));
+    m.channels = command(m.file, "channels", tr("&Channels..."), [this] { showChannelWindow(); });
     m.file->addSeparator();
     m.backupChannels =
         command(m.file, "backupChannels", tr("&Backup encoder channels to file..."), [&s] { s.backupChannels(); });
@@ -323,6 +325,16 @@ void MainWindow::createWindows()
     connect(m_stepDialog, &StepDialog::shown, this,
             [this] { m_session->actions().stepForDialog([this](int32_t step) { m_stepDialog->setStep(step); }); });
     connect(m_stepDialog, &StepDialog::stepChosen, this, &MainWindow::stepChosen);
+}
+
+void MainWindow::showChannelWindow()
+{
+    // The table reads its labels file when it is first shown, not at every start of the program.
+    if (!m_channelWindow)
+        m_channelWindow = new ChannelWindow(*m_session, m_seams, this);
+    showBesideWindow(m_channelWindow, this);
+    m_channelWindow->raise();
+    m_channelWindow->activateWindow();
 }
 
 void MainWindow::createRadioDialog()

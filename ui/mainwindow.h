@@ -8,6 +8,7 @@
 #include <optional>
 
 class AboutWindow;
+class ChannelWindow;
 class ClientIndicator;
 class DisplayLine;
 class EncoderSession;
@@ -38,6 +39,7 @@ public:
     // The menu items and submenus, by what they do.
     struct Menus {
         QMenu *file = nullptr;
+        QAction *channels = nullptr;
         QAction *backupChannels = nullptr;
         QAction *restoreChannels = nullptr;
         QAction *exit = nullptr;
@@ -91,6 +93,9 @@ public:
     GoToFrequencyDialog *goToFrequencyDialog() const { return m_goToFrequencyDialog; }
     ManualWindow *manualWindow() const { return m_manualWindow; }
     AboutWindow *aboutWindow() const { return m_aboutWindow; }
+    // File, Channels...: made when first asked for; null until then.
+    ChannelWindow *channelWindow() const { return m_channelWindow; }
+    void showChannelWindow();
 
     // Switches every control of the two window states; a channel transfer keeps some off.
     void setConnectedControls();
@@ -143,6 +148,7 @@ private:
     RadioDialog *m_radioDialog = nullptr;
     QLabel *m_radioStatus = nullptr;
     QLabel *m_networkExposure = nullptr;
+    ChannelWindow *m_channelWindow = nullptr;
     // The address dialog's listen waits for its host name's lookup.
     bool m_awaitingAddress = false;
 };

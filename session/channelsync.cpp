@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The channel table's read and write: chains of exchanges on the session's queue.
+#include "channelsync.h"
+
+#include "channelfile.h"
+#include "channelrecord.h"
+#include "channeltablemodel.h"
+#include "connectiongate.h"
+#include "displaylines.h"
+#include "encoderconnection.h"
+#include "encoderprotocol.h"
+#include "encoderrequests.h"
+#include "radiostate.h"
+#include "statusexchanges.h"
+#include "statusline.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+// How often a channel is asked for before it counts as not answered, and how many channels a summary names.
+constexpr int kChannelReadAttempts = 2;
+constexpr qsizetype kChannelsNamed = 10;
+// How long the summary stays in the status line before the encoder's identity returns.
+constexpr int kSummaryShownMs = 3000;
+
+QString channelList(const QList<int> &channels)
+{
+    QStringList named;
+    for (int channel : channels.first(std::min<qsizetype>(channels.size(), kChannelsNamed)))
+        named << QString::number(channel);
+    QString list = named.join(QStringLiteral(", "));
+    if (channels.size() > kChannelsNamed)
+        list = ChannelSync::tr("%1 and %2 more").arg(list, QString::number(channels.size() - kChannelsNamed));
+    return list;
+}
+
+QByteArray channelLabelOf(int channel)
+{
+    return QByteArray::number(channel).rightJustified(3, '0');
+}
+
+} // namespace
+
+// One read or write under way.
+struct ChannelSync::Run {
+    Kind kind = Kind::Read;
+    // Tells this run's completions from those of a run before it.
+    quint64 serial = 0;
+    bool stopRequested = false;
+    bool exitRequested = false;
+
+    // A read: the channel asked for, and those that did not answer.
+    int channel = 0;
+    QList<int> missing;
+
+    // A write: the channels to write, how far it has come, those that took and those that did not; the store
+    // and the read-back queued behind the channel's "F".
+    QList<int> channels;
+    int next = 0;
+    int written = 0;
+    QList<int> failed;
+    bool sent = false;
+    quint64 storeId = 0;
+    quint64 readBackId = 0;
+};
+
+ChannelSync::ChannelSync(const Parts &parts, QObject *parent)
+    : QObject(parent), m_connection(parts.connection), m_exchanges(parts.exchanges), m_radio(parts.radio),
+      m_status(parts.status), m_lines(parts.lines), m_table(parts.table), m_allowed(parts.allowed)
+{
+    m_step.setSingleShot(true);
+    m_step.setInterval(0);
+    connect(&m_step, &QTimer::timeout, this, [this] {
+        std::function<void()> step = std::exchange(m_nextStep, nullptr);
+        if (step && m_run)
+            step();
+    });
+}
+
+ChannelSync::~ChannelSync() = default;
+
+bool ChannelSync::writing() const
+{
+    return m_run && m_run->kind == Kind::Write;
+}
+
+void ChannelSync::requestStop()
+{
+    if (m_run)
+        m_run->stopRequested = true;
+}
+
+bool ChannelSync::stopForExit()
+{
+    if (!m_run)
+        return false;
+    m_run->stopRequested = true;
+    m_run->exitRequested = true;
+    return true;
+}
+
+quint64 ChannelSync::request(const EncoderRequest &request, bool flushFirst,
+                             std::function<void(const ExchangeOutcome &)> done)
+{
+    const quint64 serial = m_run->serial;
+    auto guarded = [this, serial, done = std::move(done)](const ExchangeOutcome &outcome) {
+        if (m_run && m_run->serial == serial)
+            done(outcome);
+    };
+    if (m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
+        const ExchangeResult result =
+            m_connection.waitingForEncoder() ? ExchangeResult::PortGone : ExchangeResult::Cancelled;
+        QTimer::singleShot(0, this, [guarded = std::move(guarded), result] { guarded(ExchangeOutcome{result}); });
+        return 0;
+    }
+    ExchangeQueue::BeforeSend flush;
+    if (flushFirst)
+        flush = [this] { m_connection.link().flushInput(); };
+    return m_connection.request(request, this, std::move(guarded), std::move(flush));
+}
+
+void ChannelSync::afterATurn(std::function<void()> step)
+{
+    m_nextStep = std::move(step);
+    m_step.start();
+}
+
+void ChannelSync::start(std::unique_ptr<Run> run, int total)
+{
+    static quint64 serial = 0;
+    run->serial = ++serial;
+    m_run = std::move(run);
+    emit started(m_run->kind, total);
+}
+
+bool ChannelSync::read()
+{
+    if (running() || !m_allowed(Request::ReadChannels))
+        return false;
+    auto run = std::make_unique<Run>();
+    run->kind = Kind::Read;
+    m_table.dropChanges();
+    start(std::move(run), ChannelTableModel::kChannels);
+    readNextChannel();
+    return true;
+}
+
+void ChannelSync::readNextChannel()
+{
+    Run &run = *m_run;
+    if (run.channel == ChannelTableModel::kChannels) {
+        finish(End::Completed);
+        return;
+    }
+    if (run.stopRequested) {
+        finish(End::Stopped);
+        return;
+    }
+    m_status.setText(readingChannelFromEncoderText(run.channel));
+    askForChannel(0);
+}
+
+void ChannelSync::askForChannel(int attempt)
+{
+    // Whatever the encoder sent unasked would be taken for the first channel's record.
+    const bool flushFirst = m_run->channel == 0 && attempt == 0;
+    request(EncoderRequests::readChannel(m_run->channel), flushFirst,
+            [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); });
+}
+
+void ChannelSync::channelAnswered(int attempt, const ExchangeOutcome &outcome)
+{
+    if (outcome.result == ExchangeResult::Cancelled) {
+        cancelled();
+        return;
+    }
+    if (!outcome.written || m_connection.waitingForEncoder()) {
+        finish(End::PortLost);
+        return;
+    }
+    Run &run = *m_run;
+    const QByteArray record = reduceChannelReply(outcome.reply);
+    if (record.isEmpty() || holdsControlByte(record)) {
+        if (attempt + 1 < kChannelReadAttempts) {
+            askForChannel(attempt + 1);
+            return;
+        }
+        // The table does not guess: the channel is shown as not read.
+        run.missing << run.channel;
+        m_table.setRecord(run.channel, std::nullopt);
+    } else {
+        m_table.setRecord(run.channel, record);
+    }
+    emit advanced(++run.channel);
+    afterATurn([this] { readNextChannel(); });
+}
+
+bool ChannelSync::write(const QList<int> &channels)
+{
+    if (running() || channels.isEmpty() || !m_allowed(Request::WriteChannels))
+        return false;
+    auto run = std::make_unique<Run>();
+    run->kind = Kind::Write;
+    run->channels = channels;
+    start(std::move(run), int(channels.size()));
+    writeNextChannel();
+    return true;
+}
+
+void ChannelSync::writeNextChannel()
+{
+    Run &run = *m_run;
+    if (run.next == run.channels.size() || run.stopRequested) {
+        putBack(run.next == run.channels.size() ? End::Completed : End::Stopped);
+        return;
+    }
+    const int channel = run.channels[run.next++];
+    const std::optional<int32_t> hz = m_table.edit(channel).frequency;
+    // Undone or written meanwhile: nothing to send.
+    if (!hz) {
+        channelDone();
+        return;
+    }
+    m_status.setText(writingChannelToEncoderText(channelLabelOf(channel)));
+    run.sent = true;
+    const int32_t target = *hz;
+    request(EncoderRequests::tune(target), false,
+            [this, channel, target](const ExchangeOutcome &outcome) { tuned(channel, target, outcome); });
+    run.storeId = request(EncoderRequests::storeVfoInChannel(channel), false, [this](const ExchangeOutcome &outcome) {
+        if (outcome.result == ExchangeResult::Cancelled)
+            cancelled();
+    });
+    run.readBackId =
+        request(EncoderRequests::readChannel(channel), false,
+                [this, channel, target](const ExchangeOutcome &outcome) { readBack(channel, target, outcome); });
+}
+
+void ChannelSync::tuned(int channel, int32_t hz, const ExchangeOutcome &outcome)
+{
+    if (outcome.result == ExchangeResult::Cancelled) {
+        cancelled();
+        return;
+    }
+    RadioState answered;
+    const StatusParse parse = parseStatusReply(outcome.reply, answered);
+    if (outcome.result == ExchangeResult::Replied && parse.applied.testFlag(StatusField::VfoFrequency) &&
+        answered.vfoFrequency == hz)
+        return;
+    // Without the new frequency on the VFO the store would put another one in the channel.
+    Run &run = *m_run;
+    m_connection.exchanges().withdraw(run.storeId);
+    m_connection.exchanges().withdraw(run.readBackId);
+    if (m_connection.waitingForEncoder()) {
+        finish(End::PortLost);
+        return;
+    }
+    m_table.markFailed(channel, outcome.result == ExchangeResult::Replied ? tr("the encoder did not set the VFO to it")
+                                                                          : tr("no answer to the frequency"));
+    run.failed << channel;
+    channelDone();
+}
+
+void ChannelSync::readBack(int channel, int32_t hz, const ExchangeOutcome &outcome)
+{
+    if (outcome.result == ExchangeResult::Cancelled) {
+        cancelled();
+        return;
+    }
+    if (m_connection.waitingForEncoder()) {
+        finish(End::PortLost);
+        return;
+    }
+    Run &run = *m_run;
+    const QByteArray record = reduceChannelReply(outcome.reply);
+    const ChannelRecordReading reading = readChannelRecord(record, channel);
+    if (outcome.result == ExchangeResult::Replied && reading.kind == ChannelRecordKind::Frequency && reading.hz == hz) {
+        m_table.markWritten(channel, record);
+        ++run.written;
+    } else {
+        m_table.markFailed(channel, outcome.result == ExchangeResult::Replied
+                                        ? tr("the encoder gave back \"%1\"").arg(QString::fromLatin1(record))
+                                        : tr("no answer when read back"));
+        run.failed << channel;
+    }
+    channelDone();
+}
+
+void ChannelSync::channelDone()
+{
+    emit advanced(m_run->next);
+    afterATurn([this] { writeNextChannel(); });
+}
+
+void ChannelSync::putBack(End end)
+{
+    if (!m_run->sent || m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
+        finish(end);
+        return;
+    }
+    // The mode the encoder is to be left in goes last: "F" leaves memory mode, "M" n enters it.
+    const bool memory = m_radio.displayMode == DisplayMode::Memory;
+    const EncoderRequest vfo = EncoderRequests::tune(m_radio.vfoFrequency);
+    const EncoderRequest channel = EncoderRequests::selectChannel(m_radio.memoryNumber);
+    request(memory ? vfo : channel, false, [this](const ExchangeOutcome &outcome) {
+        if (outcome.result == ExchangeResult::Cancelled)
+            cancelled();
+    });
+    request(memory ? channel : vfo, false, [this, end](const ExchangeOutcome &outcome) {
+        if (outcome.result == ExchangeResult::Cancelled) {
+            cancelled();
+            return;
+        }
+        if (outcome.result == ExchangeResult::Replied && m_exchanges.applyOrReport(outcome.reply)) {
+            m_lines.showMode();
+            m_lines.redraw();
+        }
+        finish(m_connection.waitingForEncoder() ? End::PortLost : end);
+    });
+}
+
+void ChannelSync::cancelled()
+{
+    // A Disconnect stops the run; an unplug found by another exchange ends it as its own would have.
+    afterATurn([this] { finish(m_connection.waitingForEncoder() ? End::PortLost : End::Stopped); });
+}
+
+QString ChannelSync::summary(const Run &run, End end) const
+{
+    const QString port = QString::fromUtf8(m_connection.openedPath());
+    if (run.kind == Kind::Read) {
+        const QString total = QString::number(ChannelTableModel::kChannels);
+        const QString read = QString::number(run.channel - run.missing.size());
+        switch (end) {
+        case End::Completed:
+            if (run.missing.isEmpty())
+                return tr("Channels read from the encoder: %1 of %2.").arg(read, total);
+            return tr("Channels read from the encoder: %1 of %2; did not answer: %3.")
+                .arg(read, total, channelList(run.missing));
+        case End::Stopped:
+            return tr("Reading stopped: %1 of %2 channels read.").arg(read, total);
+        case End::PortLost:
+            return tr("Encoder not reachable on %1; %2 of %3 channels read.").arg(port, read, total);
+        }
+    }
+    const QString written = QString::number(run.written);
+    const QString total = QString::number(run.channels.size());
+    QString text;
+    switch (end) {
+    case End::Completed:
+        text = tr("Channels written: %1 of %2.").arg(written, total);
+        break;
+    case End::Stopped:
+        text = tr("Writing stopped: %1 of %2 channels written.").arg(written, total);
+        break;
+    case End::PortLost:
+        text = tr("Encoder not reachable on %1; %2 of %3 channels written.").arg(port, written, total);
+        break;
+    }
+    if (!run.failed.isEmpty())
+        text += QLatin1Char(' ') + tr("Did not take: %1.").arg(channelList(run.failed));
+    return text;
+}
+
+void ChannelSync::finish(End end)
+{
+    std::unique_ptr<Run> run = std::move(m_run);
+    m_step.stop();
+    m_nextStep = nullptr;
+    const QString text = summary(*run, end);
+    emit finished(run->kind, end, text);
+    if (run->exitRequested) {
+        emit endRequested();
+        return;
+    }
+    m_status.showFor(text, kSummaryShownMs);
+}

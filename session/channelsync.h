@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class ChannelTableModel;
+class DisplayLines;
+class EncoderConnection;
+class StatusExchanges;
+class StatusLine;
+struct EncoderRequest;
+struct ExchangeOutcome;
+struct RadioState;
+enum class Request;
+
+// The channel table's exchanges with the encoder, a chain of requests on the session's queue as the backup's
+// are, so that the poll, the window and the clients go on between channels.
+//
+// Read from encoder: every channel's record ("M" n "-", asked once more when it does not come) into the table.
+//
+// Write changes: only the channels given, each through the encoder's own commands, queued together so that
+// nothing comes between them: the VFO to the new frequency ("F"), the VFO stored in the channel ("W" n with its
+// 500 ms), the channel read back ("M" n "-"). A channel whose read-back does not hold the new frequency is
+// marked in the table and stays to be written; the store does not go out when the encoder did not confirm the
+// VFO. At the end the encoder's VFO, channel and mode are put back as the radio state has them. The write's
+// replies never reach the radio state, and while it runs the session does not take the poll's VFO, channel
+// and mode either: the display, the clients' get_freq and a radio that follows the VFO see the operator's VFO,
+// not the channels going by (writing() says when).
+//
+// Cancel, Esc and Exit stop after the current channel; a write still puts the VFO back. An exchange cancelled
+// by the port's closing ends the run.
+class ChannelSync : public QObject {
+    Q_OBJECT
+public:
+    // What the role works with: the connection, the status requests (to put the state back after a write), the
+    // radio state it reads the VFO from, the status line, the display lines, the table, and the gate.
+    struct Parts {
+        EncoderConnection &connection;
+        StatusExchanges &exchanges;
+        const RadioState &radio;
+        StatusLine &status;
+        DisplayLines &lines;
+        ChannelTableModel &table;
+        std::function<bool(Request)> allowed;
+    };
+    enum class Kind { Read, Write };
+    // How a run ended.
+    enum class End { Completed, Stopped, PortLost };
+
+    explicit ChannelSync(const Parts &parts, QObject *parent = nullptr);
+    ~ChannelSync() override;
+
+    // Each starts and returns; false when the connection's state refuses it (or nothing is to be written).
+    // A read forgets the table's unwritten frequencies first.
+    bool read();
+    bool write(const QList<int> &channels);
+    bool running() const { return m_run != nullptr; }
+    // A write runs: the encoder's VFO is the write's, not the operator's.
+    bool writing() const;
+    void requestStop();
+    // Stop after the current channel and then end the program; false when nothing runs.
+    bool stopForExit();
+
+signals:
+    void started(ChannelSync::Kind kind, int total);
+    void advanced(int done);
+    // The summary is what the operator is told of the run.
+    void finished(ChannelSync::Kind kind, ChannelSync::End end, const QString &summary);
+    // The program's end was asked for while the run went on; it has ended now.
+    void endRequested();
+
+private:
+    struct Run;
+    void start(std::unique_ptr<Run> run, int total);
+    // Queues one exchange; when nothing can be sent it completes on the next turn (PortGone while the encoder
+    // is away, Cancelled once the port is closed).
+    quint64 request(const EncoderRequest &request, bool flushFirst, std::function<void(const ExchangeOutcome &)> done);
+    void afterATurn(std::function<void()> step);
+    void readNextChannel();
+    void askForChannel(int attempt);
+    void channelAnswered(int attempt, const ExchangeOutcome &outcome);
+    void writeNextChannel();
+    void tuned(int channel, int32_t hz, const ExchangeOutcome &outcome);
+    void readBack(int channel, int32_t hz, const ExchangeOutcome &outcome);
+    void channelDone();
+    void putBack(End end);
+    void cancelled();
+    void finish(End end);
+    QString summary(const Run &run, End end) const;
+
+    EncoderConnection &m_connection;
+    StatusExchanges &m_exchanges;
+    const RadioState &m_radio;
+    StatusLine &m_status;
+    DisplayLines &m_lines;
+    ChannelTableModel &m_table;
+    std::function<bool(Request)> m_allowed;
+    std::unique_ptr<Run> m_run;
+    QTimer m_step;
+    std::function<void()> m_nextStep;
+};
