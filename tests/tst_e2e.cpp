@@ -203,13 +203,14 @@ void TestEndToEnd::connectFromTheEncoderMenu()
 
 void TestEndToEnd::displayFontIsAnLcdFace()
 {
-    // "Digital dream Fat" where the operator installed it, else DejaVu Sans Mono Bold: both keep the
-    // characters in their sixteenths.
-    const QFontInfo drawn(f->w->vfoLine()->drawnFont());
+    // "Digital dream Fat" where the operator installed it, else the segment face the package depends on,
+    // bold, nothing merged into it from another font.
+    const QFont font = f->w->vfoLine()->drawnFont();
+    const QFontInfo drawn(font);
     if (drawn.family() != QStringLiteral("Digital dream Fat")) {
-        QCOMPARE(drawn.family(), QStringLiteral("DejaVu Sans Mono"));
-        QVERIFY(drawn.fixedPitch());
+        QCOMPARE(drawn.family(), QStringLiteral("DSEG14 Classic"));
         QVERIFY(drawn.bold());
+        QCOMPARE(font.styleStrategy() & QFont::NoFontMerging, QFont::NoFontMerging);
     }
     QVERIFY(drawn.pixelSize() >= 40);
 }

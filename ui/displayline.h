@@ -67,6 +67,9 @@ protected:
 
 private:
     bool moveCursor(int key);
+    // Where a cell of the face may have ink: clear of the focus frame and the digit cursor on a line that
+    // draws them.
+    QRectF inkRoom() const;
 
     QColor m_color;
     bool m_pressed = false;
