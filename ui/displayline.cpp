@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -46,7 +47,7 @@ qreal neededWidth(const LcdFace &face, const QString &text, const QList<int> &zo
         widest = face.cellBounds().width();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (zones[i] >= 0)
-            widest = std::max(widest, placedWidth(face, text[i]));
+            widest = std::max(widest, face.placed(text[i]).width);
     }
     return widest;
 }
@@ -90,14 +91,29 @@ void DisplayLine::setFontColor(const QColor &color)
 
 QFont DisplayLine::drawnFont() const
 {
+    return drawnFace().font;
+}
+
+const LcdFace &DisplayLine::drawnFace() const
+{
     const QString t = text();
+    const bool framed = !m_cursorZones.isEmpty();
+    if (m_drawn && m_drawn->font == font() && m_drawn->text == t && m_drawn->size == size() &&
+        m_drawn->framed == framed)
+        return m_drawn->face;
+    m_drawn = DrawnFace{font(), t, size(), framed, fittedFace(t)};
+    return m_drawn->face;
+}
+
+LcdFace DisplayLine::fittedFace(const QString &t) const
+{
     const int zone = width() / kZonesPerLine;
     const QList<int> zones = zone > 0 ? characterZones(t) : QList<int>();
     // A character must stay clear of both borders of its zone: the borders belong to no zone.
     const qreal room = zones.isEmpty() ? width() : zone - 2;
-    LcdFace face = lcdFace(font());
+    LcdFace face = lcdFace(font(), t);
     if (room <= 0 || height() <= 0)
-        return face.font;
+        return face;
     // A segment face's cell reaches from the top of the line to the baseline: it must leave the focus frame
     // and the digit cursor their room.
     const qreal inkHeight = inkRoom().height();
@@ -108,14 +124,17 @@ QFont DisplayLine::drawnFont() const
     };
     const qreal fits = scale(face);
     if (fits >= 1)
-        return face.font;
+        return face;
     // Scale down in proportion, then step down where hinting keeps a glyph larger than the proportion says.
-    QFont f = face.font;
+    QFont f = font();
     int size = std::max(1, int(QFontInfo(f).pixelSize() * fits));
     f.setPixelSize(size);
-    while (size > 1 && scale(lcdFace(f)) < 1)
+    face = lcdFace(f, t);
+    while (size > 1 && scale(face) < 1) {
         f.setPixelSize(--size);
-    return f;
+        face = lcdFace(f, t);
+    }
+    return face;
 }
 
 QRectF DisplayLine::inkRoom() const
@@ -142,7 +161,7 @@ int DisplayLine::cursorZone() const
 void DisplayLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const LcdFace face = lcdFace(drawnFont());
+    const LcdFace &face = drawnFace();
     p.setFont(face.font);
     const QColor colour = isEnabled() ? m_color : palette().color(QPalette::Disabled, QPalette::WindowText);
     const QString t = text();
@@ -158,7 +177,7 @@ void DisplayLine::paintEvent(QPaintEvent *)
         p.setPen(unlit);
         for (int zone = 0; zone < kZonesPerLine; ++zone) {
             for (const QChar c : {kAllSegments, kDecimalPoint})
-                p.drawText(QPointF(placedOrigin(face, c, zoneCentre(zone)), baseline), QString(c));
+                p.drawText(QPointF(std::round(zoneCentre(zone) + face.placed(c).origin), baseline), QString(c));
         }
     }
     p.setPen(colour);
@@ -169,8 +188,9 @@ void DisplayLine::paintEvent(QPaintEvent *)
             if (zones[i] < 0)
                 continue;
             const QChar c = t[i];
+            const PlacedGlyph glyph = face.placed(c);
             const qreal centre = zoneCentre(zones[i]);
-            switch (glyphPlacement(face, c)) {
+            switch (glyph.placement) {
             case GlyphPlacement::None:
                 break;
             case GlyphPlacement::OpeningBracket:
@@ -179,13 +199,15 @@ void DisplayLine::paintEvent(QPaintEvent *)
                 p.setRenderHint(QPainter::Antialiasing);
                 p.setPen(Qt::NoPen);
                 p.setBrush(colour);
-                p.translate(centre, baseline);
-                for (const QPolygonF &stroke : bracketStrokes(face, c == u'['))
+                p.translate(std::round(centre + glyph.origin), baseline);
+                for (const QPolygonF &stroke : bracketStrokes(face, glyph.placement == GlyphPlacement::OpeningBracket))
                     p.drawPolygon(stroke);
                 p.restore();
                 break;
-            default:
-                p.drawText(QPointF(placedOrigin(face, c, centre), baseline), QString(c));
+            case GlyphPlacement::OnCell:
+            case GlyphPlacement::DecimalPoint:
+            case GlyphPlacement::InkCentred:
+                p.drawText(QPointF(std::round(centre + glyph.origin), baseline), QString(c));
                 break;
             }
         }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "lcdface.h"
+
 #include <QColor>
 #include <QLabel>
+
+#include <optional>
 
 // A display line of the main window. It delivers the events the tuning handlers need: a click (on release),
 // a double click (the second press; its release is no click), pointer moves without a button held, and one
@@ -70,6 +74,19 @@ private:
     // Where a cell of the face may have ink: clear of the focus frame and the digit cursor on a line that
     // draws them.
     QRectF inkRoom() const;
+    // The face the text is drawn in, made again only when the font, the text, the size or the frame have
+    // changed: the fitting measures glyph outlines.
+    const LcdFace &drawnFace() const;
+    LcdFace fittedFace(const QString &text) const;
+
+    struct DrawnFace {
+        QFont font;
+        QString text;
+        QSize size;
+        bool framed = false;
+        LcdFace face;
+    };
+    mutable std::optional<DrawnFace> m_drawn;
 
     QColor m_color;
     bool m_pressed = false;

@@ -35,40 +35,20 @@ bool isBracket(QChar c)
 
 QRectF glyphInk(const QFont &font, QChar c)
 {
-    // The outline's bounds, not the metrics' rounded box: the glyph is drawn at a fractional position, so
-    // only the outline says exactly where its ink falls.
-    QPainterPath path;
-    path.addText(0, 0, font, QString(c));
-    return path.isEmpty() ? QRectF() : path.boundingRect();
+    // The font engine's box, not the outline's: where hinting moves a glyph's edges onto whole pixels,
+    // only the engine's box holds all the pixels the glyph covers.
+    const QRectF ink = QFontMetricsF(font).boundingRect(c);
+    return ink.isEmpty() ? QRectF() : ink;
 }
 
-LcdFace lcdFace(const QFont &font)
-{
-    LcdFace face;
-    face.font = font;
-    face.segmented = QFontInfo(font).family() == kSegmentFaceFamily && inFace(font, kAllSegments) &&
-                     inFace(font, kDecimalPoint);
-    if (face.segmented) {
-        // Every character the lines show is in the face; anything else must not come from another font.
-        face.font.setStyleStrategy(QFont::NoFontMerging);
-        face.cell = glyphInk(face.font, kAllSegments);
-        face.point = glyphInk(face.font, kDecimalPoint);
-        face.pointOffset = QFontMetricsF(face.font).horizontalAdvance(kAllSegments);
-        // The middle segments alone make "-": their height is a segment's thickness, in this weight.
-        const QRectF middle = inFace(face.font, u'-') ? glyphInk(face.font, u'-') : QRectF();
-        face.stroke = middle.isValid() ? middle.height() : face.cell.width() * kStrokeWidthShare;
-    } else {
-        face.cell = glyphInk(face.font, u'8');
-        face.stroke = face.cell.width() * kStrokeWidthShare;
-    }
-    return face;
-}
+namespace {
 
-GlyphPlacement glyphPlacement(const LcdFace &face, QChar c)
+// How the face places a character, from the face's metrics.
+GlyphPlacement placementOf(const LcdFace &face, QChar c, const QRectF &ink)
 {
     if (isBracket(c) && !inFace(face.font, c))
         return c == u'[' ? GlyphPlacement::OpeningBracket : GlyphPlacement::ClosingBracket;
-    if (!glyphInk(face.font, c).isValid())
+    if (!ink.isValid())
         return GlyphPlacement::None;
     if (!face.segmented)
         return GlyphPlacement::InkCentred;
@@ -82,21 +62,68 @@ GlyphPlacement glyphPlacement(const LcdFace &face, QChar c)
     return GlyphPlacement::InkCentred;
 }
 
-qreal placedWidth(const LcdFace &face, QChar c)
+PlacedGlyph placedGlyph(const LcdFace &face, QChar c)
 {
-    switch (glyphPlacement(face, c)) {
+    const QRectF ink = glyphInk(face.font, c);
+    const QRectF cell = face.cellBounds();
+    // A cell's characters are centred as the cell is, so that their segments fall on its unlit ones.
+    const qreal cellOrigin = -cell.center().x();
+    PlacedGlyph glyph;
+    glyph.placement = placementOf(face, c, ink);
+    switch (glyph.placement) {
     case GlyphPlacement::None:
-        return 0;
+        break;
     case GlyphPlacement::OnCell:
+        glyph.origin = cellOrigin;
+        glyph.width = cell.width();
+        break;
     case GlyphPlacement::DecimalPoint:
-        return face.cellBounds().width();
+        glyph.origin = cellOrigin + face.pointOffset;
+        glyph.width = cell.width();
+        break;
     case GlyphPlacement::InkCentred:
-        return glyphInk(face.font, c).width();
+        glyph.origin = -ink.center().x();
+        glyph.width = ink.width();
+        break;
     case GlyphPlacement::OpeningBracket:
     case GlyphPlacement::ClosingBracket:
-        return face.cell.width() * kBracketWidthShare;
+        // The strokes are centred on their origin.
+        glyph.width = face.cell.width() * kBracketWidthShare;
+        break;
     }
-    return 0;
+    return glyph;
+}
+
+} // namespace
+
+LcdFace lcdFace(const QFont &font, const QString &characters)
+{
+    LcdFace face;
+    face.font = font;
+    face.segmented =
+        QFontInfo(font).family() == kSegmentFaceFamily && inFace(font, kAllSegments) && inFace(font, kDecimalPoint);
+    if (face.segmented) {
+        // Every character the lines show is in the face; anything else must not come from another font.
+        face.font.setStyleStrategy(QFont::NoFontMerging);
+        face.cell = glyphInk(face.font, kAllSegments);
+        face.point = glyphInk(face.font, kDecimalPoint);
+        face.pointOffset = QFontMetricsF(face.font).horizontalAdvance(kAllSegments);
+        // The middle segments alone make "-": their outline's height is a segment's thickness, in this weight.
+        QPainterPath middle;
+        if (inFace(face.font, u'-'))
+            middle.addText(0, 0, face.font, QStringLiteral("-"));
+        face.stroke = middle.isEmpty() ? face.cell.width() * kStrokeWidthShare : middle.boundingRect().height();
+        for (const QChar c : {kAllSegments, kDecimalPoint})
+            face.glyphs.insert(c, placedGlyph(face, c));
+    } else {
+        face.cell = glyphInk(face.font, u'8');
+        face.stroke = face.cell.width() * kStrokeWidthShare;
+    }
+    for (const QChar c : characters) {
+        if (!face.glyphs.contains(c))
+            face.glyphs.insert(c, placedGlyph(face, c));
+    }
+    return face;
 }
 
 QList<int> characterZones(const QString &text)
@@ -119,24 +146,6 @@ QList<int> characterZones(const QString &text)
         }
     }
     return zones;
-}
-
-qreal placedOrigin(const LcdFace &face, QChar c, qreal zoneCentre)
-{
-    const qreal cellOrigin = zoneCentre - face.cellBounds().center().x();
-    switch (glyphPlacement(face, c)) {
-    case GlyphPlacement::OnCell:
-        return cellOrigin;
-    case GlyphPlacement::DecimalPoint:
-        return cellOrigin + face.pointOffset;
-    case GlyphPlacement::InkCentred:
-        return zoneCentre - glyphInk(face.font, c).center().x();
-    case GlyphPlacement::None:
-    case GlyphPlacement::OpeningBracket:
-    case GlyphPlacement::ClosingBracket:
-        break;
-    }
-    return zoneCentre;
 }
 
 QList<QPolygonF> bracketStrokes(const LcdFace &face, bool opening)

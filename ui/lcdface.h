@@ -7,6 +7,7 @@
 
 #include <QChar>
 #include <QFont>
+#include <QHash>
 #include <QLatin1StringView>
 #include <QList>
 #include <QPolygonF>
@@ -36,6 +37,16 @@ enum class GlyphPlacement {
     ClosingBracket,
 };
 
+// One character as the face places it in a zone.
+struct PlacedGlyph {
+    GlyphPlacement placement = GlyphPlacement::None;
+    // Where its origin on the baseline goes, from the zone's centre (the line rounds it to a whole pixel, as
+    // a hinted glyph is drawn).
+    qreal origin = 0;
+    // The width its ink (or its cell's) takes in the zone.
+    qreal width = 0;
+};
+
 // What a face is to the lines: a segment face draws its characters on cells of unlit segments, any other
 // face centres each character by its ink. Positions are relative to a character's origin on the baseline.
 struct LcdFace {
@@ -50,22 +61,22 @@ struct LcdFace {
     qreal pointOffset = 0;
     // How thick the face's strokes are: a segment's thickness in a segment face.
     qreal stroke = 0;
+    // The characters the face was made for, placed; a segment face's "~" and "." always among them.
+    QHash<QChar, PlacedGlyph> glyphs;
 
     // The ink a segment cell takes, decimal point included.
     QRectF cellBounds() const { return segmented ? cell.united(point.translated(pointOffset, 0)) : cell; }
+    // How a character the face was made for is placed; any other is placed as a blank.
+    PlacedGlyph placed(QChar c) const { return glyphs.value(c); }
 };
 
-// The face a font draws in, with font merging off so that no character comes from another font.
-LcdFace lcdFace(const QFont &font);
+// The face a font draws in, with its placement of each of the characters. A segment face has font merging
+// off, so that no character comes from another font.
+LcdFace lcdFace(const QFont &font, const QString &characters);
 
-// The ink of one character in the face, relative to its origin on the baseline; empty for a blank.
+// The ink of one character in a font, relative to its origin on the baseline, on whole pixels where the font
+// engine hints; empty for a blank.
 QRectF glyphInk(const QFont &font, QChar c);
-
-// How the face draws a character.
-GlyphPlacement glyphPlacement(const LcdFace &face, QChar c);
-
-// The width a character takes in its zone.
-qreal placedWidth(const LcdFace &face, QChar c);
 
 // The zone of each character of a one-line text: a 16-character text has one character in each zone; a
 // shorter or longer one is centred on the zones, one character to a zone, and -1 marks a blank that falls
@@ -73,11 +84,8 @@ qreal placedWidth(const LcdFace &face, QChar c);
 // fall outside the line: such a text is drawn whole.
 QList<int> characterZones(const QString &text);
 
-// Where a character's origin goes so that its ink, or the cell it is placed on, is centred on zoneCentre.
-qreal placedOrigin(const LcdFace &face, QChar c, qreal zoneCentre);
-
 // The segments of a bracket the line draws itself, as polygons: an upright stroke of two segments on the
-// outer side and a stroke along the top and the bottom towards the inside, each with the pointed ends of a
-// display's segments and a gap between them. The bracket is half a cell wide and as high as the cell, and
-// centred on x 0; y is as in the face, from the baseline.
+// outer side and a stroke along the top and the bottom towards the inside, cut at the corners and meeting
+// in points at the middle as a display's segments do, a gap apart. The bracket is about two thirds of a
+// cell wide and as high as the cell, and centred on x 0; y is as in the face, from the baseline.
 QList<QPolygonF> bracketStrokes(const LcdFace &face, bool opening);
