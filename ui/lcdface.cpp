@@ -105,6 +105,9 @@ LcdFace lcdFace(const QFont &font, const QString &characters)
     if (face.segmented) {
         // Every character the lines show is in the face; anything else must not come from another font.
         face.font.setStyleStrategy(QFont::NoFontMerging);
+        // A lit character must cover exactly the unlit segments behind it: hinting fits each glyph to the
+        // pixels on its own and would move the same segment's edges differently in each.
+        face.font.setHintingPreference(QFont::PreferNoHinting);
         face.cell = glyphInk(face.font, kAllSegments);
         face.point = glyphInk(face.font, kDecimalPoint);
         face.pointOffset = QFontMetricsF(face.font).horizontalAdvance(kAllSegments);
