@@ -72,6 +72,48 @@ qreal baselineFor(Qt::Alignment alignment, int height, const LcdFace &face, cons
                       std::max(inkRoom.top() - face.cell.top(), inkRoom.bottom() - face.cell.bottom()));
 }
 
+// The glass of a segment display: every zone's cell, its segments unlit.
+void drawUnlitCells(QPainter &p, const LcdFace &face, int zoneWidth, qreal baseline, const QColor &colour)
+{
+    QColor unlit = colour;
+    unlit.setAlphaF(colour.alphaF() * kUnlitOpacity);
+    p.setPen(unlit);
+    for (int zone = 0; zone < kZonesPerLine; ++zone) {
+        const qreal centre = zone * zoneWidth + zoneWidth / 2.0;
+        for (const QChar c : {kAllSegments, kDecimalPoint})
+            p.drawText(QPointF(std::round(centre + face.placed(c).origin), baseline), QString(c));
+    }
+}
+
+// One character in the zone centred on x centre, as the face places it. Origins go on whole pixels, where
+// a hinted glyph is drawn in any case, so that the glyph's box stays where the fitting measured it.
+void drawCharacter(QPainter &p, const LcdFace &face, QChar c, qreal centre, qreal baseline, const QColor &colour)
+{
+    const PlacedGlyph glyph = face.placed(c);
+    const QPointF origin(std::round(centre + glyph.origin), baseline);
+    switch (glyph.placement) {
+    case GlyphPlacement::None:
+        break;
+    case GlyphPlacement::OpeningBracket:
+    case GlyphPlacement::ClosingBracket:
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.translate(origin);
+        for (const QPolygonF &stroke : bracketStrokes(face, glyph.placement == GlyphPlacement::OpeningBracket))
+            p.drawPolygon(stroke);
+        p.restore();
+        break;
+    case GlyphPlacement::OnCell:
+    case GlyphPlacement::DecimalPoint:
+    case GlyphPlacement::InkCentred:
+        p.setPen(colour);
+        p.drawText(origin, QString(c));
+        break;
+    }
+}
+
 } // namespace
 
 DisplayLine::DisplayLine(QWidget *parent) : QLabel(parent), m_color(Qt::red)
@@ -168,48 +210,16 @@ void DisplayLine::paintEvent(QPaintEvent *)
     const int w = width() / kZonesPerLine;
     const QList<int> zones = w > 0 ? characterZones(t) : QList<int>();
     const qreal baseline = baselineFor(alignment(), height(), face, inkRoom());
-    // The zones start at x 0, as the tuning handlers count them.
-    const auto zoneCentre = [w](int zone) { return zone * w + w / 2.0; };
-    if (face.segmented && w > 0) {
-        // The glass of a segment display: every zone's cell, its segments unlit.
-        QColor unlit = colour;
-        unlit.setAlphaF(colour.alphaF() * kUnlitOpacity);
-        p.setPen(unlit);
-        for (int zone = 0; zone < kZonesPerLine; ++zone) {
-            for (const QChar c : {kAllSegments, kDecimalPoint})
-                p.drawText(QPointF(std::round(zoneCentre(zone) + face.placed(c).origin), baseline), QString(c));
-        }
-    }
-    p.setPen(colour);
+    if (face.segmented && w > 0)
+        drawUnlitCells(p, face, w, baseline, colour);
     if (zones.isEmpty()) {
+        p.setPen(colour);
         p.drawText(rect(), int(alignment()), t);
     } else {
+        // The zones start at x 0, as the tuning handlers count them.
         for (qsizetype i = 0; i < t.size(); ++i) {
-            if (zones[i] < 0)
-                continue;
-            const QChar c = t[i];
-            const PlacedGlyph glyph = face.placed(c);
-            const qreal centre = zoneCentre(zones[i]);
-            switch (glyph.placement) {
-            case GlyphPlacement::None:
-                break;
-            case GlyphPlacement::OpeningBracket:
-            case GlyphPlacement::ClosingBracket:
-                p.save();
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(Qt::NoPen);
-                p.setBrush(colour);
-                p.translate(std::round(centre + glyph.origin), baseline);
-                for (const QPolygonF &stroke : bracketStrokes(face, glyph.placement == GlyphPlacement::OpeningBracket))
-                    p.drawPolygon(stroke);
-                p.restore();
-                break;
-            case GlyphPlacement::OnCell:
-            case GlyphPlacement::DecimalPoint:
-            case GlyphPlacement::InkCentred:
-                p.drawText(QPointF(std::round(centre + glyph.origin), baseline), QString(c));
-                break;
-            }
+            if (zones[i] >= 0)
+                drawCharacter(p, face, t[i], zones[i] * w + w / 2.0, baseline, colour);
         }
     }
     if (hasFocus() && !m_cursorZones.isEmpty()) {

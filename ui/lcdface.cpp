@@ -31,18 +31,6 @@ bool isBracket(QChar c)
     return c == u'[' || c == u']';
 }
 
-} // namespace
-
-QRectF glyphInk(const QFont &font, QChar c)
-{
-    // The font engine's box, not the outline's: where hinting moves a glyph's edges onto whole pixels,
-    // only the engine's box holds all the pixels the glyph covers.
-    const QRectF ink = QFontMetricsF(font).boundingRect(c);
-    return ink.isEmpty() ? QRectF() : ink;
-}
-
-namespace {
-
 // How the face places a character, from the face's metrics.
 GlyphPlacement placementOf(const LcdFace &face, QChar c, const QRectF &ink)
 {
@@ -95,6 +83,14 @@ PlacedGlyph placedGlyph(const LcdFace &face, QChar c)
 }
 
 } // namespace
+
+QRectF glyphInk(const QFont &font, QChar c)
+{
+    // The font engine's box, not the outline's: it holds every pixel the glyph covers, on whole pixels,
+    // also where hinting moves the glyph's edges.
+    const QRectF ink = QFontMetricsF(font).boundingRect(c);
+    return ink.isEmpty() ? QRectF() : ink;
+}
 
 LcdFace lcdFace(const QFont &font, const QString &characters)
 {
