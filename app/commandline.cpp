@@ -64,7 +64,20 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
         QStringLiteral("connect"),
         QCoreApplication::translate("CommandLine",
                                     "Connects to the encoder once the window is shown (Encoder, Connect)."));
-    parser.addOptions({help, version, port, connect});
+    const QCommandLineOption radioModel(
+        QStringLiteral("radio-model"),
+        QCoreApplication::translate("CommandLine",
+                                    "Uses libhamlib's radio model <number> in this run, without saving it "
+                                    "(1: the dummy rig, 2: a rigctld on the network; 0: no radio)."),
+        QCoreApplication::translate("CommandLine", "number"));
+    const QCommandLineOption radioPort(
+        QStringLiteral("radio-port"),
+        QCoreApplication::translate("CommandLine", "The radio's serial device, or host:port for a network model."),
+        QCoreApplication::translate("CommandLine", "path|host:port"));
+    const QCommandLineOption radioSpeed(QStringLiteral("radio-speed"),
+                                        QCoreApplication::translate("CommandLine", "The radio's serial speed."),
+                                        QCoreApplication::translate("CommandLine", "baud"));
+    parser.addOptions({help, version, port, connect, radioModel, radioPort, radioSpeed});
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -104,6 +117,25 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
             return usageError(QCoreApplication::translate("CommandLine", "The path after '--port' is empty."));
     }
     options.connect = parser.isSet(connect);
+    if (parser.isSet(radioModel)) {
+        RadioSettings radio;
+        bool ok = false;
+        radio.model = parser.value(radioModel).toInt(&ok);
+        if (!ok || radio.model < 0)
+            return usageError(QCoreApplication::translate("CommandLine", "'%1' is not a radio model number.")
+                                  .arg(parser.value(radioModel)));
+        radio.port = parser.value(radioPort);
+        if (parser.isSet(radioSpeed)) {
+            radio.speed = parser.value(radioSpeed).toInt(&ok);
+            if (!ok || radio.speed <= 0)
+                return usageError(QCoreApplication::translate("CommandLine", "'%1' is not a serial speed.")
+                                      .arg(parser.value(radioSpeed)));
+        }
+        options.radio = radio;
+    } else if (parser.isSet(radioPort) || parser.isSet(radioSpeed)) {
+        return usageError(
+            QCoreApplication::translate("CommandLine", "'--radio-port' and '--radio-speed' need '--radio-model'."));
+    }
     return options;
 }
 

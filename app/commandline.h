@@ -4,18 +4,23 @@
 // The program's command line: parsed before the application object exists, so that --help and --version
 // work from a shell without a display.
 
+#include "radiosettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 // What the command line asks of this run.
 struct CommandLineOptions {
     // The serial port for this run in place of the configured one, never saved; empty: the configured one.
     QByteArray port;
-    // Encoder, Connect as soon as the window is up.
+    // Encoder, Connect as soon as the window is up (and the radio's link with it).
     bool connect = false;
+    // The radio for this run in place of the saved one, never saved; none: the saved one.
+    std::optional<RadioSettings> radio;
 
     bool operator==(const CommandLineOptions &) const = default;
 };

@@ -3,6 +3,7 @@
 #include "encodersession.h"
 #include "mainwindow.h"
 #include "qtseams.h"
+#include "radiocontrol.h"
 #include "translation.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
     seams.setMainWindow(&window);
     if (!options.port.isEmpty())
         window.session().setPortForThisRun(options.port);
+    if (options.radio)
+        window.session().radioControl().setForThisRun(*options.radio);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();

@@ -6,6 +6,7 @@
 #include "channelbench.h"
 #include "linkbench.h"
 #include "programbench.h"
+#include "radiobench.h"
 #include "rigctlbench.h"
 #include "unplugbench.h"
 
@@ -26,7 +27,7 @@ struct Section {
 // The parts of the program, in the order they are measured.
 const Section Sections[] = {
     {"link", benchLink},       {"rigctl", benchRigctl}, {"channels", benchChannels},
-    {"program", benchProgram}, {"unplug", benchUnplug},
+    {"program", benchProgram}, {"unplug", benchUnplug}, {"radio", benchRadio},
 };
 
 QByteArray loadAverage()

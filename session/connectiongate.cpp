@@ -5,7 +5,7 @@ namespace {
 
 // Rows: where the connection stands; columns: the requests, in the order of the enum. A transfer keeps off
 // what would disturb it on top of this (see verdict).
-constexpr int kRequests = 8;
+constexpr int kRequests = 11;
 constexpr bool Y = true;
 constexpr bool N = false;
 struct Row {
@@ -14,15 +14,17 @@ struct Row {
 };
 // clang-format off
 constexpr Row kTable[] = {
-    //                             Connect Disconn Port  Gesture Option Eeprom Transfer set_freq
-    {ConnectionState::Closed,         {Y,    N,      Y,    N,      N,     N,     N,       N}},
-    {ConnectionState::Restarting,     {N,    Y,      N,    N,      N,     N,     N,       N}},
-    {ConnectionState::Identifying,    {N,    Y,      N,    N,      N,     N,     N,       N}},
-    {ConnectionState::Connected,      {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y}},
+    // The radio's link is its own: it is chosen, opened and closed whatever the encoder does; the two follow
+    // each other only while the encoder takes frames.
+    //                             Connect Disconn Port  Gesture Option Eeprom Transfer set_freq Radio Dial Knob
+    {ConnectionState::Closed,         {Y,    N,      Y,    N,      N,     N,     N,       N,       Y,    N,   N}},
+    {ConnectionState::Restarting,     {N,    Y,      N,    N,      N,     N,     N,       N,       Y,    N,   N}},
+    {ConnectionState::Identifying,    {N,    Y,      N,    N,      N,     N,     N,       N,       Y,    N,   N}},
+    {ConnectionState::Connected,      {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y,       Y,    Y,   Y}},
     // The port is there and the encoder may answer again: everything is sent as usual.
-    {ConnectionState::Silent,         {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y}},
-    {ConnectionState::WaitingForPort, {N,    Y,      Y,    N,      N,     N,     N,       N}},
-    {ConnectionState::Returning,      {N,    Y,      Y,    N,      N,     N,     N,       N}},
+    {ConnectionState::Silent,         {N,    Y,      Y,    Y,      Y,     Y,     Y,       Y,       Y,    Y,   Y}},
+    {ConnectionState::WaitingForPort, {N,    Y,      Y,    N,      N,     N,     N,       N,       Y,    N,   N}},
+    {ConnectionState::Returning,      {N,    Y,      Y,    N,      N,     N,     N,       N,       Y,    N,   N}},
 };
 // clang-format on
 
@@ -32,7 +34,7 @@ constexpr bool tableIsComplete()
     for (const Row &row : kTable)
         if (int(row.state) != i++)
             return false;
-    return i == int(ConnectionState::Returning) + 1 && int(Request::ClientSetFrequency) + 1 == kRequests;
+    return i == int(ConnectionState::Returning) + 1 && int(Request::EncoderTunesRadio) + 1 == kRequests;
 }
 static_assert(tableIsComplete(), "one row per state, in the enum's order, one column per request");
 
@@ -46,6 +48,9 @@ Verdict verdict(Request request, ConnectionState state, Activity activity)
         case Request::Disconnect:
         case Request::Transfer:
         case Request::EepromCommand:
+        // A transfer selects channels on the encoder: the radio neither follows nor moves it meanwhile.
+        case Request::RadioTunesEncoder:
+        case Request::EncoderTunesRadio:
             return Verdict::Refused;
         default:
             break;

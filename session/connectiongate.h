@@ -23,6 +23,12 @@ enum class Request {
     Transfer,
     // A client's set_freq.
     ClientSetFrequency,
+    // Options, Radio...: choosing the radio, opening and closing its link.
+    ChooseRadio,
+    // A change of the radio's own dial sent to the encoder's VFO.
+    RadioTunesEncoder,
+    // The frequency the encoder shows set on the radio.
+    EncoderTunesRadio,
 };
 
 // What else runs beside the connection.

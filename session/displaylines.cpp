@@ -20,10 +20,14 @@ void DisplayLines::showVfo(int32_t frequency)
 {
     emit vfoLineChanged(
         QString::fromLatin1(formatVfoLine(frequency, m_radio.activeZeroSuppression, m_radio.activeUsaFormat)));
+    if (m_radio.displayMode == DisplayMode::Vfo)
+        emit tunedFrequencyShown(frequency);
 }
 
 void DisplayLines::showMemory(int32_t channel, int32_t frequency)
 {
     emit memoryLineChanged(QString::fromLatin1(
         formatMemoryLine(channel, frequency, m_radio.activeZeroSuppression, m_radio.activeUsaFormat)));
+    if (m_radio.displayMode == DisplayMode::Memory && frequency > 0)
+        emit tunedFrequencyShown(frequency);
 }

@@ -25,6 +25,9 @@ signals:
     void vfoLineChanged(const QString &text);
     void memoryLineChanged(const QString &text);
     void modeChanged(DisplayMode mode);
+    // The frequency the encoder now shows as the radio's: the VFO line's in VFO mode, the channel's in
+    // memory mode (none for an empty channel). Told at every drawing of that line, changed or not.
+    void tunedFrequencyShown(int32_t hz);
 
 private:
     const RadioState &m_radio;

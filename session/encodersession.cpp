@@ -11,6 +11,7 @@
 #include "errorreport.h"
 #include "menumarks.h"
 #include "operatoractions.h"
+#include "radiocontrol.h"
 #include "rigservice.h"
 #include "statusexchanges.h"
 #include "statusline.h"
@@ -32,6 +33,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     m_actions = std::make_unique<OperatorActions>(OperatorActions::Parts{
         m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, gate});
     m_transfer = std::make_unique<ChannelTransfer>(*m_connection, *m_status, seams);
+    m_radioControl = std::make_unique<RadioControl>(RadioControl::Parts{m_radio, *m_exchanges, *m_lines, gate});
 
     m_connection->setSteps(
         {[this] { return choosePort(); },
@@ -47,8 +49,13 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
 
     EncoderConnection *c = m_connection.get();
     connect(c, &EncoderConnection::stateChanged, this, &EncoderSession::connectionStateChanged);
+    connect(c, &EncoderConnection::stateChanged, m_radioControl.get(), &RadioControl::encoderStateChanged);
     connect(c, &EncoderConnection::connectStarted, this, [this] { emit controlsChanged(false); });
     connect(c, &EncoderConnection::connectEnded, this, [this] {
+        // A radio link that this Connect opened goes with it: Disconnect, which would close it, is not
+        // offered without an encoder.
+        if (std::exchange(m_radioOpenedByConnect, false))
+            m_radioControl->close();
         m_status->setRestingText(QString());
         emit controlsChanged(false);
     });
@@ -76,6 +83,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
 EncoderSession::~EncoderSession()
 {
     // The roles go first, while the objects they were given still stand.
+    m_radioControl.reset();
     m_transfer.reset();
     m_actions.reset();
     m_rig.reset();
@@ -91,6 +99,11 @@ bool EncoderSession::allowed(Request request) const
 OperatorActions &EncoderSession::actions()
 {
     return *m_actions;
+}
+
+RadioControl &EncoderSession::radioControl()
+{
+    return *m_radioControl;
 }
 
 void EncoderSession::setPortForThisRun(const QByteArray &path)
@@ -149,6 +162,8 @@ bool EncoderSession::choosePort()
 
 void EncoderSession::endProgram()
 {
+    // A radio call under way is left to end on its own: nothing waits for it.
+    m_radioControl->close();
     m_connection->close();
     m_rig->stop();
     m_seams.exitProgram(0);
@@ -168,6 +183,10 @@ void EncoderSession::connectEncoder()
     if (m_radio.stored.serialPortName.isEmpty() && !choosePort())
         return;
     m_connection->open();
+    if (!m_radioControl->isOpen()) {
+        m_radioControl->open();
+        m_radioOpenedByConnect = m_radioControl->isOpen();
+    }
 }
 
 bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
@@ -183,6 +202,8 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
         }
         return false;
     }
+    // Once connected, the radio's link stays until Disconnect or the Radio dialog closes it.
+    m_radioOpenedByConnect = false;
     ::applyOptionRule(m_radio);
     m_connection->setPolling(m_radio.stored.pollEncoder);
     if (!returning)
@@ -214,6 +235,7 @@ void EncoderSession::disconnectEncoder()
     // Also ends a Connect under way and the wait for an unplugged encoder.
     m_connection->close();
     m_rig->stop();
+    m_radioControl->close();
     m_radio.connected = false;
     emit controlsChanged(false);
     m_status->setRestingText(QString());

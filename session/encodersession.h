@@ -20,6 +20,7 @@ class EncoderConnection;
 class ErrorReport;
 class MenuMarks;
 class OperatorActions;
+class RadioControl;
 class RigService;
 class StatusExchanges;
 class StatusLine;
@@ -43,6 +44,8 @@ public:
     bool allowed(Request request) const;
     // The Options menu's encoder options, the step, Go to Frequency and the gestures on the display lines.
     OperatorActions &actions();
+    // Options, Radio...: the operator's radio beside the encoder.
+    RadioControl &radioControl();
 
     // The serial port dialog, run by the window: the session knows only the answer.
     void setPortAsker(std::function<PortChoice(const QByteArray &current)> asker) { m_askForPort = std::move(asker); }
@@ -58,7 +61,8 @@ public:
     // "Found: " and the encoder's own words.
     QString identityText() const;
 
-    // Encoder menu and the program's end.
+    // Encoder menu and the program's end. Connect opens the radio's link too, when a radio is chosen, and
+    // Disconnect closes it.
     void connectEncoder();
     void disconnectEncoder();
     // Exit: a channel transfer first finishes its channel.
@@ -130,4 +134,7 @@ private:
     std::unique_ptr<RigService> m_rig;
     std::unique_ptr<OperatorActions> m_actions;
     std::unique_ptr<ChannelTransfer> m_transfer;
+    std::unique_ptr<RadioControl> m_radioControl;
+    // The radio's link was opened by a Connect still under way.
+    bool m_radioOpenedByConnect = false;
 };

@@ -140,6 +140,8 @@ private slots:
     void init() { QFile::remove(testConfigPath()); }
 
     void parse_data();
+    void radioForThisRun_data();
+    void radioForThisRun();
     void parse();
     void programWithoutDisplay_data();
     void programWithoutDisplay();
@@ -163,8 +165,14 @@ void TestCommandLine::parse_data()
     QTest::addColumn<QString>("error");
 
     const QString hint = QStringLiteral("Try 'kv284control --help' for more information.\n");
-    const QStringList helpHolds = {"Usage: kv284control [options]", "-h, --help", "-v, --version", "--port <path>",
-                                   "--connect"};
+    const QStringList helpHolds = {"Usage: kv284control [options]",
+                                   "-h, --help",
+                                   "-v, --version",
+                                   "--port <path>",
+                                   "--connect",
+                                   "--radio-model <number>",
+                                   "--radio-port <path|host:port>",
+                                   "--radio-speed <baud>"};
     const QString version = QLatin1String("KV284Control ") + QLatin1String(kProgramVersion) + QLatin1Char('\n');
     const QString none;
     const QString empty = QStringLiteral("");
@@ -225,6 +233,52 @@ void TestCommandLine::parse()
     for (const QString &text : outputHolds)
         QVERIFY2(exit->standardOutput.contains(text), qPrintable(text + " missing from:\n" + exit->standardOutput));
     QCOMPARE(exit->standardError, error);
+}
+
+void TestCommandLine::radioForThisRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // "model port speed" as the run takes them, or the mistake the program ends with.
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("error");
+    const QString hint = QStringLiteral("Try 'kv284control --help' for more information.\n");
+    QTest::newRow("none") << QStringList{"--connect"} << QString() << QString();
+    QTest::newRow("a rigctld on the network")
+        << QStringList{"--radio-model", "2", "--radio-port", "127.0.0.1:4532", "--connect"} << "2 127.0.0.1:4532 0"
+        << QString();
+    QTest::newRow("a serial radio at its speed")
+        << QStringList{"--radio-model=1020", "--radio-port=/dev/ttyUSB1", "--radio-speed=38400"}
+        << "1020 /dev/ttyUSB1 38400" << QString();
+    QTest::newRow("no radio in this run") << QStringList{"--radio-model", "0"} << "0  0" << QString();
+    QTest::newRow("a model that is not a number") << QStringList{"--radio-model", "FT-817"} << QString()
+                                                  << "kv284control: 'FT-817' is not a radio model number.\n" + hint;
+    QTest::newRow("a speed that is not one") << QStringList{"--radio-model", "1020", "--radio-speed", "fast"}
+                                             << QString() << "kv284control: 'fast' is not a serial speed.\n" + hint;
+    QTest::newRow("a port without a model")
+        << QStringList{"--radio-port", "/dev/ttyUSB1"} << QString()
+        << "kv284control: '--radio-port' and '--radio-speed' need '--radio-model'.\n" + hint;
+}
+
+void TestCommandLine::radioForThisRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, radio);
+    QFETCH(QString, error);
+    const CommandLineResult result = parseCommandLine(QStringList{"/usr/bin/kv284control"} + arguments);
+    if (!error.isEmpty()) {
+        const auto *exit = std::get_if<CommandLineExit>(&result);
+        QVERIFY(exit);
+        QCOMPARE(exit->exitCode, kUsageExitCode);
+        QCOMPARE(exit->standardError, error);
+        return;
+    }
+    const auto *options = std::get_if<CommandLineOptions>(&result);
+    QVERIFY(options);
+    QCOMPARE(options->radio.has_value(), !radio.isEmpty());
+    if (options->radio)
+        QCOMPARE(
+            QStringLiteral("%1 %2 %3").arg(options->radio->model).arg(options->radio->port).arg(options->radio->speed),
+            radio);
 }
 
 void TestCommandLine::programWithoutDisplay_data()

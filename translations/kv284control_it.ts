@@ -267,7 +267,37 @@ Per i dettagli vedere:</translation>
         <translation>Si collega all&apos;encoder appena la finestra viene mostrata (Encoder, Collega).</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+4"/>
+        <source>Uses libhamlib&apos;s radio model &lt;number&gt; in this run, without saving it (1: the dummy rig, 2: a rigctld on the network; 0: no radio).</source>
+        <translation>Usa il modello di radio &lt;numero&gt; di libhamlib in questa esecuzione, senza salvarlo (1: la radio fittizia, 2: un rigctld in rete; 0: nessuna radio).</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>number</source>
+        <translation>numero</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The radio&apos;s serial device, or host:port for a network model.</source>
+        <translation>Il dispositivo seriale della radio, o host:porta per un modello in rete.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>path|host:port</source>
+        <translation>percorso|host:porta</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The radio&apos;s serial speed.</source>
+        <translation>La velocità seriale della radio.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>baud</source>
+        <translation>baud</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>Usage: %1 [options]</source>
         <translation>Uso: %1 [opzioni]</translation>
     </message>
@@ -280,6 +310,21 @@ Per i dettagli vedere:</translation>
         <location line="+7"/>
         <source>The path after &apos;--port&apos; is empty.</source>
         <translation>Il percorso dopo &apos;--port&apos; è vuoto.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&apos;%1&apos; is not a radio model number.</source>
+        <translation>&apos;%1&apos; non è un numero di modello di radio.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&apos;%1&apos; is not a serial speed.</source>
+        <translation>&apos;%1&apos; non è una velocità seriale.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&apos;--radio-port&apos; and &apos;--radio-speed&apos; need &apos;--radio-model&apos;.</source>
+        <translation>&apos;--radio-port&apos; e &apos;--radio-speed&apos; richiedono &apos;--radio-model&apos;.</translation>
     </message>
 </context>
 <context>
@@ -366,7 +411,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>EncoderConnection</name>
     <message>
-        <location filename="../session/encoderconnection.cpp" line="+113"/>
+        <location filename="../session/encoderconnection.cpp" line="+112"/>
         <source>Can&apos;t open serial port %1: it is in use by another program</source>
         <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
     </message>
@@ -381,12 +426,12 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
         <translation>Connessione all&apos;encoder su %1...</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+45"/>
         <source>This is not a KV284 encoder. It says: %1</source>
         <translation>Questo non è un encoder KV284. Risponde: %1</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+19"/>
         <source>Encoder not found...</source>
         <translation>Encoder non trovato...</translation>
     </message>
@@ -407,12 +452,12 @@ Riconfigurare la porta seriale?</translation>
         <translation>Trovato: %1</translation>
     </message>
     <message>
-        <location line="-277"/>
+        <location line="-274"/>
         <source>Error sending command %1</source>
         <translation>Errore nell&apos;invio del comando %1</translation>
     </message>
     <message>
-        <location line="+199"/>
+        <location line="+196"/>
         <source>Encoder on %1 is not answering</source>
         <translation>L&apos;encoder su %1 non risponde</translation>
     </message>
@@ -441,6 +486,19 @@ Riconfigurare la porta seriale?</translation>
     </message>
 </context>
 <context>
+    <name>HamlibRig</name>
+    <message>
+        <location filename="../radio/hamlibrig.cpp" line="+88"/>
+        <source>libhamlib has no model %1</source>
+        <translation>libhamlib non ha il modello %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>the port or the speed is not one this model takes</source>
+        <translation>questo modello non accetta la porta o la velocità</translation>
+    </message>
+</context>
+<context>
     <name>LabeledIntegerEdit</name>
     <message>
         <location filename="../ui/stepdialog.cpp" line="+86"/>
@@ -451,7 +509,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/mainwindow.cpp" line="+122"/>
+        <location filename="../ui/mainwindow.cpp" line="+125"/>
         <source>Status line</source>
         <translation>Riga di stato</translation>
     </message>
@@ -519,6 +577,11 @@ Riconfigurare la porta seriale?</translation>
         <location line="+2"/>
         <source>TCP server address:port...</source>
         <translation>Indirizzo:porta del server TCP...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Radio...</source>
+        <translation>&amp;Radio...</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -610,7 +673,12 @@ Riconfigurare la porta seriale?</translation>
         <translation>Impossibile avviare il browser predefinito</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+57"/>
+        <source>Radio</source>
+        <translation>Radio</translation>
+    </message>
+    <message>
+        <location line="+48"/>
         <source>VFO, encoder not connected</source>
         <translation>VFO, encoder non collegato</translation>
     </message>
@@ -683,6 +751,14 @@ Riconfigurare la porta seriale?</translation>
     </message>
 </context>
 <context>
+    <name>ProgramSettings</name>
+    <message>
+        <location filename="../store/programsettings.cpp" line="+51"/>
+        <source>The radio could not be saved in %1</source>
+        <translation>Impossibile salvare la radio in %1</translation>
+    </message>
+</context>
+<context>
     <name>QtSeams</name>
     <message>
         <location filename="../ui/qtseams.cpp" line="+78"/>
@@ -693,6 +769,170 @@ Riconfigurare la porta seriale?</translation>
         <location line="+3"/>
         <source>Press OK to go on, or Abort to end the program.</source>
         <translation>Premere OK per continuare o Interrompi per chiudere il programma.</translation>
+    </message>
+</context>
+<context>
+    <name>RadioControl</name>
+    <message>
+        <location filename="../session/radiocontrol.cpp" line="+68"/>
+        <source>model %1</source>
+        <translation>modello %1</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>%1 MHz is outside the encoder&apos;s range, the knob does not tune it</source>
+        <translation>%1 MHz è fuori dalla gamma dell&apos;encoder, la manopola non la sintonizza</translation>
+    </message>
+</context>
+<context>
+    <name>RadioDialog</name>
+    <message>
+        <location filename="../ui/radiodialog.cpp" line="+28"/>
+        <source>Radio</source>
+        <translation>Radio</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Type a number, a maker or a model</source>
+        <translation>Scrivi un numero, un costruttore o un modello</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Model</source>
+        <translation>Modello</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Maker</source>
+        <translation>Costruttore</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Radio models</source>
+        <translation>Modelli di radio</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>The model&apos;s own</source>
+        <translation>Quella del modello</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&amp;Search:</source>
+        <translation>&amp;Cerca:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Port:</source>
+        <translation>&amp;Porta:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>S&amp;peed (baud):</source>
+        <translation>&amp;Velocità (baud):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ask for its &amp;frequency every:</source>
+        <translation>Chiedi la &amp;frequenza ogni:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Open &amp;link</source>
+        <translation>&amp;Apri collegamento</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Close link</source>
+        <translation>C&amp;hiudi collegamento</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>None</source>
+        <translation>Nessuna</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>The link to the radio is closed.</source>
+        <translation>Il collegamento con la radio è chiuso.</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>host:port, for instance 127.0.0.1:4532</source>
+        <translation>host:porta, per esempio 127.0.0.1:4532</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>/dev/ttyUSB0</source>
+        <translation>/dev/ttyUSB0</translation>
+    </message>
+</context>
+<context>
+    <name>RadioLink</name>
+    <message>
+        <location filename="../radio/radiolink.cpp" line="+126"/>
+        <source>cannot be opened (%1)</source>
+        <translation>non si apre (%1)</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>not answering (%1)</source>
+        <translation>non risponde (%1)</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>its default port</source>
+        <translation>la sua porta predefinita</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Radio: %1 on %2</source>
+        <translation>Radio: %1 su %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1: opening</source>
+        <translation>%1: apertura</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: not answering</source>
+        <translation>%1: non risponde</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>connected</source>
+        <translation>collegata</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: %2, reconnecting in %3 s</source>
+        <translation>%1: %2, nuovo collegamento tra %3 s</translation>
     </message>
 </context>
 <context>
@@ -774,9 +1014,18 @@ Riconfigurare la porta seriale?</translation>
         <translation>Errore di rete: %1</translation>
     </message>
     <message>
-        <location line="+143"/>
+        <location line="+142"/>
         <source>%1; NET Error: %2</source>
         <translation>%1; Errore di rete: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RigWorker</name>
+    <message>
+        <location filename="../radio/rigworker.cpp" line="+26"/>
+        <location line="+9"/>
+        <source>the radio is not open</source>
+        <translation>la radio non è aperta</translation>
     </message>
 </context>
 <context>

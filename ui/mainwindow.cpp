@@ -11,6 +11,8 @@
 #include "lcdface.h"
 #include "manualwindow.h"
 #include "operatoractions.h"
+#include "radiocontrol.h"
+#include "radiodialog.h"
 #include "serialportdialog.h"
 #include "serveraddressdialog.h"
 #include "spokentext.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <functional>
 #include <utility>
@@ -220,6 +223,7 @@ void MainWindow::createMenus()
     m.serialPort = command(m.options, "serialPort", tr("&Serial Port..."), [&s] { s.choosePort(); });
     m.serverAddress =
         command(m.options, "serverAddress", tr("TCP server address:port..."), [this] { showServerAddressDialog(); });
+    m.radio = command(m.options, "radio", tr("&Radio..."), [this] { showBesideWindow(m_radioDialog, this); });
     m.options->addSeparator();
     // The two auto items have already moved their marks when their handlers run.
     m.poll = command(m.options, "poll", tr("&Poll Encoder"),
@@ -313,10 +317,60 @@ void MainWindow::createWindows()
     connect(m_goToFrequencyDialog, &GoToFrequencyDialog::frequencyChosen, this,
             [this](int32_t hz) { m_session->actions().goToFrequency(hz); });
 
+    createRadioDialog();
+
     m_stepDialog = new StepDialog(m_seams, this);
     connect(m_stepDialog, &StepDialog::shown, this,
             [this] { m_session->actions().stepForDialog([this](int32_t step) { m_stepDialog->setStep(step); }); });
     connect(m_stepDialog, &StepDialog::stepChosen, this, &MainWindow::stepChosen);
+}
+
+void MainWindow::createRadioDialog()
+{
+    RadioControl &radio = m_session->radioControl();
+    m_radioDialog = new RadioDialog(this);
+    connect(m_radioDialog, &RadioDialog::shown, this, [this, &radio] {
+        if (!m_radioDialog->hasModels())
+            m_radioDialog->setModels(radio.models());
+        m_radioDialog->setSettings(radio.settings());
+        m_radioDialog->setLinkStatus(radio.statusText(), radio.isOpen());
+    });
+    const auto keep = [this, &radio](const RadioSettings &settings) {
+        const QString error = radio.choose(settings);
+        if (!error.isEmpty())
+            m_session->setStatusText(error);
+    };
+    connect(m_radioDialog, &RadioDialog::settingsChosen, this, keep);
+    connect(m_radioDialog, &RadioDialog::openRequested, this, [keep, &radio](const RadioSettings &settings) {
+        keep(settings);
+        radio.open();
+    });
+    connect(m_radioDialog, &RadioDialog::closeRequested, this, [&radio] { radio.close(); });
+    connect(&radio, &RadioControl::statusTextChanged, this, &MainWindow::showRadioStatus);
+    connect(&radio, &RadioControl::openChanged, this,
+            [this, &radio](bool open) { m_radioDialog->setLinkStatus(radio.statusText(), open); });
+
+    m_radioStatus = new QLabel(this);
+    m_radioStatus->setObjectName(QStringLiteral("radioStatus"));
+    m_radioStatus->setTextFormat(Qt::PlainText);
+    m_radioStatus->setAccessibleName(tr("Radio"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addPermanentWidget(m_radioStatus, 1);
+    statusBar()->hide();
+}
+
+void MainWindow::showRadioStatus(const QString &text)
+{
+    m_radioStatus->setText(text);
+    m_radioDialog->setLinkStatus(text, m_session->radioControl().isOpen());
+    // The bar is there only while it has something to say; the window grows by it, so that the lines and
+    // the status line keep their places.
+    const bool wanted = !text.isEmpty();
+    if (wanted == statusBar()->isVisible())
+        return;
+    const int barHeight = statusBar()->sizeHint().height();
+    statusBar()->setVisible(wanted);
+    resize(width(), height() + (wanted ? barHeight : -barHeight));
 }
 
 void MainWindow::showGoToFrequencyDialog(const QString &typed)
@@ -475,6 +529,7 @@ void MainWindow::setConnectedControls()
     offer(Request::Connect, {m.connectEncoder});
     offer(Request::Disconnect, {m.disconnectEncoder});
     offer(Request::ChoosePort, {m.serialPort});
+    offer(Request::ChooseRadio, {m.radio});
     // The annunciator is not disabled with the lines; it goes with them.
     if (!gestures)
         m_progStep->hide();

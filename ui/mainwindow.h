@@ -17,6 +17,7 @@ class ManualWindow;
 class QAction;
 class QLabel;
 class QMenu;
+class RadioDialog;
 class SerialPortDialog;
 class ServerAddressDialog;
 class StepDialog;
@@ -47,6 +48,7 @@ public:
         QMenu *options = nullptr;
         QAction *serialPort = nullptr;
         QAction *serverAddress = nullptr;
+        QAction *radio = nullptr;
         QAction *poll = nullptr;
         QAction *useEncoderConf = nullptr;
         QAction *programmableStep = nullptr;
@@ -80,6 +82,9 @@ public:
     TransferProgress *transferProgress() const { return m_transferProgress; }
     SerialPortDialog *serialPortDialog() const { return m_serialPortDialog; }
     ServerAddressDialog *serverAddressDialog() const { return m_serverAddressDialog; }
+    RadioDialog *radioDialog() const { return m_radioDialog; }
+    // The status bar's label of the radio's link: empty, and the bar hidden, while no link is open.
+    QLabel *radioStatus() const { return m_radioStatus; }
     StepDialog *stepDialog() const { return m_stepDialog; }
     GoToFrequencyDialog *goToFrequencyDialog() const { return m_goToFrequencyDialog; }
     ManualWindow *manualWindow() const { return m_manualWindow; }
@@ -110,6 +115,8 @@ private:
     // The lines' accessible names and descriptions: their values, their state and the cursor's digit.
     void describeLines();
     void serverAddressChosen(const QString &text);
+    void createRadioDialog();
+    void showRadioStatus(const QString &text);
     void stepChosen(int32_t step);
     void transferStarted(int total);
 
@@ -129,6 +136,8 @@ private:
     ServerAddressDialog *m_serverAddressDialog = nullptr;
     StepDialog *m_stepDialog = nullptr;
     GoToFrequencyDialog *m_goToFrequencyDialog = nullptr;
+    RadioDialog *m_radioDialog = nullptr;
+    QLabel *m_radioStatus = nullptr;
     // The address dialog's listen waits for its host name's lookup.
     bool m_awaitingAddress = false;
 };

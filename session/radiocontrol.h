@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "radiosettings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DisplayLines;
+class RadioFollower;
+class RadioLink;
+class StatusExchanges;
+struct RadioState;
+enum class Request;
+
+// The operator's radio beside the encoder (Options, Radio...): which radio, its link opened and closed, and
+// the two kept on one frequency. The encoder's frequency sets the radio and the radio's own dial tunes the
+// encoder, each only as far as the connection's state lets it (the gate's RadioTunesEncoder and
+// EncoderTunesRadio); RadioFollower decides what goes where.
+class RadioControl : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        RadioState &radio;
+        StatusExchanges &exchanges;
+        DisplayLines &lines;
+        std::function<bool(Request)> allowed;
+    };
+    explicit RadioControl(Parts parts, QObject *parent = nullptr);
+    ~RadioControl() override;
+
+    // libhamlib's models for the dialog.
+    std::vector<RadioModel> models() const;
+    // The radio in use: this run's (the command line's) or the one saved.
+    RadioSettings settings() const;
+    // The dialog's choice: saved in the program's settings file, and in use from now on; an open link
+    // follows it, and "None" closes it. Empty when saved, else why not.
+    QString choose(const RadioSettings &settings);
+    // A radio for this run only: not saved, until the operator chooses one in the dialog.
+    void setForThisRun(const RadioSettings &settings);
+
+    // Opens the link to the radio in use (a link open already opens again); nothing when none is chosen.
+    void open();
+    void close();
+    bool isOpen() const;
+    // The radio's state for the status bar; empty while the link is closed.
+    QString statusText() const;
+
+    // Where the connection stands has changed: an encoder that went away or came back no longer shows the
+    // radio's frequency, which goes to it first again.
+    void encoderStateChanged();
+
+signals:
+    void statusTextChanged(const QString &text);
+    void openChanged(bool open);
+
+private:
+    void radioOpened(int64_t toleranceHz);
+    void radioRead(double hz);
+    void encoderShows(int32_t hz);
+    void setRadio(std::optional<int64_t> hz);
+    void tuneEncoder(int32_t hz);
+    void tellStatus();
+
+    Parts m_parts;
+    std::optional<RadioSettings> m_forThisRun;
+    RadioSettings m_saved;
+    std::unique_ptr<RadioLink> m_link;
+    std::unique_ptr<RadioFollower> m_follower;
+    bool m_encoderFollows = false;
+};

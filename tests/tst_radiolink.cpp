@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The knob and the radio, through libhamlib, against Hamlib's own simulated radios: a rigctld with the dummy
+// rig (the network model, 2) whose dial a second client turns, a rigctld that is killed and started again,
+// and a serial radio on a pseudo-terminal that never answers.
+#include "childprocess.h"
+#include "faultwindow.h"
+#include "freeport.h"
+#include "hamlibrig.h"
+#include "operatoractions.h"
+#include "programsettings.h"
+#include "radiocontrol.h"
+#include "radiodialog.h"
+#include "serve.h"
+
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTreeView>
+
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+// Debian's rigctld with the dummy rig on a loopback port of its own: the operator's radio.
+class Rigctld {
+public:
+    explicit Rigctld(quint16 port = freePort()) : m_port(port) {}
+    ~Rigctld() { stop(); }
+
+    [[nodiscard]] bool start()
+    {
+        m_process.start(QStringLiteral("rigctld"),
+                        {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("-t"), QString::number(m_port)});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // Ready once it answers.
+        return QTest::qWaitFor([this] { return frequency() > 0; }, 15000);
+    }
+    void stop() { endChildProcess(m_process); }
+    quint16 port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    // The radio's dial as a second client reads and turns it; -1 when rigctld does not answer.
+    qint64 frequency() { return ask("f\n").trimmed().toLongLong(); }
+    [[nodiscard]] bool turnDial(qint64 hz) { return ask("F " + QByteArray::number(hz) + "\n") == "RPRT 0\n"; }
+
+private:
+    QByteArray ask(const QByteArray &command)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!socket.waitForConnected(2000))
+            return "-1";
+        socket.write(command);
+        QByteArray answer;
+        while (!answer.endsWith('\n') && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        return answer.isEmpty() ? QByteArray("-1") : answer;
+    }
+
+    quint16 m_port;
+    QProcess m_process;
+};
+
+RadioSettings networkRadio(const Rigctld &rigctld)
+{
+    RadioSettings settings;
+    settings.model = 2;
+    settings.port = rigctld.address();
+    return settings;
+}
+
+// The window with the simulated encoder and a radio for this run, both connected.
+struct RadioWindow : FaultWindow {
+    RadioControl &radio() { return session().radioControl(); }
+    QString radioText() const { return w->radioStatus()->text(); }
+    // The encoder and the radio follow each other: the radio's frequency has reached the encoder.
+    [[nodiscard]] bool connectWith(const RadioSettings &settings, qint64 radioHz)
+    {
+        radio().setForThisRun(settings);
+        return connect() && serveUntil([&] { return sim.memory().vfoFrequency == radioHz; }, 20000);
+    }
+    // rigctld's dummy radio started with its dial at radioHz, then the window connected to it and the encoder.
+    [[nodiscard]] bool connectTo(Rigctld &rigctld, qint64 radioHz)
+    {
+        return rigctld.start() && rigctld.turnDial(radioHz) && connectWith(networkRadio(rigctld), radioHz);
+    }
+    // The encoder's exchanges go on: a few polls have come and gone.
+    [[nodiscard]] bool pollsGoBy(int polls = 4)
+    {
+        const int from = sim.exchanges();
+        return serveUntil([&] { return sim.exchanges() >= from + polls; }, 20000);
+    }
+    bool sentToEncoder(const QByteArray &frame) const { return sim.frames().contains(frame); }
+};
+
+} // namespace
+
+class TestRadioLink : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void openingMovesNothingOnTheRadio();
+    void encoderChangesSetTheRadio_data();
+    void encoderChangesSetTheRadio();
+    void radioDialTunesTheEncoder();
+    void radioOutsideTheEncodersRange();
+    void rigctldRestartedIsTakenBack();
+    void silentRadioHoldsNothing();
+    void dialogKeepsTheChoiceInTheProgramsOwnFile();
+    void connectThatFailsClosesTheRadioItOpened();
+};
+
+void TestRadioLink::initTestCase()
+{
+    // The program's own settings file goes under the test's home, whatever the machine's environment says.
+    qputenv("XDG_CONFIG_HOME", (testHome() + QLatin1String(".config")).toUtf8());
+    QProcess probe;
+    probe.start(QStringLiteral("rigctld"), {QStringLiteral("--version")});
+    QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "Debian's rigctld (libhamlib-utils) is needed");
+}
+
+void TestRadioLink::openingMovesNothingOnTheRadio()
+{
+    Rigctld rigctld;
+    RadioWindow f;
+    EncoderMemory memory = f.sim.memory();
+    memory.vfoFrequency = 14074000;
+    f.sim.setMemory(memory);
+
+    QVERIFY(f.connectTo(rigctld, 3573000));
+    QVERIFY(f.pollsGoBy());
+    // The encoder took the radio's frequency; the radio was never set to the encoder's.
+    QCOMPARE(rigctld.frequency(), 3573000);
+    QCOMPARE(f.radioText(), QStringLiteral("Radio: Hamlib NET rigctl on %1: connected").arg(rigctld.address()));
+    QVERIFY(f.w->statusBar()->isVisible());
+}
+
+void TestRadioLink::encoderChangesSetTheRadio_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("the encoder's own knob, seen by the poll") << "knob" << qint64(7012300);
+    QTest::newRow("Go to Frequency in the window") << "gesture" << qint64(10136000);
+    QTest::newRow("a client's set_freq") << "client" << qint64(14100000);
+    QTest::newRow("a memory channel selected") << "channel" << qint64(18100000);
+    // The radio keeps its frequency.
+    QTest::newRow("an empty channel selected sets nothing") << "empty" << qint64(3573000);
+}
+
+void TestRadioLink::encoderChangesSetTheRadio()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, expected);
+    Rigctld rigctld;
+    RadioWindow f;
+    EncoderMemory memory = f.sim.memory();
+    memory.channels[5] = 18100000;
+    memory.memoryNumber = change == QLatin1String("channel") ? 5 : 6;
+    f.sim.setMemory(memory);
+    QVERIFY(f.connectTo(rigctld, 3573000));
+    f.sim.clearReceived();
+
+    if (change == QLatin1String("knob")) {
+        EncoderMemory turned = f.sim.memory();
+        turned.vfoFrequency = int32_t(expected);
+        f.sim.setMemory(turned);
+    } else if (change == QLatin1String("gesture")) {
+        f.session().actions().goToFrequency(int32_t(expected));
+    } else if (change == QLatin1String("client")) {
+        Client client(f.port);
+        QVERIFY(client.ok);
+        QCOMPARE(client.ask("F " + QByteArray::number(expected) + "\n"), QByteArray("RPRT 0\n"));
+    } else {
+        f.session().actions().selectMemory();
+    }
+    QVERIFY(serveUntil([&] { return rigctld.frequency() == expected; }, 20000));
+    QVERIFY(f.pollsGoBy());
+    QCOMPARE(rigctld.frequency(), expected);
+    // The radio's reading of the program's own set is not sent back to the encoder.
+    if (change == QLatin1String("knob"))
+        QVERIFY(!f.sentToEncoder("F" + QByteArray::number(expected)));
+}
+
+void TestRadioLink::radioDialTunesTheEncoder()
+{
+    Rigctld rigctld;
+    RadioWindow f;
+    QVERIFY(f.connectTo(rigctld, 7074000));
+
+    // In memory mode, the dial takes the encoder to its VFO, as a radio's own dial does.
+    f.session().actions().selectMemory();
+    QVERIFY(serveUntil([&] { return f.sim.memory().memoryMode; }, 10000));
+    QVERIFY(rigctld.turnDial(14250000));
+    QVERIFY(serveUntil([&] { return f.sim.memory().vfoFrequency == 14250000 && !f.sim.memory().memoryMode; }, 20000));
+    QVERIFY(serveUntil([&] { return f.w->vfoLine()->text().contains(QLatin1String("14.250")); }, 10000));
+    // A client reads what the radio's dial set.
+    Client client(f.port);
+    QVERIFY(client.ok);
+    QCOMPARE(client.ask("f\n"), QByteArray("14250000\n"));
+    QVERIFY(f.pollsGoBy());
+    QCOMPARE(rigctld.frequency(), 14250000);
+}
+
+void TestRadioLink::radioOutsideTheEncodersRange()
+{
+    Rigctld rigctld;
+    RadioWindow f;
+    QVERIFY(f.connectTo(rigctld, 7074000));
+
+    QVERIFY(rigctld.turnDial(50313000));
+    QVERIFY(serveUntil([&] { return f.radioText().contains(QLatin1String("outside the encoder's range")); }, 20000));
+    QCOMPARE(f.radioText(),
+             QStringLiteral("Radio: Hamlib NET rigctl on %1: 50.313000 MHz is outside the encoder's range, the knob "
+                            "does not tune it")
+                 .arg(rigctld.address()));
+    EncoderMemory turned = f.sim.memory();
+    QCOMPARE(turned.vfoFrequency, 7074000);
+    turned.vfoFrequency = 7080000;
+    f.sim.setMemory(turned);
+    QVERIFY(f.pollsGoBy());
+    QVERIFY(f.pollsGoBy());
+    QCOMPARE(rigctld.frequency(), 50313000);
+
+    // Back in range, the dial leads again and the knob follows it.
+    QVERIFY(rigctld.turnDial(21074000));
+    QVERIFY(serveUntil([&] { return f.sim.memory().vfoFrequency == 21074000; }, 20000));
+    QVERIFY(serveUntil([&] { return f.radioText().endsWith(QLatin1String(": connected")); }, 10000));
+}
+
+void TestRadioLink::rigctldRestartedIsTakenBack()
+{
+    auto rigctld = std::make_unique<Rigctld>();
+    const quint16 port = rigctld->port();
+    RadioWindow f;
+    QVERIFY(f.connectTo(*rigctld, 7074000));
+
+    rigctld.reset();
+    QVERIFY(serveUntil([&] { return f.radioText().contains(QLatin1String("reconnecting in")); }, 30000));
+    // The fault in libhamlib's own words for its error code.
+    const QRegularExpression told(QStringLiteral("^Radio: Hamlib NET rigctl on 127\\.0\\.0\\.1:%1: "
+                                                 "(not answering|cannot be opened) \\((.+)\\), reconnecting in \\d+ s$")
+                                      .arg(port));
+    const QRegularExpressionMatch match = told.match(f.radioText());
+    QVERIFY2(match.hasMatch(), qPrintable(f.radioText()));
+    QStringList hamlibTexts;
+    for (int code = 1; code <= 20; ++code)
+        hamlibTexts << hamlibErrorText(code);
+    QVERIFY2(hamlibTexts.contains(match.captured(2)), qPrintable(match.captured(2)));
+    // The encoder and the clients go on meanwhile.
+    Client client(f.port);
+    QVERIFY(client.ok);
+    QCOMPARE(client.ask("f\n"), QByteArray("7074000\n"));
+
+    rigctld = std::make_unique<Rigctld>(port);
+    QVERIFY(rigctld->start());
+    QVERIFY(rigctld->turnDial(3760000));
+    QVERIFY(serveUntil([&] { return f.sim.memory().vfoFrequency == 3760000; }, 60000));
+    QVERIFY(f.radioText().endsWith(QLatin1String(": connected")));
+}
+
+void TestRadioLink::silentRadioHoldsNothing()
+{
+    // A serial radio (Yaesu FT-817) on a pseudo-terminal whose other end reads nothing and answers nothing.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+    RadioWindow f;
+    RadioSettings settings;
+    settings.model = 1020;
+    settings.port = QString::fromLocal8Bit(name);
+    settings.speed = 9600;
+    f.radio().setForThisRun(settings);
+    QVERIFY(f.connect());
+    QVERIFY(serveUntil([&] { return !f.radioText().isEmpty(); }, 10000));
+
+    // While libhamlib waits for the radio, the window and the clients are answered as ever.
+    Client client(f.port);
+    QVERIFY(client.ok);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(client.ask("f\n"), QByteArray("7100000\n"));
+    f.session().actions().goToFrequency(7123000);
+    QVERIFY(serveUntil([&] { return f.sim.memory().vfoFrequency == 7123000; }, 10000));
+    QVERIFY(serveUntil(
+        [&] {
+            return f.radioText().contains(QLatin1String("not answering")) ||
+                   f.radioText().contains(QLatin1String("reconnecting"));
+        },
+        60000));
+
+    // Disconnect and Exit leave the blocked call behind without waiting for it.
+    QElapsedTimer timer;
+    timer.start();
+    f.session().disconnectEncoder();
+    QVERIFY(!f.radio().isOpen());
+    QVERIFY(f.radioText().isEmpty());
+    QVERIFY(!f.w->statusBar()->isVisible());
+    f.radio().open();
+    QVERIFY(f.radio().isOpen());
+    f.session().exitProgram();
+    QCOMPARE(f.seams.exitStatus, 0);
+    QVERIFY(!f.radio().isOpen());
+    qInfo("Disconnect and Exit with a radio call blocked: %lld ms", static_cast<long long>(timer.elapsed()));
+    ::close(slave);
+    ::close(master);
+}
+
+void TestRadioLink::dialogKeepsTheChoiceInTheProgramsOwnFile()
+{
+    RadioWindow f;
+    QVERIFY(f.connect());
+    const QByteArray encoderConfig = readTestConfig();
+    RadioDialog *dialog = f.w->radioDialog();
+    f.w->menus().radio->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    // Typing narrows the list; the model is the first that matches.
+    QTest::keyClicks(dialog->searchEdit(), QStringLiteral("dummy"));
+    QVERIFY(dialog->modelView()->model()->rowCount() >= 1);
+    QCOMPARE(dialog->modelView()->currentIndex().siblingAtColumn(0).data(Qt::UserRole).toInt(), 1);
+    dialog->intervalBox()->setValue(500);
+    QTest::mouseClick(dialog->openButton(), Qt::LeftButton);
+
+    QVERIFY(serveUntil([&] { return f.radioText().endsWith(QLatin1String(": connected")); }, 20000));
+    QCOMPARE(f.radioText(), QStringLiteral("Radio: Hamlib Dummy on its default port: connected"));
+    QVERIFY(!dialog->openButton()->isEnabled());
+    QVERIFY(dialog->closeButton()->isEnabled());
+    QSettings saved(programSettingsPath(), QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("radio/model")).toInt(), 1);
+    QCOMPARE(saved.value(QStringLiteral("radio/intervalMs")).toInt(), 500);
+    QCOMPARE(readRadioSettings().model, 1);
+    // The encoder's configuration file keeps its bytes.
+    QCOMPARE(readTestConfig(), encoderConfig);
+
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QVERIFY(!f.radio().isOpen());
+    QVERIFY(f.radioText().isEmpty());
+    QVERIFY(dialog->openButton()->isEnabled());
+    // "None" turns the link off for good.
+    dialog->searchEdit()->clear();
+    dialog->modelView()->setCurrentIndex(dialog->modelView()->model()->index(0, 0));
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    QCOMPARE(readRadioSettings().model, RadioSettings::kNoRadio);
+    QVERIFY(!dialog->isVisible());
+}
+
+void TestRadioLink::connectThatFailsClosesTheRadioItOpened()
+{
+    // An encoder that never answers "R": Connect ends without a connection, and Disconnect, which would close
+    // the radio's link, is not offered.
+    EncoderSimulatorOptions options = FaultWindow::simulatorOptions();
+    options.faults.answerRFrom = 1000;
+    RadioWindow f;
+    f.sim.setFaults(options.faults);
+    RadioSettings dummy;
+    dummy.model = 1;
+    f.radio().setForThisRun(dummy);
+    ConfigValues config;
+    config.serialPortName = f.sim.portPath();
+    writeTestConfig(config);
+    f.session().connectEncoder();
+    QVERIFY(f.radio().isOpen());
+    QVERIFY(awaitConnectEnd(f.session(), 60000));
+    QVERIFY(!internals(f.session()).radio().connected);
+    QVERIFY(!f.radio().isOpen());
+    QVERIFY(f.radioText().isEmpty());
+}
+
+QTEST_MAIN(TestRadioLink)
+#include "tst_radiolink.moc"
