@@ -22,6 +22,9 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 const QRgb kRed = qRgb(0xFF, 0x00, 0x00);
@@ -66,6 +69,56 @@ bool activeLineIs(QWidget *window, const QWidget *active, const QWidget *other)
     const QImage image = screenImage(window);
     return pixelsOfColour(image, window, active, kRed) > 0 && pixelsOfColour(image, window, active, kGrey) == 0 &&
            pixelsOfColour(image, window, other, kGrey) > 0 && pixelsOfColour(image, window, other, kRed) == 0;
+}
+
+// Why the red ink in an area of the screen is not a bracket opening to the right (or, mirrored, to the
+// left) as high as the cell beside it: empty when it is one. A bracket is an upright on its outer side
+// and strokes along its top and its bottom reaching to its inner side, with nothing on the inner side
+// between them.
+QString notABracket(const QImage &image, const QRect &area, bool opening, int cellTop, int cellBottom)
+{
+    QList<int> columns, rows;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (image.pixel(x, y) == kRed) {
+                columns << x;
+                rows << y;
+            }
+    if (columns.isEmpty())
+        return QStringLiteral("no red ink");
+    const int left = *std::min_element(columns.begin(), columns.end());
+    const int right = *std::max_element(columns.begin(), columns.end());
+    const int top = *std::min_element(rows.begin(), rows.end());
+    const int bottom = *std::max_element(rows.begin(), rows.end());
+    const auto red = [&](int x, int y) { return image.pixel(x, y) == kRed; };
+    if (qAbs(top - cellTop) > 1 || qAbs(bottom - cellBottom) > 1)
+        return QStringLiteral("rows %1 to %2, the cell's %3 to %4").arg(top).arg(bottom).arg(cellTop).arg(cellBottom);
+    const int width = right - left + 1, height = bottom - top + 1;
+    if (width * 3 > height * 2 || width * 4 < height)
+        return QStringLiteral("%1 wide and %2 high").arg(width).arg(height);
+    // The upright: the column of the outer third with the most red, red in most rows, above the middle and
+    // below it.
+    int uprightX = -1, upright = 0;
+    for (int i = 0; i <= width / 3; ++i) {
+        const int x = opening ? left + i : right - i;
+        int count = 0;
+        for (int y = top; y <= bottom; ++y)
+            count += red(x, y) ? 1 : 0;
+        if (count > upright) {
+            uprightX = x;
+            upright = count;
+        }
+    }
+    if (upright * 10 < height * 6 || !red(uprightX, top + height / 4) || !red(uprightX, bottom - height / 4))
+        return QStringLiteral("an upright of %1 rows at x %2").arg(upright).arg(uprightX);
+    // The strokes along the top and the bottom reach the inner side; between them the inner side is empty.
+    const int innerX = opening ? right - 1 : left + 1;
+    if (!red(innerX, top + 2) || !red(innerX, bottom - 2))
+        return QStringLiteral("no stroke along the top or the bottom at x %1").arg(innerX);
+    for (int y = top + height / 4; y <= bottom - height / 4; ++y)
+        if (red(innerX, y))
+            return QStringLiteral("ink on the open side at %1,%2").arg(innerX).arg(y);
+    return QString();
 }
 
 // The middle of the character at index i of a 16-character line, below the Prog Step annunciator.
@@ -124,6 +177,7 @@ private slots:
     void wheelOverTheMegahertzAndTheKilohertz();
     void clickOnTheMemoryLineSelectsMemoryMode();
     void wheelOverTheChannelUnits();
+    void bracketsOfAnEmptyChannelAreDrawn();
     void clickOnTheVfoLineSelectsVfoMode();
     void doubleClickOnTheMemoryLineStoresTheVfo();
     void pollEncoderOnIsSavedAndPollingResumes();
@@ -203,13 +257,14 @@ void TestEndToEnd::connectFromTheEncoderMenu()
 
 void TestEndToEnd::displayFontIsAnLcdFace()
 {
-    // "Digital dream Fat" where the operator installed it, else DejaVu Sans Mono Bold: both keep the
-    // characters in their sixteenths.
-    const QFontInfo drawn(f->w->vfoLine()->drawnFont());
+    // "Digital dream Fat" where the operator installed it, else the segment face the package depends on,
+    // bold, nothing merged into it from another font.
+    const QFont font = f->w->vfoLine()->drawnFont();
+    const QFontInfo drawn(font);
     if (drawn.family() != QStringLiteral("Digital dream Fat")) {
-        QCOMPARE(drawn.family(), QStringLiteral("DejaVu Sans Mono"));
-        QVERIFY(drawn.fixedPitch());
+        QCOMPARE(drawn.family(), QStringLiteral("DSEG14 Classic"));
         QVERIFY(drawn.bold());
+        QCOMPARE(font.styleStrategy() & QFont::NoFontMerging, QFont::NoFontMerging);
     }
     QVERIFY(drawn.pixelSize() >= 40);
 }
@@ -297,6 +352,38 @@ void TestEndToEnd::wheelOverTheChannelUnits()
     QTRY_COMPARE_WITH_TIMEOUT(f->sim.frames(), QList<QByteArray>{"M6\r"}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(w.memoryLine()->text(), QStringLiteral("M  6:  [NOT DEF]"), 10000);
     f->sim.clearReceived();
+}
+
+void TestEndToEnd::bracketsOfAnEmptyChannelAreDrawn()
+{
+    MainWindow &w = *f->w;
+    const DisplayLine *line = w.memoryLine();
+    QCOMPARE(line->text(), QStringLiteral("M  6:  [NOT DEF]"));
+    QTRY_VERIFY_WITH_TIMEOUT(activeLineIs(&w, w.memoryLine(), w.vfoLine()), 10000);
+    const QImage shot = screenImage(&w);
+    QVERIFY(QDir().mkpath(QStringLiteral(KV284_SCREENSHOT_DIR)));
+    const QString path = QStringLiteral(KV284_SCREENSHOT_DIR "/kv284control-empty-channel.png");
+    QVERIFY(shot.save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+
+    // The brackets are the line's own strokes in its colour, in the zones of "[" and "]", as high as the
+    // "O", which reaches from the top of its cell to the bottom.
+    const int zone = line->width() / kZonesPerLine;
+    const QPoint origin = line->mapTo(&w, QPoint(0, 0));
+    const auto zoneArea = [&](int i) { return QRect(origin.x() + i * zone + 1, origin.y(), zone - 1, line->height()); };
+    int cellTop = INT_MAX, cellBottom = INT_MIN;
+    const QRect o = zoneArea(9);
+    for (int x = o.left(); x <= o.right(); ++x)
+        for (int y = o.top(); y <= o.bottom(); ++y)
+            if (shot.pixel(x, y) == kRed) {
+                cellTop = std::min(cellTop, y);
+                cellBottom = std::max(cellBottom, y);
+            }
+    QVERIFY2(cellTop < cellBottom, "no red O");
+    const QString opening = notABracket(shot, zoneArea(7), true, cellTop, cellBottom);
+    QVERIFY2(opening.isEmpty(), qPrintable(QStringLiteral("zone 7: ") + opening));
+    const QString closing = notABracket(shot, zoneArea(15), false, cellTop, cellBottom);
+    QVERIFY2(closing.isEmpty(), qPrintable(QStringLiteral("zone 15: ") + closing));
 }
 
 void TestEndToEnd::clickOnTheVfoLineSelectsVfoMode()

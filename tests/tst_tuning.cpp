@@ -59,16 +59,22 @@ void doubleClickAt(QWidget *target, int x)
         sendMouse(target, type, x, 20);
 }
 
-// Columns of ink in a rendering of the label: any pixel that the label painted.
-QList<int> inkColumns(DisplayLine &label)
+// The label drawn on a transparent image.
+QImage rendering(DisplayLine &label)
 {
     QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     label.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// Columns of an image where a pixel is set, or differs from the same pixel of the other image.
+QList<int> inkColumns(const QImage &image, const QImage &other = QImage())
+{
     QList<int> columns;
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y) {
-            if (qAlpha(image.pixel(x, y)) != 0) {
+            if (other.isNull() ? qAlpha(image.pixel(x, y)) != 0 : image.pixel(x, y) != other.pixel(x, y)) {
                 columns << x;
                 break;
             }
@@ -808,7 +814,12 @@ void TestTuning::charactersStayInTheirZones_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("pixelSize");
 
-    const QFont display = f->w->vfoLine()->font();
+    QFont segment(QStringLiteral("DSEG14 Classic"));
+    segment.setPixelSize(54);
+    segment.setBold(true);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(54);
+    mono.setBold(true);
     QFont sans(QStringLiteral("DejaVu Sans"));
     sans.setPixelSize(54);
     sans.setBold(true);
@@ -817,13 +828,17 @@ void TestTuning::charactersStayInTheirZones_data()
     serif.setBold(true);
     serif.setItalic(true);
 
-    // At the design size the display font is drawn at its own size.
-    QTest::newRow("display font at the design width") << display << kDesignWidth << 54;
-    QTest::newRow("display font narrowed") << display << 320 << 0;
-    QTest::newRow("display font widened") << display << 1400 << 54;
-    QTest::newRow("proportional font at the design width") << sans << kDesignWidth << 0;
-    QTest::newRow("proportional font narrowed") << sans << 250 << 0;
-    QTest::newRow("large italic font at the design width") << serif << kDesignWidth << 0;
+    // The size the drawn font has at least. At the design width the monospace face is drawn at its own size;
+    // the segment face's cell, decimal point included, is a little wider than a zone at 54 pixels.
+    QTest::newRow("segment face at the design width") << segment << kDesignWidth << 48;
+    QTest::newRow("segment face narrowed") << segment << 320 << 1;
+    QTest::newRow("segment face widened") << segment << 1400 << 54;
+    QTest::newRow("monospace face at the design width") << mono << kDesignWidth << 54;
+    QTest::newRow("monospace face narrowed") << mono << 320 << 1;
+    QTest::newRow("monospace face widened") << mono << 1400 << 54;
+    QTest::newRow("proportional font at the design width") << sans << kDesignWidth << 1;
+    QTest::newRow("proportional font narrowed") << sans << 250 << 1;
+    QTest::newRow("large italic font at the design width") << serif << kDesignWidth << 1;
 }
 
 void TestTuning::charactersStayInTheirZones()
@@ -837,28 +852,39 @@ void TestTuning::charactersStayInTheirZones()
     label.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label.resize(width, 57);
     const int w = width / kZonesPerLine;
+    const auto onBorder = [&](int x) { return x % w == 0 || x >= kZonesPerLine * w; };
+
+    // A segment face's unlit cells, which every zone shows, stay off the borders too.
+    label.setText(QString(kZonesPerLine, QLatin1Char(' ')));
+    const QImage blank = rendering(label);
+    for (int x : inkColumns(blank))
+        QVERIFY2(!onBorder(x), qPrintable(QStringLiteral("unlit ink at x %1 on a border").arg(x)));
 
     // Every character the lines show, and a few wider ones; alternate zones are left blank so that ink in a
-    // blank zone can only have spilled from a neighbour.
+    // blank zone can only have spilled from a neighbour. A character's ink is what differs from the blank
+    // line.
     for (const QChar c : QStringLiteral("0123456789FREQ:M[NOTDEF].,W@")) {
         for (int parity = 0; parity < 2; ++parity) {
             QString text;
             for (int i = 0; i < kZonesPerLine; ++i)
                 text += i % 2 == parity ? c : QLatin1Char(' ');
             label.setText(text);
-            const QList<int> ink = inkColumns(label);
+            const QImage drawn = rendering(label);
+            for (int x : inkColumns(drawn)) {
+                QVERIFY2(!onBorder(x), qPrintable(QStringLiteral("'%1' ink at x %2 on a border").arg(c).arg(x)));
+            }
             QSet<int> inked;
-            for (int x : ink) {
+            for (int x : inkColumns(drawn, blank)) {
                 const QString where = QStringLiteral("'%1' ink at x %2").arg(c).arg(x);
-                QVERIFY2(x % w != 0 && x < kZonesPerLine * w, qPrintable(where + " on a border"));
                 QVERIFY2((x / w) % 2 == parity, qPrintable(where + " in a blank zone"));
                 inked << x / w;
             }
             QCOMPARE(inked.size(), kZonesPerLine / 2);
         }
     }
-    if (pixelSize > 0)
-        QCOMPARE(QFontInfo(label.drawnFont()).pixelSize(), pixelSize);
+    const int drawnSize = QFontInfo(label.drawnFont()).pixelSize();
+    QVERIFY2(drawnSize >= pixelSize && drawnSize <= QFontInfo(font).pixelSize(),
+             qPrintable(QStringLiteral("drawn at %1 pixels").arg(drawnSize)));
 }
 
 QTEST_MAIN(TestTuning)

@@ -2,6 +2,7 @@
 #include "displayline.h"
 
 #include "digitzones.h"
+#include "lcdface.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -12,8 +13,15 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// A line tuned from the keyboard draws a focus frame this many pixels wide inside its border, and the digit
+// cursor in a band this high along its bottom.
+constexpr int kFrameWidth = 2;
+constexpr int kCursorBand = 7;
+constexpr int kCursorHeight = 3;
 
 // The width a piece of text needs when it is centred by its advance, as the painter centres it: twice the
 // larger of its half advance and the reach of its ink to either side of the centre.
@@ -24,17 +32,22 @@ qreal centredWidth(const QFontMetricsF &fm, const QString &text)
     return 2 * std::max({half, half - ink.left(), ink.right() - half});
 }
 
-// The width the text needs in the font: the widest character when each has a zone of its own, else the
-// widest line.
-qreal neededWidth(const QFontMetricsF &fm, const QString &text, bool perCharacter)
+// The width the text needs in the face: the widest character when each has a zone of its own (and a
+// segment face's cell, which every zone shows), else the widest line.
+qreal neededWidth(const LcdFace &face, const QString &text, const QList<int> &zones)
 {
     qreal widest = 0;
-    if (perCharacter) {
-        for (const QChar c : text)
-            widest = std::max(widest, centredWidth(fm, QString(c)));
-    } else {
+    if (zones.isEmpty()) {
+        const QFontMetricsF fm(face.font);
         for (const QString &line : text.split(QLatin1Char('\n')))
             widest = std::max(widest, centredWidth(fm, line));
+        return widest;
+    }
+    if (face.segmented)
+        widest = face.cellBounds().width();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (zones[i] >= 0)
+            widest = std::max(widest, face.placed(text[i]).width);
     }
     return widest;
 }
@@ -43,6 +56,62 @@ qreal neededWidth(const QFontMetricsF &fm, const QString &text, bool perCharacte
 qreal neededHeight(const QFontMetricsF &fm, const QString &text)
 {
     return text.count(QLatin1Char('\n')) * fm.lineSpacing() + fm.ascent();
+}
+
+// Where the baseline of a one-line text goes in a line of the given height, as the painter puts it, moved
+// where needed so that the face's cell stays within the room between the focus frame and the cursor.
+qreal baselineFor(Qt::Alignment alignment, int height, const LcdFace &face, const QRectF &inkRoom)
+{
+    const QFontMetricsF fm(face.font);
+    qreal baseline = fm.ascent();
+    if (alignment & Qt::AlignBottom)
+        baseline = height - fm.descent();
+    else if (alignment & Qt::AlignVCenter)
+        baseline = (height - fm.height()) / 2 + fm.ascent();
+    return std::clamp(baseline, inkRoom.top() - face.cell.top(),
+                      std::max(inkRoom.top() - face.cell.top(), inkRoom.bottom() - face.cell.bottom()));
+}
+
+// The glass of a segment display: every zone's cell, its segments unlit.
+void drawUnlitCells(QPainter &p, const LcdFace &face, int zoneWidth, qreal baseline, const QColor &colour)
+{
+    QColor unlit = colour;
+    unlit.setAlphaF(colour.alphaF() * kUnlitOpacity);
+    p.setPen(unlit);
+    for (int zone = 0; zone < kZonesPerLine; ++zone) {
+        const qreal centre = zone * zoneWidth + zoneWidth / 2.0;
+        for (const QChar c : {kAllSegments, kDecimalPoint})
+            p.drawText(QPointF(std::round(centre + face.placed(c).origin), baseline), QString(c));
+    }
+}
+
+// One character in the zone centred on x centre, as the face places it. Origins go on whole pixels, where
+// a hinted glyph is drawn in any case, so that the glyph's box stays where the fitting measured it.
+void drawCharacter(QPainter &p, const LcdFace &face, QChar c, qreal centre, qreal baseline, const QColor &colour)
+{
+    const PlacedGlyph glyph = face.placed(c);
+    const QPointF origin(std::round(centre + glyph.origin), baseline);
+    switch (glyph.placement) {
+    case GlyphPlacement::None:
+        break;
+    case GlyphPlacement::OpeningBracket:
+    case GlyphPlacement::ClosingBracket:
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.translate(origin);
+        for (const QPolygonF &stroke : bracketStrokes(face, glyph.placement == GlyphPlacement::OpeningBracket))
+            p.drawPolygon(stroke);
+        p.restore();
+        break;
+    case GlyphPlacement::OnCell:
+    case GlyphPlacement::DecimalPoint:
+    case GlyphPlacement::InkCentred:
+        p.setPen(colour);
+        p.drawText(origin, QString(c));
+        break;
+    }
 }
 
 } // namespace
@@ -64,27 +133,58 @@ void DisplayLine::setFontColor(const QColor &color)
 
 QFont DisplayLine::drawnFont() const
 {
+    return drawnFace().font;
+}
+
+const LcdFace &DisplayLine::drawnFace() const
+{
     const QString t = text();
+    const bool framed = !m_cursorZones.isEmpty();
+    if (m_drawn && m_drawn->font == font() && m_drawn->text == t && m_drawn->size == size() &&
+        m_drawn->framed == framed)
+        return m_drawn->face;
+    m_drawn = DrawnFace{font(), t, size(), framed, fittedFace(t)};
+    return m_drawn->face;
+}
+
+LcdFace DisplayLine::fittedFace(const QString &t) const
+{
     const int zone = width() / kZonesPerLine;
-    const bool perCharacter = t.size() == kZonesPerLine && zone > 0;
+    const QList<int> zones = zone > 0 ? characterZones(t) : QList<int>();
     // A character must stay clear of both borders of its zone: the borders belong to no zone.
-    const qreal room = perCharacter ? zone - 2 : width();
-    QFont f = font();
+    const qreal room = zones.isEmpty() ? width() : zone - 2;
+    LcdFace face = lcdFace(font(), t);
     if (room <= 0 || height() <= 0)
-        return f;
-    const auto scale = [&](const QFont &font) {
-        const QFontMetricsF fm(font);
-        return std::min(room / neededWidth(fm, t, perCharacter), height() / neededHeight(fm, t));
+        return face;
+    // A segment face's cell reaches from the top of the line to the baseline: it must leave the focus frame
+    // and the digit cursor their room.
+    const qreal inkHeight = inkRoom().height();
+    const auto scale = [&](const LcdFace &at) {
+        const qreal byHeight = std::min(height() / neededHeight(QFontMetricsF(at.font), t),
+                                        zones.isEmpty() ? 1.0 : inkHeight / at.cell.height());
+        return std::min(room / neededWidth(at, t, zones), byHeight);
     };
-    const qreal fits = scale(f);
+    const qreal fits = scale(face);
     if (fits >= 1)
-        return f;
+        return face;
     // Scale down in proportion, then step down where hinting keeps a glyph larger than the proportion says.
+    QFont f = font();
     int size = std::max(1, int(QFontInfo(f).pixelSize() * fits));
     f.setPixelSize(size);
-    while (size > 1 && scale(f) < 1)
+    face = lcdFace(f, t);
+    while (size > 1 && scale(face) < 1) {
         f.setPixelSize(--size);
-    return f;
+        face = lcdFace(f, t);
+    }
+    return face;
+}
+
+QRectF DisplayLine::inkRoom() const
+{
+    // Inside the frame with a pixel to spare, and above the cursor.
+    if (m_cursorZones.isEmpty())
+        return rect();
+    return QRectF(rect()).adjusted(0, kFrameWidth + 1, 0, -kCursorBand);
 }
 
 void DisplayLine::setCursorZones(const QList<int> &zones, int startZone)
@@ -103,27 +203,35 @@ int DisplayLine::cursorZone() const
 void DisplayLine::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    const LcdFace &face = drawnFace();
+    p.setFont(face.font);
+    const QColor colour = isEnabled() ? m_color : palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QString t = text();
+    const int w = width() / kZonesPerLine;
+    const QList<int> zones = w > 0 ? characterZones(t) : QList<int>();
+    const qreal baseline = baselineFor(alignment(), height(), face, inkRoom());
+    if (face.segmented && w > 0)
+        drawUnlitCells(p, face, w, baseline, colour);
+    if (zones.isEmpty()) {
+        p.setPen(colour);
+        p.drawText(rect(), int(alignment()), t);
+    } else {
+        // The zones start at x 0, as the tuning handlers count them.
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (zones[i] >= 0)
+                drawCharacter(p, face, t[i], zones[i] * w + w / 2.0, baseline, colour);
+        }
+    }
     if (hasFocus() && !m_cursorZones.isEmpty()) {
         // The focus frame and the digit cursor, in the highlight colour so that they show on any theme.
         const QColor mark = palette().color(QPalette::Highlight);
-        p.setPen(QPen(mark, 2));
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-        const int zone = width() / kZonesPerLine;
-        if (zone > 4)
-            p.fillRect(cursorZone() * zone + 2, height() - 7, zone - 4, 3, mark);
+        p.setPen(QPen(mark, kFrameWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal inset = kFrameWidth / 2.0;
+        p.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+        if (w > 4)
+            p.fillRect(cursorZone() * w + 2, height() - kCursorBand, w - 4, kCursorHeight, mark);
     }
-    p.setFont(drawnFont());
-    p.setPen(isEnabled() ? m_color : palette().color(QPalette::Disabled, QPalette::WindowText));
-    const QString t = text();
-    const int w = width() / kZonesPerLine;
-    if (t.size() != kZonesPerLine || w <= 0) {
-        p.drawText(rect(), int(alignment()), t);
-        return;
-    }
-    // The zones start at x 0, as the tuning handlers count them; each character is centred in its own.
-    const int flags = int(alignment() & Qt::AlignVertical_Mask) | Qt::AlignHCenter;
-    for (int i = 0; i < kZonesPerLine; ++i)
-        p.drawText(QRect(i * w, 0, w, height()), flags, QString(t[i]));
 }
 
 void DisplayLine::mousePressEvent(QMouseEvent *event)

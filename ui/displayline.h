@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "lcdface.h"
+
 #include <QColor>
 #include <QLabel>
 
+#include <optional>
+
 // A display line of the main window. It delivers the events the tuning handlers need: a click (on release),
 // a double click (the second press; its release is no click), pointer moves without a button held, and one
-// wheel event per notch with the pointer's x relative to the label and a handled flag. A 16-character
-// text is drawn one character centred in each sixteenth of the width, in the label's font or smaller where
-// a character would not fit its sixteenth or the line's height, so that the character under the pointer is the one
-// whose tuning zone the pointer is in, at any width and with any font.
+// wheel event per notch with the pointer's x relative to the label and a handled flag. Its width is sixteen
+// zones, and a 16-character text has one character in each zone (a shorter or longer one is centred on the
+// zones, ui/lcdface.h), so that the character under the pointer is the one whose tuning zone the pointer is
+// in, at any width and with any font. Each character is centred in its zone by its ink; in the segment face
+// every zone shows a cell of faintly drawn unlit segments, centred by its ink, the characters light them,
+// and the brackets the face lacks are the line's own strokes. The label's font is made smaller where a character would
+// not fit its zone or the line's height.
 //
 // For operators without a wheel, the Up and Down arrow keys pressed while the pointer is over the label
 // are wheel notches at the pointer's position: the label takes the keyboard focus when the pointer enters.
@@ -26,9 +33,11 @@ public:
     void setFontColor(const QColor &color);
     QColor fontColor() const { return m_color; }
 
-    // The font the text is drawn in: the label's font, made smaller until each character of a 16-character
-    // text fits its sixteenth of the width (any other text: each of its lines fits the whole width) and the
-    // text fits the height down to its last baseline.
+    // The font the text is drawn in: the label's font, made smaller until each character fits its zone (and
+    // a segment face's cell fits every zone), a text that is not laid out on the zones fits the whole width
+    // line by line, the text fits the height down to its last baseline and, on a line with cursor zones, the
+    // face's cell fits between the focus frame and the digit cursor. A segment face has font merging and
+    // hinting off.
     QFont drawnFont() const;
 
     // The zones the keyboard cursor moves over, left to right, and the one it starts on. Gives the line the
@@ -67,6 +76,22 @@ protected:
 
 private:
     bool moveCursor(int key);
+    // Where a cell of the face may have ink: clear of the focus frame and the digit cursor on a line that
+    // draws them.
+    QRectF inkRoom() const;
+    // The face the text is drawn in, made again only when the font, the text, the size or the frame have
+    // changed: the fitting measures every character at each size it tries.
+    const LcdFace &drawnFace() const;
+    LcdFace fittedFace(const QString &text) const;
+
+    struct DrawnFace {
+        QFont font;
+        QString text;
+        QSize size;
+        bool framed = false;
+        LcdFace face;
+    };
+    mutable std::optional<DrawnFace> m_drawn;
 
     QColor m_color;
     bool m_pressed = false;

@@ -9,6 +9,7 @@
 #include "displayline.h"
 #include "encodersession.h"
 #include "gotofrequencydialog.h"
+#include "lcdface.h"
 #include "manualwindow.h"
 #include "operatoractions.h"
 #include "radiocontrol.h"
@@ -47,9 +48,10 @@ const QColor kPurple(0x80, 0x00, 0x80);
 
 QFont displayFont()
 {
-    // The operator installs "Digital dream Fat"; without it a bold fixed-pitch face keeps the LCD look.
+    // The operator installs "Digital dream Fat"; without it Debian's segment face keeps the LCD look, and
+    // without that a bold fixed-pitch face.
     QFont f(QStringLiteral("Digital dream Fat"));
-    f.setFamilies({QStringLiteral("Digital dream Fat"), QStringLiteral("DejaVu Sans Mono")});
+    f.setFamilies({QStringLiteral("Digital dream Fat"), kSegmentFaceFamily, QStringLiteral("DejaVu Sans Mono")});
     f.setStyleHint(QFont::Monospace);
     f.setPixelSize(54);
     f.setBold(true);
