@@ -195,6 +195,8 @@ void RigServer::acceptClients()
         QTcpSocket *client = m_server.nextPendingConnection();
         m_acceptFailing = false;
         // The allow-list comes before everything else: a refused peer is never read, never counted.
+        // A peer whose address cannot be read any more has already reset its connection: it cannot be
+        // checked, so it is closed too, as a peer without an address.
         if (!peerAllowed(m_allowList, client->peerAddress())) {
             const QString address = client->peerAddress().toString();
             client->abort();

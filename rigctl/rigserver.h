@@ -120,7 +120,8 @@ signals:
     void clientsDropped();
     // A listen ended: listening or not.
     void listenFinished(bool listening);
-    // A peer not on the allow-list was closed; its address as text.
+    // A peer not on the allow-list was closed; its address as text, empty for a peer that had already reset
+    // its connection when it was accepted.
     void peerRefused(const QString &peer);
 
 private:

@@ -48,6 +48,9 @@ QString ServerGuard::setAllowListForThisRun(const QString &text)
 
 void ServerGuard::peerRefused(const QString &peer)
 {
+    // A connection that was reset before it could be looked at is no host to tell of.
+    if (peer.isEmpty())
+        return;
     ++m_refusedTotal;
     ++m_refusedUntold;
     m_lastRefused = peer;

@@ -181,6 +181,7 @@ public:
         QObject::connect(&server, &RigServer::listenFinished, &server,
                          [this](bool listening) { finished << listening; });
         QObject::connect(&server, &RigServer::clientsDropped, &server, [this] { ++dropped; });
+        QObject::connect(&server, &RigServer::peerRefused, &server, [this](const QString &peer) { refused << peer; });
     }
     // Listens and waits for the end of the attempt, a host name's lookup included; true when listening.
     bool listenAndWait(const QString &host, quint16 port)
@@ -213,6 +214,7 @@ public:
     QList<QTcpSocket *> accepted;
     QList<QTcpSocket *> disconnected;
     QStringList errors;
+    QStringList refused;
     QList<bool> finished;
     int dropped = 0;
 };
@@ -661,7 +663,7 @@ void TestRigServer::manyConnectionsOpenedAndDropped()
     constexpr int kPerBatch = 50;
     for (int batch = 0; batch < kBatches; ++batch) {
         // The batch before must be gone: together the two would pass the cap on clients served at once.
-        QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), batch * kPerBatch, kDeadline);
+        QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size() + served.refused.size(), batch * kPerBatch, kDeadline);
         std::vector<std::unique_ptr<RawClient>> clients;
         for (int i = 0; i < kPerBatch; ++i) {
             auto client = std::make_unique<RawClient>(port);
@@ -680,10 +682,14 @@ void TestRigServer::manyConnectionsOpenedAndDropped()
             }
             clients.push_back(std::move(client));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size(), (batch + 1) * kPerBatch, kDeadline);
+        // A client that resets at once may be gone before the server can read its address: it is closed
+        // unserved, as a peer without an address.
+        QTRY_COMPARE_WITH_TIMEOUT(served.accepted.size() + served.refused.size(), (batch + 1) * kPerBatch, kDeadline);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size(), kBatches * kPerBatch, kDeadline);
+    QTRY_COMPARE_WITH_TIMEOUT(served.disconnected.size() + served.refused.size(), kBatches * kPerBatch, kDeadline);
     QCOMPARE(served.server.clientCount(), 0);
+    QVERIFY(served.refused.size() <= kBatches * kPerBatch / 4);
+    QCOMPARE(served.refused.count(QString()), served.refused.size());
 
     RawClient client(port);
     QVERIFY(client.sendAll("s\n"));
