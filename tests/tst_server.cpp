@@ -708,7 +708,10 @@ void TestServer::addressDialogLooksUpNames()
     const quint16 newPort = freePort();
     f.w->menus().serverAddress->trigger();
     f.addressDialog()->addressEdit()->setText(QStringLiteral("%1:%2").arg(host).arg(newPort));
+    // A name other than localhost may stand for any address: the operator is asked, and goes on.
+    f.seams.riskyChoices = {true};
     f.addressDialog()->okButton()->click();
+    QCOMPARE(f.seams.texts(QStringLiteral("saferisky")).size(), host == QLatin1String("localhost") ? 0 : 1);
     // OK returns before the answer: the window, the poll and the clients go on meanwhile.
     QVERIFY(internals(f.session()).server().isResolving());
     QVERIFY(f.addressDialog()->isVisible());
