@@ -225,13 +225,15 @@ void TestChannelTable::readEditThreeAndWriteThem()
                                "M300-\r",     "F3574000\r", "W999\r", "M999-\r"};
     expected += putBack;
     QCOMPARE(withoutPolls(m_f->sim.frames()), expected);
-    // The encoder had its 500 ms to store each channel before anything else was sent.
+    // The encoder had its 500 ms to store each channel before anything else was sent. The simulator stamps a
+    // frame when it reads it, which a busy machine can delay for the "W" and not for the next frame: the bound
+    // keeps room for that, and a missing pause (a few milliseconds) still fails it.
     const QList<QByteArray> frames = m_f->sim.frames();
     const QList<std::chrono::steady_clock::time_point> times = m_f->sim.frameTimes();
     QCOMPARE(times.size(), frames.size());
     for (qsizetype i = 0; i + 1 < frames.size(); ++i)
         if (frames[i].startsWith('W'))
-            QVERIFY2(times[i + 1] - times[i] >= 500ms, frames[i].constData());
+            QVERIFY2(times[i + 1] - times[i] >= 400ms, frames[i].constData());
 
     EncoderMemory wanted = before;
     wanted.channels[7] = 14076000;

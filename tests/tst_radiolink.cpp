@@ -33,18 +33,31 @@ namespace {
 // Debian's rigctld with the dummy rig on a loopback port of its own: the operator's radio.
 class Rigctld {
 public:
-    explicit Rigctld(quint16 port = freePort()) : m_port(port) {}
+    Rigctld() : m_port(freePort()) {}
+    // On this port only: a rigctld started again where the first one was.
+    explicit Rigctld(quint16 port) : m_port(port), m_fixedPort(true) {}
     ~Rigctld() { stop(); }
 
+    // Started on its port; one chosen by the fixture is chosen again when another process took it meanwhile.
     [[nodiscard]] bool start()
     {
-        m_process.start(QStringLiteral("rigctld"),
-                        {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"), QStringLiteral("127.0.0.1"),
-                         QStringLiteral("-t"), QString::number(m_port)});
-        if (!m_process.waitForStarted(10000))
-            return false;
-        // Ready once it answers.
-        return QTest::qWaitFor([this] { return frequency() > 0; }, 15000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_process.start(QStringLiteral("rigctld"),
+                            {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("-t"), QString::number(m_port)});
+            if (!m_process.waitForStarted(10000))
+                return false;
+            // Ready once it answers; one that could not bind its port ends.
+            if (QTest::qWaitFor([this] { return frequency() > 0 || m_process.state() == QProcess::NotRunning; },
+                                15000) &&
+                m_process.state() == QProcess::Running)
+                return true;
+            stop();
+            if (m_fixedPort)
+                return false;
+            m_port = freePort();
+        }
+        return false;
     }
     void stop() { endChildProcess(m_process); }
     quint16 port() const { return m_port; }
@@ -69,6 +82,7 @@ private:
     }
 
     quint16 m_port;
+    bool m_fixedPort = false;
     QProcess m_process;
 };
 
@@ -93,7 +107,16 @@ struct RadioWindow : FaultWindow {
     // rigctld's dummy radio started with its dial at radioHz, then the window connected to it and the encoder.
     [[nodiscard]] bool connectTo(Rigctld &rigctld, qint64 radioHz)
     {
-        return rigctld.start() && rigctld.turnDial(radioHz) && connectWith(networkRadio(rigctld), radioHz);
+        if (!rigctld.start() || !rigctld.turnDial(radioHz)) {
+            qWarning("rigctld did not start on port %u", unsigned(rigctld.port()));
+            return false;
+        }
+        if (!connectWith(networkRadio(rigctld), radioHz)) {
+            qWarning("the encoder's VFO is %d, the radio's status \"%s\"", int(sim.memory().vfoFrequency),
+                     qPrintable(radioText()));
+            return false;
+        }
+        return true;
     }
     // The encoder's exchanges go on: a few polls have come and gone.
     [[nodiscard]] bool pollsGoBy(int polls = 4)
