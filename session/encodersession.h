@@ -84,6 +84,10 @@ public:
     // returns true. False when no transfer runs.
     bool stopTransferForExit();
 
+    // Help, Save link trace...: asks for a file and writes the encoder link's last events into it. Nothing
+    // else ever writes them anywhere.
+    void saveLinkTrace();
+
     // The address dialog: the server's address as it shows it, and its OK with the text typed.
     QString serverAddressText() const;
     ListenStart listenAt(const QString &addressText);
