@@ -10,6 +10,7 @@
 #include "encodersim.h"
 #include "linktrace.h"
 
+#include <QAction>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -856,6 +857,18 @@ void benchSoak(BenchTable &table)
               figure(cpuSeconds, 1, "s") +
                   QStringLiteral(" (%1 % of one core)").arg(100 * cpuSeconds / daySeconds, 0, 'f', 1));
     const LinkTrace &trace = internals(session).link().trace();
+    // Help, Save link trace... at the day's end, as for a bug report.
+    const QString tracePath = dir.filePath(QStringLiteral("KV284LinkTrace.txt"));
+    bench.seams.saveFileNames << tracePath;
+    bench.window().menus().saveLinkTrace->trigger();
+    QFile traceFile(tracePath);
+    const QByteArray traceText = traceFile.open(QIODevice::ReadOnly) ? traceFile.readAll() : QByteArray();
+    int badLine = -1;
+    const std::vector<LinkEvent> saved = parseLinkTrace(traceText, &badLine);
+    table.add(Section, "Help, Save link trace... at the end: events read back from the file, its size",
+              QStringLiteral("%1, %2").arg(saved.size()).arg(figure(double(traceText.size()) / 1024, 0, "KiB")),
+              QStringLiteral("every event kept"),
+              int(saved.size()) == trace.size() && badLine == 0 ? QStringLiteral("ok") : QStringLiteral("missed"));
     table.add(Section, "link trace: events kept after the warm-up / at the end, recorded over the day",
               QStringLiteral("%1 / %2, %3").arg(traceKeptBefore).arg(trace.size()).arg(trace.recorded() - traceBefore),
               QStringLiteral("at most %1 kept").arg(LinkTrace::kCapacity));

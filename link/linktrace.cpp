@@ -221,7 +221,8 @@ std::vector<LinkEvent> parseLinkTrace(QByteArrayView text, int *badLine)
 }
 
 LinkTrace::LinkTrace(int capacity)
-    : m_capacity(std::max(capacity, 1)), m_start(Clock::now()), m_startedAt(QDateTime::currentDateTime())
+    : m_capacity(std::max(capacity, 1)), m_start(Clock::now()), m_startedAt(QDateTime::currentDateTime()),
+      m_slots(size_t(m_capacity), Slot{})
 {
 }
 
@@ -238,37 +239,48 @@ void LinkTrace::record(LinkEventKind kind, QByteArrayView bytes, Clock::time_poi
 void LinkTrace::recordAt(qint64 ms, LinkEventKind kind, QByteArrayView bytes)
 {
     ++m_recorded;
-    if (m_events.size() < size_t(m_capacity)) {
-        m_events.push_back({ms, kind, bytes.toByteArray()});
-        return;
+    Slot &slot = m_slots[m_next];
+    slot.ms = ms;
+    slot.kind = kind;
+    if (bytes.size() <= kInlineBytes) {
+        slot.size = quint16(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), slot.bytes);
+        m_longBytes.remove(m_next);
+    } else {
+        slot.size = 0;
+        m_longBytes.insert(m_next, bytes.toByteArray());
     }
-    // Full: the oldest makes room, its storage reused.
-    LinkEvent &oldest = m_events[m_next];
-    oldest.ms = ms;
-    oldest.kind = kind;
-    oldest.bytes.resize(0);
-    oldest.bytes.append(bytes.data(), bytes.size());
-    m_next = (m_next + 1) % m_events.size();
+    m_next = (m_next + 1) % m_slots.size();
+    m_size = std::min(m_size + 1, m_capacity);
+}
+
+LinkEvent LinkTrace::eventAt(size_t index) const
+{
+    const Slot &slot = m_slots[index];
+    const auto longBytes = m_longBytes.constFind(index);
+    return {slot.ms, slot.kind, longBytes != m_longBytes.cend() ? *longBytes : QByteArray(slot.bytes, slot.size)};
 }
 
 std::vector<LinkEvent> LinkTrace::events() const
 {
     std::vector<LinkEvent> ordered;
-    ordered.reserve(m_events.size());
-    ordered.insert(ordered.end(), m_events.begin() + qsizetype(m_next), m_events.end());
-    ordered.insert(ordered.end(), m_events.begin(), m_events.begin() + qsizetype(m_next));
+    ordered.reserve(size_t(m_size));
+    // The oldest is at m_next once the ring is full, else at the first slot.
+    const size_t first = m_size == m_capacity ? m_next : 0;
+    for (int i = 0; i < m_size; ++i)
+        ordered.push_back(eventAt((first + size_t(i)) % m_slots.size()));
     return ordered;
 }
 
 QByteArray LinkTrace::text() const
 {
-    const qint64 dropped = m_recorded - qint64(m_events.size());
+    const qint64 dropped = m_recorded - m_size;
     QByteArray out = "# KV284Control " + QByteArray(kProgramVersion) + ": trace of the encoder link, the last " +
                      QByteArray::number(m_capacity) + " events at most\n";
     // The wall clock with its offset from UTC, so that the times can be set beside a log of another machine.
     const QDateTime began = m_startedAt.toOffsetFromUtc(m_startedAt.offsetFromUtc());
     out += "# began " + began.toString(Qt::ISODate).toLatin1() + ", saved " + QByteArray::number(msSinceStart()) +
-           " ms later; " + QByteArray::number(m_events.size()) + " events here, " + QByteArray::number(dropped) +
+           " ms later; " + QByteArray::number(m_size) + " events here, " + QByteArray::number(dropped) +
            " earlier ones dropped\n";
     out += "# ms since the trace began, then open, close, sent, not-sent, reply, time-out or hang-up, then the\n"
            "# bytes in quotes: \\r CR, \\n LF, \\t tab, \\\" quote, \\\\ backslash, \\xNN any other byte\n";

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 
 #include <chrono>
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 // What happened on the encoder link: a port opened or closed, its device hung up, a frame written (or not),
 // a reply line ended by its line feed or by its time limit.
-enum class LinkEventKind {
+enum class LinkEventKind : quint8 {
     // The port was opened; the bytes are its path.
     Open,
     // The program closed the port.
@@ -63,7 +64,10 @@ std::vector<LinkEvent> parseLinkTrace(QByteArrayView text, int *badLine = nullpt
 
 // The last events of the encoder link, kept in memory for a bug report: a ring of at most capacity events,
 // the oldest dropped first. Nothing is written anywhere unless the text is asked for. The time is a steady
-// clock's, counted from the trace's start, so that a change of the system's date moves nothing.
+// clock's, counted from the trace's start, so that a change of the system's date moves nothing. The ring's
+// memory is taken whole when the trace is made (64 bytes an event, 640 KB for 10,000) and recording an
+// event allocates nothing unless its bytes are longer than a status line: the program's size stays the same
+// however long it runs.
 class LinkTrace {
 public:
     using Clock = std::chrono::steady_clock;
@@ -76,7 +80,7 @@ public:
     void recordAt(qint64 ms, LinkEventKind kind, QByteArrayView bytes);
 
     int capacity() const { return m_capacity; }
-    int size() const { return int(m_events.size()); }
+    int size() const { return m_size; }
     // Events recorded since the start, kept or dropped.
     qint64 recorded() const { return m_recorded; }
     // The events kept, the oldest first.
@@ -89,12 +93,27 @@ public:
     // feed.
     QByteArray text() const;
 
+    // The bytes an event keeps in its slot; longer ones are kept aside.
+    static constexpr int kInlineBytes = 53;
+
 private:
+    struct Slot {
+        qint64 ms;
+        quint16 size;
+        LinkEventKind kind;
+        char bytes[kInlineBytes];
+    };
+    static_assert(sizeof(Slot) == 64);
+    LinkEvent eventAt(size_t slot) const;
+
     int m_capacity;
     Clock::time_point m_start;
     QDateTime m_startedAt;
-    // The ring: once full, m_next is the oldest event and the next one to be replaced.
-    std::vector<LinkEvent> m_events;
+    // The ring: m_next is the slot the next event takes, which holds the oldest event once the ring is full.
+    std::vector<Slot> m_slots;
+    // The bytes of the events longer than kInlineBytes, by slot.
+    QHash<size_t, QByteArray> m_longBytes;
     size_t m_next = 0;
+    int m_size = 0;
     qint64 m_recorded = 0;
 };

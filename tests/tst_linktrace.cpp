@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -171,9 +170,10 @@ void TestLinkTrace::ringKeepsTheLast()
     QFETCH(int, recorded);
     QCOMPARE(LinkTrace::kCapacity, 10000);
     LinkTrace trace;
-    // Each event carries its number as its time and bytes.
+    // Each event carries its number as its time and bytes, some of them longer than a slot holds.
+    const auto bytesOf = [](int number) { return QByteArray::number(number) + QByteArray(number % 97, '.') + "\r\n"; };
     for (int i = 0; i < recorded; ++i)
-        trace.recordAt(i, i % 2 ? LinkEventKind::Reply : LinkEventKind::Sent, QByteArray::number(i) + "\r\n");
+        trace.recordAt(i, i % 2 ? LinkEventKind::Reply : LinkEventKind::Sent, bytesOf(i));
     const int kept = std::min(recorded, 10000);
     QCOMPARE(trace.size(), kept);
     QCOMPARE(trace.recorded(), qint64(recorded));
@@ -181,8 +181,7 @@ void TestLinkTrace::ringKeepsTheLast()
     QCOMPARE(int(events.size()), kept);
     for (int i = 0; i < kept; ++i) {
         const int number = recorded - kept + i;
-        const LinkEvent expected{number, number % 2 ? LinkEventKind::Reply : LinkEventKind::Sent,
-                                 QByteArray::number(number) + "\r\n"};
+        const LinkEvent expected{number, number % 2 ? LinkEventKind::Reply : LinkEventKind::Sent, bytesOf(number)};
         if (events[size_t(i)] != expected)
             QFAIL(qPrintable(QStringLiteral("event %1 of %2 is not number %3").arg(i).arg(kept).arg(number)));
     }
@@ -321,9 +320,9 @@ void TestLinkTrace::savedTraceReplays()
     setupPort(fd);
     const auto opened = Clock::now();
     for (const Exchange &e : exchanges) {
-        // The spacing is what is replayed: the frame leaves when it left in the recording, not when a
-        // condition holds.
-        std::this_thread::sleep_until(opened + std::chrono::milliseconds(e.ms - saved.front().ms));
+        // The frame leaves when it left in the recording.
+        const auto due = opened + std::chrono::milliseconds(e.ms - saved.front().ms);
+        QVERIFY(serveUntil([due] { return Clock::now() >= due; }, 60000));
         QVERIFY(writeFrame(fd, e.frame));
         ReplyCollector collector(1s, Clock::now());
         waitForReply(fd, collector);
