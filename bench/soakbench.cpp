@@ -43,11 +43,13 @@ constexpr double kDefaultSoakSeconds = 120;
 // The real time the day is scaled into; 0 until the command line or the environment has set it.
 double g_soakSeconds = 0;
 
-// The day's events, in minutes of the day: an unplug and replug every 10 minutes, a silent spell of 2 minutes
-// every half hour (at 5 and 35 past), a File, Backup every hour (at half past).
+// The day's events, in minutes of the day, each kind at its own minutes so that none waits for another: an
+// unplug and replug every 10 minutes (at 5, 15, ... past), a silent spell of 2 minutes every half hour (at 20
+// and 50 past), a File, Backup every hour (at half past).
 constexpr int kReplugEveryMinutes = 10;
+constexpr int kReplugFirstMinute = 5;
 constexpr int kSilentEveryMinutes = 30;
-constexpr int kSilentFirstMinute = 5;
+constexpr int kSilentFirstMinute = 20;
 constexpr double kSilentDayMinutes = 2;
 // A spell shorter than this would end before a poll went unanswered.
 constexpr auto kSilentShortest = 3s;
@@ -527,7 +529,7 @@ struct DayEvent {
 std::vector<DayEvent> dayEvents()
 {
     std::vector<DayEvent> events;
-    for (int minute = kReplugEveryMinutes; minute <= 24 * 60; minute += kReplugEveryMinutes)
+    for (int minute = kReplugFirstMinute; minute < 24 * 60; minute += kReplugEveryMinutes)
         events.push_back({double(minute), DayEventKind::Replug});
     for (int minute = kSilentFirstMinute; minute < 24 * 60; minute += kSilentEveryMinutes)
         events.push_back({double(minute), DayEventKind::Silent});
