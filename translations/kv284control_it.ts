@@ -473,6 +473,29 @@ Riconfigurare la porta seriale?</translation>
     </message>
 </context>
 <context>
+    <name>EncoderSession</name>
+    <message>
+        <location filename="../session/encodersession.cpp" line="+281"/>
+        <source>Save link trace</source>
+        <translation>Salva la traccia del collegamento</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>File di testo (*.txt);;Tutti i file (*)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Error writing link trace file %1</source>
+        <translation>Errore di scrittura del file di traccia del collegamento %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Link trace file %1 written.</source>
+        <translation>File di traccia del collegamento %1 scritto.</translation>
+    </message>
+</context>
+<context>
     <name>GoToFrequencyDialog</name>
     <message>
         <location filename="../ui/gotofrequencydialog.cpp" line="+16"/>
@@ -661,6 +684,11 @@ Riconfigurare la porta seriale?</translation>
         <location line="+1"/>
         <source>&amp;Manual</source>
         <translation>&amp;Manuale</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save link &amp;trace...</source>
+        <translation>Salva la &amp;traccia del collegamento...</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -1165,7 +1193,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>StatusReply</name>
     <message>
-        <location filename="../link/encoderprotocol.cpp" line="+130"/>
+        <location filename="../link/encoderprotocol.cpp" line="+131"/>
         <source>&quot;%1&quot; is an invalid integer</source>
         <translation>&quot;%1&quot; non è un numero intero valido</translation>
     </message>
