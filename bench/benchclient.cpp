@@ -25,7 +25,7 @@ RigClient::~RigClient()
         ::close(m_fd);
 }
 
-bool RigClient::connect(quint16 port)
+bool RigClient::connect(quint16 port, int receiveTimeoutMs)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
@@ -33,7 +33,7 @@ bool RigClient::connect(quint16 port)
     // The clients send each request in one piece and must not hold it back themselves.
     const int on = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const timeval timeout{kReceiveTimeoutMs / 1000, 0};
+    const timeval timeout{receiveTimeoutMs / 1000, (receiveTimeoutMs % 1000) * 1000};
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     sockaddr_in address{};
@@ -55,6 +55,20 @@ bool RigClient::ask(const QByteArray &request, int answerLines)
         lines += int(std::count(m_buffer, m_buffer + got, '\n'));
     }
     return true;
+}
+
+std::optional<QByteArray> RigClient::answerLines(const QByteArray &request, int answerLines)
+{
+    if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+        return std::nullopt;
+    QByteArray answer;
+    while (answer.count('\n') < answerLines) {
+        const ssize_t got = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
+        if (got <= 0)
+            return std::nullopt;
+        answer.append(m_buffer, got);
+    }
+    return answer;
 }
 
 QByteArray RigClient::answer(const QByteArray &request)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A server that stops answering ends the run instead of hanging it.
@@ -17,9 +18,12 @@ public:
     RigClient(const RigClient &) = delete;
     RigClient &operator=(const RigClient &) = delete;
 
-    bool connect(quint16 port);
+    // receiveTimeoutMs bounds every send and every wait for the answer's next bytes.
+    bool connect(quint16 port, int receiveTimeoutMs = kReceiveTimeoutMs);
     // Sends the request and reads until the answer's lines have all come. False on an error or a time-out.
     bool ask(const QByteArray &request, int answerLines);
+    // The same, with the answer's bytes; nothing on an error or a time-out.
+    std::optional<QByteArray> answerLines(const QByteArray &request, int answerLines);
     // The whole answer to one request: what arrives until the server has been silent for 300 ms, at most 3 s.
     QByteArray answer(const QByteArray &request);
 

@@ -9,12 +9,14 @@
 #include "programbench.h"
 #include "radiobench.h"
 #include "rigctlbench.h"
+#include "soakbench.h"
 #include "unplugbench.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,12 +25,14 @@ namespace {
 struct Section {
     const char *name;
     void (*run)(BenchTable &);
+    // Run when no section is named; the long ones run only when named.
+    bool byDefault = true;
 };
 
 // The parts of the program, in the order they are measured.
 const Section Sections[] = {
     {"link", benchLink},       {"rigctl", benchRigctl}, {"channels", benchChannels}, {"table", benchChannelTable},
-    {"program", benchProgram}, {"unplug", benchUnplug}, {"radio", benchRadio},
+    {"program", benchProgram}, {"unplug", benchUnplug}, {"radio", benchRadio},       {"soak", benchSoak, false},
 };
 
 QByteArray loadAverage()
@@ -70,12 +74,24 @@ int main(int argc, char *argv[])
         return connectedChild(argc, argv);
 
     QApplication app(argc, argv);
-    // Section names on the command line choose which sections run; none means all.
-    const QStringList chosen = app.arguments().mid(1);
+    // Section names on the command line choose which sections run; none means all but the long ones.
+    QStringList chosen = app.arguments().mid(1);
+    QString error;
+    if (!takeSoakArguments(chosen, &error)) {
+        std::fprintf(stderr, "kv284bench: %s\n", qPrintable(error));
+        return 2;
+    }
+    for (const QString &name : chosen) {
+        if (std::none_of(std::begin(Sections), std::end(Sections),
+                         [&name](const Section &section) { return name == QLatin1String(section.name); })) {
+            std::fprintf(stderr, "kv284bench: no section \"%s\"\n", qPrintable(name));
+            return 2;
+        }
+    }
     BenchTable table;
     const QByteArray loadBefore = loadAverage();
     for (const Section &section : Sections) {
-        if (!chosen.isEmpty() && !chosen.contains(section.name))
+        if (chosen.isEmpty() ? !section.byDefault : !chosen.contains(section.name))
             continue;
         std::fprintf(stderr, "kv284bench: %s ...\n", section.name);
         section.run(table);

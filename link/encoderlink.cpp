@@ -51,6 +51,7 @@ EncoderLink::OpenResult EncoderLink::open(const QByteArray &path)
     if (m_fd > 0) {
         m_openedDevice = openPortDevice(m_fd);
         watchPort();
+        m_trace.record(LinkEventKind::Open, path);
         return OpenResult::Opened;
     }
     const bool inUse = errno == EBUSY;
@@ -63,8 +64,10 @@ void EncoderLink::close()
     m_collector.reset();
     m_done = nullptr;
     unwatchPort();
-    if (m_fd > 0)
+    if (m_fd > 0) {
         closePort(m_fd);
+        m_trace.record(LinkEventKind::Close, {});
+    }
     m_fd = 0;
 }
 
@@ -110,15 +113,21 @@ void EncoderLink::flushInput()
 
 bool EncoderLink::send(const QByteArray &command, const QByteArray &argument)
 {
-    const bool written = writeFrame(m_fd, buildFrame(command, argument));
-    if (!written && m_fd > 0 && isPortGoneError(errno))
-        m_gone = true;
+    const QByteArray frame = buildFrame(command, argument);
+    const bool written = writeFrame(m_fd, frame);
+    if (m_fd <= 0)
+        return written;
+    const int error = errno;
+    m_trace.record(written ? LinkEventKind::Sent : LinkEventKind::NotSent, frame);
+    if (!written && isPortGoneError(error))
+        markGone();
     return written;
 }
 
 void EncoderLink::startReply(std::function<void(const QByteArray &)> done, std::chrono::milliseconds lineLimit)
 {
     m_collector.emplace(lineLimit, Clock::now());
+    m_tracedLines = 0;
     m_done = std::move(done);
     const quint64 number = ++m_replyNumber;
     if (m_fd <= 0) {
@@ -145,8 +154,8 @@ void EncoderLink::collect()
     if (!m_collector)
         return;
     ReplyCollector &collector = *m_collector;
-    if (!readAvailable(m_fd, collector))
-        m_gone = true;
+    // A port whose device is gone ends the collector; complete() notes it.
+    readAvailable(m_fd, collector);
     if (!collector.done()) {
         // A hung-up port reads as empty, not as an error, and keeps the notifier firing: ask the port itself.
         pollfd port{m_fd, POLLIN, 0};
@@ -154,6 +163,7 @@ void EncoderLink::collect()
             collector.portGone();
     }
     collector.tick(Clock::now());
+    traceLines();
     if (collector.done()) {
         complete();
         return;
@@ -166,8 +176,9 @@ void EncoderLink::complete()
 {
     if (!m_collector)
         return;
+    traceLines();
     if (m_collector->gone() && m_fd > 0)
-        m_gone = true;
+        markGone(m_collector->unfinishedLine());
     if (m_notifier)
         m_notifier->setEnabled(false);
     if (m_timer)
@@ -178,4 +189,22 @@ void EncoderLink::complete()
     m_collector.reset();
     m_done = nullptr;
     done(reply);
+}
+
+void EncoderLink::traceLines()
+{
+    const ReplyCollector &collector = *m_collector;
+    for (; m_tracedLines < collector.linesEnded(); ++m_tracedLines) {
+        const QByteArray &line = collector.line(m_tracedLines);
+        m_trace.record(line.endsWith('\n') ? LinkEventKind::Reply : LinkEventKind::TimeOut, line,
+                       collector.lineEndedAt(m_tracedLines));
+    }
+}
+
+void EncoderLink::markGone(const QByteArray &unfinishedLine)
+{
+    if (m_gone)
+        return;
+    m_gone = true;
+    m_trace.record(LinkEventKind::HangUp, unfinishedLine);
 }

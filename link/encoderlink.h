@@ -2,6 +2,7 @@
 #pragma once
 
 #include "encoderprotocol.h"
+#include "linktrace.h"
 #include "serialport.h"
 
 #include <QByteArray>
@@ -56,11 +57,19 @@ public:
                     std::chrono::milliseconds lineLimit = std::chrono::seconds(1));
     bool replyPending() const { return m_collector.has_value(); }
 
+    // The link's last events (opened, closed, hung up, frames sent, reply lines and their time-outs), kept
+    // for the life of the link whatever ports it opens, for a bug report.
+    const LinkTrace &trace() const { return m_trace; }
+
 private:
     void watchPort();
     void unwatchPort();
     void collect();
     void complete();
+    // The reply lines that ended since the last look go into the trace.
+    void traceLines();
+    // The port's device is gone: noted once per opening, with what came of the line being read.
+    void markGone(const QByteArray &unfinishedLine = {});
 
     // The receiver of the link's own connections and queued calls: they end with the link.
     QObject m_context;
@@ -76,4 +85,7 @@ private:
     std::function<void(const QByteArray &reply)> m_done;
     // Counts the replies started, so that a queued answer for a port that was not open ends only its own.
     quint64 m_replyNumber = 0;
+    LinkTrace m_trace;
+    // The lines of the reply being collected that are in the trace already.
+    int m_tracedLines = 0;
 };

@@ -63,7 +63,8 @@ void ReplyCollector::tick(Clock::time_point now)
 
 void ReplyCollector::endLine(Clock::time_point now)
 {
-    ++m_line;
+    m_endedAt[m_line] = now;
+    m_linesEnded = ++m_line;
     m_deadline = now + m_lineLimit;
 }
 

@@ -44,6 +44,14 @@ public:
     // The first line when the second is "OK", else empty.
     QByteArray reply() const;
 
+    // The lines that have ended so far, by a line feed or by their limit (not by a port that went away): 0,
+    // 1 or 2. Each line as it came, CR and LF included, and when it ended.
+    int linesEnded() const { return m_linesEnded; }
+    const QByteArray &line(int index) const { return m_lines[index]; }
+    Clock::time_point lineEndedAt(int index) const { return m_endedAt[index]; }
+    // The bytes of the line under way, when the port went away while it was read.
+    QByteArray unfinishedLine() const { return m_linesEnded < 2 ? m_lines[m_linesEnded] : QByteArray(); }
+
 private:
     void append(char byte, Clock::time_point now, bool limitReached);
     void endLine(Clock::time_point now);
@@ -51,7 +59,9 @@ private:
     std::chrono::milliseconds m_lineLimit;
     Clock::time_point m_deadline;
     QByteArray m_lines[2];
+    Clock::time_point m_endedAt[2];
     int m_line = 0;
+    int m_linesEnded = 0;
     bool m_gone = false;
 };
 

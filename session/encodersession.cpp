@@ -20,7 +20,16 @@
 #include "statusline.h"
 #include "uiseams.h"
 
+#include <QSaveFile>
+
 #include <utility>
+
+namespace {
+
+// How long the status line tells that a link trace was written.
+constexpr int kLinkTraceWrittenShownMs = 3000;
+
+} // namespace
 
 EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     : QObject(parent), m_seams(seams), m_status(std::make_unique<StatusLine>()),
@@ -339,6 +348,23 @@ ChannelSync &EncoderSession::channelSync()
 bool EncoderSession::channelWriteRunning() const
 {
     return m_channelSync && m_channelSync->writing();
+}
+
+void EncoderSession::saveLinkTrace()
+{
+    const QString path = m_seams.getSaveFileName(nullptr, tr("Save link trace"), QStringLiteral("KV284LinkTrace.txt"),
+                                                 tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    // The events up to the moment the file is chosen, the dialog's time included.
+    const QByteArray text = m_connection->link().trace().text();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName),
+                            tr("Error writing link trace file %1").arg(path));
+        return;
+    }
+    m_status->showFor(tr("Link trace file %1 written.").arg(path), kLinkTraceWrittenShownMs);
 }
 
 void EncoderSession::exitProgram()

@@ -95,6 +95,10 @@ public:
     // write does not move.
     bool channelWriteRunning() const;
 
+    // Help, Save link trace...: asks for a file and writes the encoder link's last events into it. Nothing
+    // else ever writes them anywhere.
+    void saveLinkTrace();
+
     // The address dialog: the server's address as it shows it, and its OK with the text typed. An address
     // that opens the server to the network is asked about first (Declined: the operator kept it as it was).
     QString serverAddressText() const;

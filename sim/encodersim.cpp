@@ -461,6 +461,8 @@ void EncoderSimulator::Private::execute(const QByteArray &command)
     FirmwareAnswer answer = executeCommand(stuck ? copy : memory, command, options.identity, faults.malformedFrequency);
     if (answer.eepromChanged)
         saveEeprom();
+    if (options.afterCommand)
+        options.afterCommand(command, memory);
     // Inside the channel number: a program that keeps the record's text keeps the byte.
     constexpr qsizetype kGarbleAt = 5;
     const bool garbledOnce =

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // Ways in which the board can misbehave, so that the program's side can be tested against them. They can
@@ -64,6 +65,10 @@ struct EncoderSimulatorOptions {
     EncoderFaults faults;
     // The board's state at start; an EEPROM file replaces its channels and options.
     EncoderMemory memory;
+    // Called on the simulator's thread after each command the board carried out (not one a fault left
+    // unanswered), with the command and the board's memory after it, while the simulator's lock is held: it
+    // must not call the simulator. For a benchmark that follows the board's state without recording input.
+    std::function<void(const QByteArray &command, const EncoderMemory &memory)> afterCommand;
 };
 
 // The simulated encoder: the board's behaviour towards the program on a pseudo-terminal, served on a thread

@@ -1211,7 +1211,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/encodersession.cpp" line="+169"/>
+        <location filename="../session/encodersession.cpp" line="+178"/>
         <source>Rig control open to the network</source>
         <translation>Controllo radio aperto alla rete</translation>
     </message>
@@ -1229,6 +1229,26 @@ Riconfigurare la porta seriale?</translation>
         <location line="+0"/>
         <source>Open to the network</source>
         <translation>Apri alla rete</translation>
+    </message>
+    <message>
+        <location line="+173"/>
+        <source>Save link trace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>File di testo (*.txt);;Tutti i file (*)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Error writing link trace file %1</source>
+        <translation>Errore di scrittura del file di traccia del collegamento %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Link trace file %1 written.</source>
+        <translation>File di traccia del collegamento %1 scritto.</translation>
     </message>
 </context>
 <context>
@@ -1268,7 +1288,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../ui/mainwindow.cpp" line="+126"/>
+        <location filename="../ui/mainwindow.cpp" line="+128"/>
         <source>Status line</source>
         <translation>Riga di stato</translation>
     </message>
@@ -1425,6 +1445,11 @@ Riconfigurare la porta seriale?</translation>
         <location line="+1"/>
         <source>&amp;Manual</source>
         <translation>&amp;Manuale</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save link &amp;trace...</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+1"/>
@@ -1765,7 +1790,7 @@ Riconfigurare la porta seriale?</translation>
         <translation>Accettazione su %1:%2: %3</translation>
     </message>
     <message>
-        <location line="+207"/>
+        <location line="+209"/>
         <source>Connection with %1: %2</source>
         <translation>Connessione con %1: %2</translation>
     </message>
@@ -1866,7 +1891,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>ServerGuard</name>
     <message>
-        <location filename="../session/serverguard.cpp" line="+62"/>
+        <location filename="../session/serverguard.cpp" line="+65"/>
         <source>Rig control refused connections from hosts not on the allow-list: %1 since the last notice, the last from %2</source>
         <translation>Il controllo radio ha rifiutato collegamenti da host fuori dalla lista dei permessi: %1 dall&apos;ultimo avviso, l&apos;ultimo da %2</translation>
     </message>
@@ -1967,7 +1992,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>StatusReply</name>
     <message>
-        <location filename="../link/encoderprotocol.cpp" line="+130"/>
+        <location filename="../link/encoderprotocol.cpp" line="+131"/>
         <source>&quot;%1&quot; is an invalid integer</source>
         <translation>&quot;%1&quot; non è un numero intero valido</translation>
     </message>

@@ -275,6 +275,7 @@ void MainWindow::createMenus()
 
     m.help = menu(nullptr, bar, "helpMenu", tr("&Help"));
     m.manual = command(m.help, "manual", tr("&Manual"), [this] { showBesideWindow(m_manualWindow, this); });
+    m.saveLinkTrace = command(m.help, "saveLinkTrace", tr("Save link &trace..."), [&s] { s.saveLinkTrace(); });
     m.about = command(m.help, "about", tr("&About"), [this] { showBesideWindow(m_aboutWindow, nullptr); });
 }
 

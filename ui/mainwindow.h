@@ -70,6 +70,7 @@ public:
         QAction *initEeprom = nullptr;
         QMenu *help = nullptr;
         QAction *manual = nullptr;
+        QAction *saveLinkTrace = nullptr;
         QAction *about = nullptr;
     };
     const Menus &menus() const { return m_menus; }
