@@ -1233,7 +1233,7 @@ Riconfigurare la porta seriale?</translation>
     <message>
         <location line="+173"/>
         <source>Save link trace</source>
-        <translation type="unfinished"></translation>
+        <translation>Salva la traccia del collegamento</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -1449,7 +1449,7 @@ Riconfigurare la porta seriale?</translation>
     <message>
         <location line="+1"/>
         <source>Save link &amp;trace...</source>
-        <translation type="unfinished"></translation>
+        <translation>Salva la &amp;traccia del collegamento...</translation>
     </message>
     <message>
         <location line="+1"/>
