@@ -70,6 +70,8 @@ const int32_t kSetFrequencies[] = {3573000, 7074000, 10136000, 14074000, 1810000
 // The frequency the program answers trails the board's by the exchange under way: a get_freq is right when the
 // board held that frequency at some moment from this long before the question to the answer.
 constexpr auto kStateLag = 2s;
+// The longest an "F" waits for its answer: two reply lines of a second each.
+constexpr auto kReplyWait = 2s;
 // An answer this long after a fault may still come from it.
 constexpr auto kFaultGrace = 2s;
 // The warm-up: the loads for this long, then one of each of the day's events.
@@ -300,13 +302,11 @@ public:
                 later.push_back(get);
                 continue;
             }
-            // A target the board never took because it was silent or gone: the state keeps it, as the
-            // operator's display does, until the board's next status.
+            // A notch's target while its "F" still waits for the silent or gone board's answer: the state takes
+            // the target at once and takes it back when the frame goes unanswered, so a target told longer
+            // than the reply's wait after its notch is wrong.
             const auto silent = m_faults.overlapping(Fault::Silent, get.asked, get.answered);
-            const std::optional<Clock::time_point> fault = silent && unplugged ? std::min(*silent, *unplugged)
-                                                           : silent            ? silent
-                                                                               : unplugged;
-            if (fault && m_wheel.setSince(get.vfo, *fault - kStateLag)) {
+            if ((silent || unplugged) && m_wheel.setSince(get.vfo, get.asked - kReplyWait - kStateLag)) {
                 ++m_given;
                 ++m_untakenTarget;
                 continue;
@@ -804,8 +804,8 @@ void benchSoak(BenchTable &table)
     table.add(Section, "rig-control answers given / wrong, warm-up included",
               QStringLiteral("%1 / %2").arg(answers.given()).arg(wrong), "0 wrong",
               wrong == 0 ? QStringLiteral("ok") : QStringLiteral("missed"));
-    table.add(Section, "  of them get_freq telling a notch's target that the silent or unplugged encoder never took",
-              QString::number(answers.untakenTarget()), "not counted as wrong: the state the display shows");
+    table.add(Section, "  of them get_freq telling a notch's target while its \"F\" waited for the silent encoder",
+              QString::number(answers.untakenTarget()), "the state from the notch on; taken back if unanswered");
     table.add(Section, "  unanswered in 30 s or connections refused (warm-up included)",
               QString::number(answers.unanswered()), "0", answers.unanswered() == 0 ? "ok" : "missed");
     table.add(Section, "  set_freq answered RPRT 0 / -6 (away) / -5 (silent), warm-up included",

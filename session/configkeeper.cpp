@@ -9,7 +9,9 @@
 #include "uiseams.h"
 
 ConfigKeeper::ConfigKeeper(RadioState &radio, UiSeams &seams, StatusLine &status, ErrorReport &errors)
-    : m_radio(radio), m_seams(seams), m_status(status), m_errors(errors), m_store(std::make_unique<ConfigStore>())
+    : m_radio(radio), m_seams(seams), m_status(status), m_errors(errors),
+      m_store(std::make_unique<ConfigStore>()), m_encoderTuning{radio.displayMode, radio.vfoFrequency,
+                                                                radio.memoryNumber, radio.memoryFrequency}
 {
 }
 
@@ -71,5 +73,13 @@ StatusParse ConfigKeeper::applyStatus(const QByteArray &reply)
         noteSet(&ConfigValues::blinkingCursor);
     if (parse.applied & StatusField::LcdBacklight)
         noteSet(&ConfigValues::lcdBacklight);
+    if (parse.applied & StatusField::MemoryMode)
+        m_encoderTuning.displayMode = m_radio.displayMode;
+    if (parse.applied & StatusField::VfoFrequency)
+        m_encoderTuning.vfoFrequency = m_radio.vfoFrequency;
+    if (parse.applied & StatusField::MemoryNumber)
+        m_encoderTuning.memoryNumber = m_radio.memoryNumber;
+    if (parse.applied & StatusField::MemoryFrequency)
+        m_encoderTuning.memoryFrequency = m_radio.memoryFrequency;
     return parse;
 }

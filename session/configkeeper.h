@@ -2,6 +2,7 @@
 #pragma once
 
 #include "configvalues.h"
+#include "radiostate.h"
 
 #include <QByteArray>
 
@@ -11,8 +12,15 @@ class ConfigStore;
 class ErrorReport;
 class StatusLine;
 class UiSeams;
-struct RadioState;
 struct StatusParse;
+
+// The encoder's tuning as its own status replies last gave it.
+struct EncoderTuning {
+    DisplayMode displayMode;
+    int32_t vfoFrequency;
+    int32_t memoryNumber;
+    int32_t memoryFrequency;
+};
 
 // The configuration as the program keeps it: read into the radio state, saved from it, with what was set
 // in this run, and the port given on the command line for this run only.
@@ -38,6 +46,8 @@ public:
     // A status reply's fields into the radio state. The options the encoder reported are the values in force:
     // a save before the configuration was read must write them, not the stored ones.
     StatusParse applyStatus(const QByteArray &reply);
+    // What the encoder last said of its mode, VFO and channel: every status reply passes through applyStatus.
+    const EncoderTuning &encoderTuning() const { return m_encoderTuning; }
 
 private:
     RadioState &m_radio;
@@ -49,4 +59,5 @@ private:
     QByteArray m_portForThisRun;
     // The port the configuration file named when it was last read: what saves write meanwhile.
     QByteArray m_storedPortName;
+    EncoderTuning m_encoderTuning;
 };

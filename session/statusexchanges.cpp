@@ -33,11 +33,20 @@ void StatusExchanges::queue(const EncoderRequest &request, Then then)
 void StatusExchanges::queueStatus(const EncoderRequest &request, std::function<void()> then)
 {
     queue(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) {
-        // An encoder that went away left the state as it was; the lines keep it.
-        if (outcome.result == ExchangeResult::PortGone)
+        // An encoder that went away took nothing of it.
+        if (outcome.result == ExchangeResult::PortGone) {
+            takeBackUnanswered();
             return;
+        }
         const Targets kept = targets();
-        if (!applyOrReport(outcome.reply))
+        // What a reply without its end carries is taken; the rest goes back to the encoder's last word. An
+        // answer that cannot be read ends it with the error report, the state and the lines as they are.
+        const bool readable = applyOrReport(outcome.reply);
+        if (outcome.result != ExchangeResult::Replied) {
+            takeBackUnanswered();
+            return;
+        }
+        if (!readable)
             return;
         if (then)
             then();
@@ -55,10 +64,21 @@ void StatusExchanges::queueTuning(TuningLine line)
     if (queued && m_connection.exchanges().retarget(*queued, request))
         return;
     queued = m_connection.request(request, this, [this, vfo](const ExchangeOutcome &outcome) {
-        if (outcome.result == ExchangeResult::Cancelled || outcome.result == ExchangeResult::PortGone)
+        if (outcome.result == ExchangeResult::Cancelled)
             return;
+        if (outcome.result == ExchangeResult::PortGone) {
+            takeBackUnanswered();
+            return;
+        }
         const Targets kept = targets();
-        if (!applyOrReport(outcome.reply))
+        // What a reply without its end carries is taken; the rest goes back to the encoder's last word. An
+        // answer that cannot be read ends it with the error report, the state and the lines as they are.
+        const bool readable = applyOrReport(outcome.reply);
+        if (outcome.result != ExchangeResult::Replied) {
+            takeBackUnanswered();
+            return;
+        }
+        if (!readable)
             return;
         // The line shows what the encoder answered; the state keeps a later notch's target.
         if (vfo)
@@ -88,4 +108,17 @@ void StatusExchanges::keepTargets(const Targets &kept)
         m_radio.vfoFrequency = kept.vfoFrequency;
     if (m_channelTuning && m_connection.exchanges().waiting(*m_channelTuning))
         m_radio.memoryNumber = kept.memoryNumber;
+}
+
+void StatusExchanges::takeBackUnanswered()
+{
+    const Targets kept = targets();
+    const EncoderTuning &encoder = m_config.encoderTuning();
+    m_radio.displayMode = encoder.displayMode;
+    m_radio.vfoFrequency = encoder.vfoFrequency;
+    m_radio.memoryNumber = encoder.memoryNumber;
+    m_radio.memoryFrequency = encoder.memoryFrequency;
+    keepTargets(kept);
+    m_lines.showMode();
+    m_lines.redraw();
 }

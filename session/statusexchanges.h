@@ -22,7 +22,9 @@ enum class TuningLine { Vfo, Memory };
 // The requests whose replies are the encoder's status, as the operator's actions and the clients' set_freq
 // queue them: the reply goes into the radio state (a reply that cannot be read goes to the error report), and
 // while a tuning frame still waits in the queue the state keeps the frequency or channel it is about to set,
-// so that an earlier reply cannot move the next notch's starting point.
+// so that an earlier reply cannot move the next notch's starting point. A request the encoder leaves
+// unanswered (silent or unplugged) takes the state's mode, VFO and channel back to what the encoder last
+// said, so that no client is told a frequency it never took.
 class StatusExchanges : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +50,9 @@ public:
     };
     Targets targets() const;
     void keepTargets(const Targets &targets);
+    // The state's mode, VFO and channel back to the encoder's last status, but for the targets of tuning frames
+    // still waiting; both lines are drawn from it.
+    void takeBackUnanswered();
 
 private:
     EncoderConnection &m_connection;

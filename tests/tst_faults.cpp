@@ -7,11 +7,13 @@
 //
 // KV284_GARBAGE_SECONDS sets how long the garbage lasts (default 10) for a longer run by hand.
 #include "cputime.h"
+#include "digitzones.h"
 #include "displayline.h"
 #include "encodersim.h"
 #include "exchangenow.h"
 #include "faultwindow.h"
 #include "freeport.h"
+#include "operatoractions.h"
 #include "rigserver.h"
 #include "serialportdialog.h"
 #include "serve.h"
@@ -198,6 +200,8 @@ private slots:
     void initTestCase() { testHome(); }
     void unplugDuringPolling();
     void unplugDuringSetFreq();
+    void tuningTheEncoderNeverTookIsTakenBack_data();
+    void tuningTheEncoderNeverTookIsTakenBack();
     void replugIsTakenBackByItself();
     void retryAfterAHangUpDuringIdentification();
     void anotherDeviceAtThePortIsLeftAlone();
@@ -464,6 +468,76 @@ void TestFaults::unplugDuringSetFreq()
     QCOMPARE(f.w->vfoLine()->text(), confirmedLine);
     Client other(f.port);
     QCOMPARE(other.ask("\\chk_vfo\n"), QByteArray("0\n"));
+}
+
+enum class Gesture { VfoNotch, ProgrammableStep, GoToFrequency, MemoryLineClick };
+enum class Fault { Silent, Unplugged };
+
+void TestFaults::tuningTheEncoderNeverTookIsTakenBack_data()
+{
+    QTest::addColumn<Gesture>("gesture");
+    QTest::addColumn<Fault>("fault");
+    const std::pair<const char *, Gesture> gestures[] = {{"VFO notch", Gesture::VfoNotch},
+                                                         {"programmable step", Gesture::ProgrammableStep},
+                                                         {"Go to Frequency", Gesture::GoToFrequency},
+                                                         {"memory line click", Gesture::MemoryLineClick}};
+    for (const auto &[name, gesture] : gestures) {
+        QTest::addRow("%s, silent", name) << gesture << Fault::Silent;
+        QTest::addRow("%s, unplugged", name) << gesture << Fault::Unplugged;
+    }
+}
+
+void TestFaults::tuningTheEncoderNeverTookIsTakenBack()
+{
+    QFETCH(Gesture, gesture);
+    QFETCH(Fault, fault);
+    FaultWindow f;
+    QVERIFY(f.connect());
+    internals(f.session()).pollTimer().stop();
+    Client c(f.port);
+    QVERIFY(c.ok);
+    const QByteArray confirmed = c.ask("f\n");
+    QCOMPARE(confirmed, QByteArray::number(internals(f.session()).radio().vfoFrequency) + '\n');
+    const QString confirmedLine = f.w->vfoLine()->text();
+
+    EncoderFaults faults;
+    if (fault == Fault::Silent)
+        faults.silent = true;
+    else
+        faults.unplugAfter = f.sim.exchanges();
+    f.sim.setFaults(faults);
+    f.sim.clearReceived();
+    OperatorActions &actions = f.session().actions();
+    switch (gesture) {
+    case Gesture::VfoNotch:
+        QVERIFY(actions.tuneVfo(kVfoDigits[1].zone, true));
+        break;
+    case Gesture::ProgrammableStep:
+        QVERIFY(actions.stepVfo(true));
+        break;
+    case Gesture::GoToFrequency:
+        actions.goToFrequency(7074000);
+        break;
+    case Gesture::MemoryLineClick:
+        actions.selectMemory();
+        break;
+    }
+    // The state takes the gesture's target at once, before the encoder has said anything.
+    QVERIFY(c.ask("f\n") != confirmed || internals(f.session()).radio().displayMode == DisplayMode::Memory);
+    QTRY_VERIFY_WITH_TIMEOUT(internals(f.session()).exchanges().idle(), 20000);
+    QVERIFY(!f.sim.frames().isEmpty() || fault == Fault::Unplugged);
+    // The encoder never took it: clients and the window are told what the encoder last said.
+    QCOMPARE(c.ask("f\n"), confirmed);
+    QCOMPARE(internals(f.session()).radio().displayMode, DisplayMode::Vfo);
+    QCOMPARE(f.w->vfoLine()->text(), confirmedLine);
+    // An encoder that answers again takes the next gesture as usual.
+    if (fault == Fault::Silent) {
+        f.sim.setFaults(EncoderFaults());
+        actions.goToFrequency(3573000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.ask("f\n"), QByteArray("3573000\n"), 20000);
+        QCOMPARE(f.sim.memory().vfoFrequency, 3573000);
+    }
+    f.session().disconnectEncoder();
 }
 
 void TestFaults::garbageFromTheEncoder()

@@ -552,20 +552,23 @@ void TestTuning::silentEncoderNotchesChangeTheQueuedFrame()
     f->sim.setFaults(silent);
 
     // The first notch's frame waits for its reply; the notches after it change the target of the one frame
-    // behind it. The line shows the program's own value.
+    // behind it. The state holds the latest target while its frame waits.
     QVERIFY(turnWheel(w->vfoLine(), 494, 20, 3));
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, 14077000);
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"F14075000\r", "F14077000\r"}));
-    QCOMPARE(internals(w->session()).radio().vfoFrequency, 14077000);
-    QCOMPARE(w->vfoLine()->text(), vfoLine(14077000));
+    // Neither was answered: the state and the line go back to what the encoder last said.
+    QCOMPARE(internals(w->session()).radio().vfoFrequency, 14074000);
+    QCOMPARE(w->vfoLine()->text(), vfoLine(14074000));
 
     f->sim.clearReceived();
     internals(w->session()).radio().displayMode = DisplayMode::Memory;
     QVERIFY(turnWheel(w->memoryLine(), 150, 20, -2));
+    QCOMPARE(internals(w->session()).radio().memoryNumber, 121);
     QVERIFY(f->settle());
     QCOMPARE(f->sim.frames(), QList<QByteArray>({"M122\r", "M121\r"}));
-    QCOMPARE(internals(w->session()).radio().memoryNumber, 121);
-    QCOMPARE(w->memoryLine()->text(), memoryLine(121, kChannelFrequency));
+    QCOMPARE(internals(w->session()).radio().memoryNumber, 123);
+    QCOMPARE(w->memoryLine()->text(), memoryLine(123, kChannelFrequency));
 }
 
 void TestTuning::fastSpinOnASlowEncoder()
