@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kv284bench: measures the program's parts against the simulated encoder and its peers, and prints the
-// figures with their goals. It asserts nothing; the numbers are for reading.
+// figures with their goals. It asserts nothing; the numbers are for reading. With --check, the soak's exit
+// status says whether it found a wrong answer or a failed event (a short soak runs so among the tests).
 #include "benchtable.h"
 #include "benchwindow.h"
 #include "channelbench.h"
@@ -76,6 +77,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Section names on the command line choose which sections run; none means all but the long ones.
     QStringList chosen = app.arguments().mid(1);
+    // --check: the exit status tells whether the soak found anything wrong (its figures are still only shown).
+    const bool check = chosen.removeAll(QStringLiteral("--check")) > 0;
     QString error;
     if (!takeSoakArguments(chosen, &error)) {
         std::fprintf(stderr, "kv284bench: %s\n", qPrintable(error));
@@ -98,5 +101,10 @@ int main(int argc, char *argv[])
     }
     addMachine(table, loadBefore);
     table.print();
-    return 0;
+    if (!check)
+        return 0;
+    const QStringList failures = soakFailures();
+    for (const QString &failure : failures)
+        std::fprintf(stderr, "kv284bench: soak: wrong: %s\n", qPrintable(failure));
+    return failures.isEmpty() ? 0 : 1;
 }

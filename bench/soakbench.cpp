@@ -42,6 +42,7 @@ constexpr double kDaySeconds = 24 * 3600;
 constexpr double kDefaultSoakSeconds = 120;
 // The real time the day is scaled into; 0 until the command line or the environment has set it.
 double g_soakSeconds = 0;
+QStringList g_failures;
 
 // The day's events, in minutes of the day, each kind at its own minutes so that none waits for another: an
 // unplug and replug every 10 minutes (at 5, 15, ... past), a silent spell of 2 minutes every half hour (at 20
@@ -697,8 +698,14 @@ bool takeSoakArguments(QStringList &arguments, QString *error)
     return true;
 }
 
+QStringList soakFailures()
+{
+    return g_failures;
+}
+
 void benchSoak(BenchTable &table)
 {
+    g_failures.clear();
     const double soakSeconds = g_soakSeconds > 0 ? g_soakSeconds : kDefaultSoakSeconds;
     // Day seconds per real second.
     const double scale = kDaySeconds / soakSeconds;
@@ -718,6 +725,7 @@ void benchSoak(BenchTable &table)
     QString error;
     if (!dir.isValid() || !sim.start(&error) || !bench.connect(options.linkPath.toUtf8(), &error)) {
         table.add(Section, "the program", "failed", error);
+        g_failures << QStringLiteral("the program: %1").arg(error);
         return;
     }
     const qint64 connectedKiB = residentKiB();
@@ -742,6 +750,7 @@ void benchSoak(BenchTable &table)
     wheel.stop();
     if (!warmedUp || !quiet(clients, session)) {
         table.add(Section, "warm-up", "failed", soak.problems().join(QStringLiteral("; ")));
+        g_failures << QStringLiteral("warm-up: %1").arg(soak.problems().join(QStringLiteral("; ")));
         return;
     }
     const qint64 startKiB = residentKiB();
@@ -811,6 +820,8 @@ void benchSoak(BenchTable &table)
     table.add(Section, "  set_freq answered RPRT 0 / -6 (away) / -5 (silent), warm-up included",
               QStringLiteral("%1 / %2 / %3").arg(answers.ok()).arg(answers.ioError()).arg(answers.timeout()));
     table.add(Section, "  client connections made (four churning, a logger)", QString::number(clients.connections()));
+    if (wrong > 0 || answers.unanswered() > 0)
+        g_failures << QStringLiteral("%1 wrong and %2 unanswered answers").arg(wrong).arg(answers.unanswered());
     const QStringList examples = answers.examples() + soak.problems();
     for (const QString &example : examples)
         std::fprintf(stderr, "kv284bench: soak: %s\n", qPrintable(example));
@@ -818,6 +829,7 @@ void benchSoak(BenchTable &table)
     const LatencyHistogram &latencies = clients.loggerLatencies();
     if (latencies.count() == 0) {
         table.add(Section, "logger: get_freq every 100 ms", "failed", "no answer");
+        g_failures << QStringLiteral("the logger had no answer");
     } else {
         const double p99 = latencies.percentileMs(0.99);
         table.add(Section,
@@ -836,11 +848,15 @@ void benchSoak(BenchTable &table)
     table.add(Section, "open descriptors after the warm-up / at the end",
               QStringLiteral("%1 / %2").arg(startDescriptors).arg(endDescriptors), "growth 0",
               endDescriptors - startDescriptors <= 0 ? QStringLiteral("ok") : QStringLiteral("missed"));
-    if (!quietAtEnd)
+    if (!quietAtEnd) {
         table.add(Section, "  the clients gone and the queue idle at the end", "no", "yes");
+        g_failures << QStringLiteral("the clients were not gone or the queue not idle at the end");
+    }
 
     const auto eventRow = [&](DayEventKind kind, const QString &name) {
         const size_t k = size_t(kind);
+        if (failed[k] > 0)
+            g_failures << QStringLiteral("%1: %2 failed").arg(name).arg(failed[k]);
         table.add(Section, name,
                   QStringLiteral("%1 of the day's %2%3")
                       .arg(done[k])
@@ -867,10 +883,13 @@ void benchSoak(BenchTable &table)
     const QByteArray traceText = traceFile.open(QIODevice::ReadOnly) ? traceFile.readAll() : QByteArray();
     int badLine = -1;
     const std::vector<LinkEvent> saved = parseLinkTrace(traceText, &badLine);
+    const bool traceReadBack = int(saved.size()) == trace.size() && badLine == 0;
+    if (!traceReadBack)
+        g_failures
+            << QStringLiteral("the saved link trace read back %1 of %2 events").arg(saved.size()).arg(trace.size());
     table.add(Section, "Help, Save link trace... at the end: events read back from the file, its size",
               QStringLiteral("%1, %2").arg(saved.size()).arg(figure(double(traceText.size()) / 1024, 0, "KiB")),
-              QStringLiteral("every event kept"),
-              int(saved.size()) == trace.size() && badLine == 0 ? QStringLiteral("ok") : QStringLiteral("missed"));
+              QStringLiteral("every event kept"), traceReadBack ? QStringLiteral("ok") : QStringLiteral("missed"));
     table.add(Section, "link trace: events kept after the warm-up / at the end, recorded over the day",
               QStringLiteral("%1 / %2, %3").arg(traceKeptBefore).arg(trace.size()).arg(trace.recorded() - traceBefore),
               QStringLiteral("at most %1 kept").arg(LinkTrace::kCapacity));
