@@ -553,11 +553,15 @@ public:
     Soak(EncoderSimulator &sim, BenchWindow &bench, FaultLog &faults, const QString &backupPath)
         : m_sim(sim), m_bench(bench), m_session(bench.session()), m_faults(faults), m_backupPath(backupPath)
     {
-        QObject::connect(&m_session, &EncoderSession::statusTextChanged, [this](const QString &text) {
+        m_backupWatch = QObject::connect(&m_session, &EncoderSession::statusTextChanged, [this](const QString &text) {
             if (text == channelsFileWrittenText(m_backupPath))
                 ++m_backupsWritten;
         });
     }
+    // The window outlives the day, and its Disconnect at the end still tells the status line.
+    ~Soak() { QObject::disconnect(m_backupWatch); }
+    Soak(const Soak &) = delete;
+    Soak &operator=(const Soak &) = delete;
 
     // Each runs one event to its end, serving the program meanwhile; false when it did not end as it should.
     bool run(DayEventKind kind, double scale)
@@ -643,6 +647,7 @@ private:
     FaultLog &m_faults;
     QString m_backupPath;
     qint64 m_backupsWritten = 0;
+    QMetaObject::Connection m_backupWatch;
     std::vector<double> m_replugMs;
     QStringList m_problems;
 };
