@@ -9,6 +9,7 @@
 #include "encodersession.h"
 #include "encodersim.h"
 #include "linktrace.h"
+#include "serve.h"
 
 #include <QAction>
 #include <QDir>
@@ -78,6 +79,8 @@ constexpr auto kFaultGrace = 2s;
 // The warm-up: the loads for this long, then one of each of the day's events.
 constexpr auto kWarmUpLoads = 5s;
 constexpr double kLatencyGoalMs = 50;
+// How often a wait looks whether what it waits for has come.
+constexpr auto kLook = 5ms;
 constexpr double kGrowthGoalMiB = 2;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to)
@@ -88,26 +91,6 @@ double secondsBetween(Clock::time_point from, Clock::time_point to)
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-void serveFor(Clock::duration time)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(time), Qt::PreciseTimer, &loop,
-                       &QEventLoop::quit);
-    loop.exec();
-}
-
-// Serves the events until done() holds, looking every 5 ms; false when the time ran out first.
-bool serveUntil(const std::function<bool()> &done, Clock::duration limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        serveFor(5ms);
-    }
-    return true;
 }
 
 // The process's resident size in KiB (VmRSS), and its open descriptors.
@@ -420,7 +403,7 @@ public:
     void stop()
     {
         m_stop = true;
-        serveUntil([this] { return m_running == 0; }, std::chrono::milliseconds(2 * kClientTimeoutMs));
+        serveUntil([this] { return m_running == 0; }, std::chrono::milliseconds(2 * kClientTimeoutMs), kLook);
         for (std::thread &thread : m_threads)
             thread.join();
         m_threads.clear();
@@ -584,11 +567,12 @@ public:
         const auto pulled = Clock::now();
         m_faults.begin(Fault::Unplugged);
         m_sim.unplug();
-        bool back = serveUntil([this] { return internals(m_session).waitingForEncoder(); }, 10s);
+        bool back = serveUntil([this] { return internals(m_session).waitingForEncoder(); }, 10s, kLook);
         QString error;
         back = back && m_sim.replug(&error);
-        back = back &&
-               serveUntil([this] { return internals(m_session).connectionState() == ConnectionState::Connected; }, 30s);
+        back =
+            back && serveUntil([this] { return internals(m_session).connectionState() == ConnectionState::Connected; },
+                               30s, kLook);
         m_faults.end();
         if (back)
             m_replugMs.push_back(millisecondsBetween(pulled, Clock::now()));
@@ -606,8 +590,8 @@ public:
         serveFor(length);
         m_sim.setFaults(EncoderFaults());
         // Over once the poll has its answer again.
-        const bool back =
-            serveUntil([this] { return internals(m_session).connectionState() == ConnectionState::Connected; }, 60s);
+        const bool back = serveUntil(
+            [this] { return internals(m_session).connectionState() == ConnectionState::Connected; }, 60s, kLook);
         m_faults.end();
         if (!back)
             note(QStringLiteral("silent spell: ") + m_session.statusText());
@@ -621,7 +605,7 @@ public:
         QFile::remove(m_backupPath);
         m_bench.seams.saveFileNames << m_backupPath;
         m_session.backupChannels();
-        const bool ended = serveUntil([this] { return !m_session.transferRunning(); }, 300s);
+        const bool ended = serveUntil([this] { return !m_session.transferRunning(); }, 300s, kLook);
         QFile file(m_backupPath);
         // The file dialog is the one box it may open.
         const bool whole = ended && m_bench.seams.boxes.size() == boxes + 1 && m_backupsWritten == written + 1 &&
@@ -672,8 +656,8 @@ QString mib(qint64 kib)
 bool quiet(Clients &clients, EncoderSession &session)
 {
     clients.stop();
-    const bool gone = serveUntil([&] { return internals(session).server().clientCount() == 0; }, 10s) &&
-                      serveUntil([&] { return internals(session).exchanges().idle(); }, 30s);
+    const bool gone = serveUntil([&] { return internals(session).server().clientCount() == 0; }, 10s, kLook) &&
+                      serveUntil([&] { return internals(session).exchanges().idle(); }, 30s, kLook);
     // What the closed connections leave to deleteLater goes before the count.
     serveFor(200ms);
     return gone;

@@ -6,6 +6,7 @@
 #include "benchwindow.h"
 #include "encodersession.h"
 #include "encodersim.h"
+#include "serve.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -44,27 +45,6 @@ constexpr auto kReplugLimit = 10s;
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Serves the events for the time.
-void serveFor(Clock::duration time)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(time), Qt::PreciseTimer, &loop,
-                       &QEventLoop::quit);
-    loop.exec();
-}
-
-// Serves the events until done() holds, looking every millisecond; false when the time ran out first.
-bool serveUntil(const std::function<bool()> &done, Clock::duration limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        serveFor(1ms);
-    }
-    return true;
 }
 
 // The get_freq round trips of one client asking at a steady pace, while the other clients send set_freq after
