@@ -5,6 +5,7 @@
 #include "channelfile.h"
 #include "channelrecord.h"
 #include "channeltablemodel.h"
+#include "configkeeper.h"
 #include "connectiongate.h"
 #include "displaylines.h"
 #include "encoderconnection.h"
@@ -68,8 +69,8 @@ struct ChannelSync::Run {
 };
 
 ChannelSync::ChannelSync(const Parts &parts, QObject *parent)
-    : QObject(parent), m_connection(parts.connection), m_exchanges(parts.exchanges), m_radio(parts.radio),
-      m_status(parts.status), m_lines(parts.lines), m_table(parts.table), m_allowed(parts.allowed)
+    : QObject(parent), m_connection(parts.connection), m_exchanges(parts.exchanges), m_config(parts.config),
+      m_radio(parts.radio), m_status(parts.status), m_lines(parts.lines), m_table(parts.table), m_allowed(parts.allowed)
 {
     m_step.setSingleShot(true);
     m_step.setInterval(0);
@@ -102,7 +103,13 @@ bool ChannelSync::stopForExit()
     return true;
 }
 
-quint64 ChannelSync::request(const EncoderRequest &request, bool flushFirst,
+void ChannelSync::endWhenFinished()
+{
+    if (m_run)
+        m_run->exitRequested = true;
+}
+
+quint64 ChannelSync::request(const EncoderRequest &request, std::function<void()> beforeSend,
                              std::function<void(const ExchangeOutcome &)> done)
 {
     const quint64 serial = m_run->serial;
@@ -116,10 +123,7 @@ quint64 ChannelSync::request(const EncoderRequest &request, bool flushFirst,
         QTimer::singleShot(0, this, [guarded = std::move(guarded), result] { guarded(ExchangeOutcome{result}); });
         return 0;
     }
-    ExchangeQueue::BeforeSend flush;
-    if (flushFirst)
-        flush = [this] { m_connection.link().flushInput(); };
-    return m_connection.request(request, this, std::move(guarded), std::move(flush));
+    return m_connection.request(request, this, std::move(guarded), std::move(beforeSend));
 }
 
 void ChannelSync::afterATurn(std::function<void()> step)
@@ -166,8 +170,10 @@ void ChannelSync::readNextChannel()
 void ChannelSync::askForChannel(int attempt)
 {
     // Whatever the encoder sent unasked would be taken for the first channel's record.
-    const bool flushFirst = m_run->channel == 0 && attempt == 0;
-    request(EncoderRequests::readChannel(m_run->channel), flushFirst,
+    std::function<void()> flush;
+    if (m_run->channel == 0 && attempt == 0)
+        flush = [this] { m_connection.link().flushInput(); };
+    request(EncoderRequests::readChannel(m_run->channel), std::move(flush),
             [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); });
 }
 
@@ -205,6 +211,9 @@ bool ChannelSync::write(const QList<int> &channels)
     auto run = std::make_unique<Run>();
     run->kind = Kind::Write;
     run->channels = channels;
+    // The gate keeps the operator's gestures off the encoder from now on; its replies stay out of the state
+    // from the write's first frame, once whatever was asked before it has been answered.
+    setHeld(true);
     start(std::move(run), int(channels.size()));
     writeNextChannel();
     return true;
@@ -227,14 +236,15 @@ void ChannelSync::writeNextChannel()
     m_status.setText(writingChannelToEncoderText(channelLabelOf(channel)));
     run.sent = true;
     const int32_t target = *hz;
-    request(EncoderRequests::tune(target), false,
-            [this, channel, target](const ExchangeOutcome &outcome) { tuned(channel, target, outcome); });
-    run.storeId = request(EncoderRequests::storeVfoInChannel(channel), false, [this](const ExchangeOutcome &outcome) {
+    request(
+        EncoderRequests::tune(target), [this] { m_config.holdTuning(true); },
+        [this, channel, target](const ExchangeOutcome &outcome) { tuned(channel, target, outcome); });
+    run.storeId = request(EncoderRequests::storeVfoInChannel(channel), {}, [this](const ExchangeOutcome &outcome) {
         if (outcome.result == ExchangeResult::Cancelled)
             cancelled();
     });
     run.readBackId =
-        request(EncoderRequests::readChannel(channel), false,
+        request(EncoderRequests::readChannel(channel), {},
                 [this, channel, target](const ExchangeOutcome &outcome) { readBack(channel, target, outcome); });
 }
 
@@ -296,29 +306,77 @@ void ChannelSync::channelDone()
 
 void ChannelSync::putBack(End end)
 {
-    if (!m_run->sent || m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
+    // Nothing went out: the encoder is as the operator left it.
+    if (!m_run->sent) {
+        setHeld(false);
         finish(end);
         return;
     }
+    // An encoder that is away is owed the put-back.
+    if (m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
+        finish(m_connection.waitingForEncoder() ? End::PortLost : end);
+        return;
+    }
+    queuePutBack([this, end](ExchangeResult result) {
+        if (!m_run)
+            return;
+        if (result == ExchangeResult::Cancelled) {
+            cancelled();
+            return;
+        }
+        finish(m_connection.waitingForEncoder() ? End::PortLost : end);
+    });
+}
+
+void ChannelSync::queuePutBack(std::function<void(ExchangeResult result)> done)
+{
+    const quint64 serial = ++m_putBackSerial;
     // The mode the encoder is to be left in goes last: "F" leaves memory mode, "M" n enters it.
     const bool memory = m_radio.displayMode == DisplayMode::Memory;
     const EncoderRequest vfo = EncoderRequests::tune(m_radio.vfoFrequency);
     const EncoderRequest channel = EncoderRequests::selectChannel(m_radio.memoryNumber);
-    request(memory ? vfo : channel, false, [this](const ExchangeOutcome &outcome) {
-        if (outcome.result == ExchangeResult::Cancelled)
-            cancelled();
-    });
-    request(memory ? channel : vfo, false, [this, end](const ExchangeOutcome &outcome) {
-        if (outcome.result == ExchangeResult::Cancelled) {
-            cancelled();
-            return;
-        }
-        if (outcome.result == ExchangeResult::Replied && m_exchanges.applyOrReport(outcome.reply)) {
-            m_lines.showMode();
-            m_lines.redraw();
-        }
-        finish(m_connection.waitingForEncoder() ? End::PortLost : end);
-    });
+    m_connection.request(memory ? vfo : channel, this, [](const ExchangeOutcome &) {});
+    m_connection.request(memory ? channel : vfo, this,
+                         [this, serial, done = std::move(done)](const ExchangeOutcome &outcome) {
+                             if (serial != m_putBackSerial)
+                                 return;
+                             // Only the put-back's last reply goes into the state: it is the operator's again.
+                             if (outcome.result == ExchangeResult::Replied) {
+                                 m_config.holdTuning(false);
+                                 if (m_exchanges.applyOrReport(outcome.reply)) {
+                                     m_lines.showMode();
+                                     m_lines.redraw();
+                                 }
+                                 setHeld(false);
+                             }
+                             done(outcome.result);
+                         });
+}
+
+void ChannelSync::sendOwedPutBack()
+{
+    if (!putBackOwed() || m_putBackSent)
+        return;
+    m_putBackSent = true;
+    queuePutBack([this](ExchangeResult) { m_putBackSent = false; });
+}
+
+bool ChannelSync::dropOwedPutBack()
+{
+    if (!m_held)
+        return false;
+    ++m_putBackSerial;
+    m_putBackSent = false;
+    setHeld(false);
+    return true;
+}
+
+void ChannelSync::setHeld(bool held)
+{
+    if (!held)
+        m_config.holdTuning(false);
+    if (std::exchange(m_held, held) != held)
+        emit holdChanged(held);
 }
 
 void ChannelSync::cancelled()
@@ -369,6 +427,10 @@ void ChannelSync::finish(End end)
     std::unique_ptr<Run> run = std::move(m_run);
     m_step.stop();
     m_nextStep = nullptr;
+    // A read that stopped leaves no row of an earlier file beside those it read.
+    if (run->kind == Kind::Read)
+        for (int channel = run->channel; channel < ChannelTableModel::kChannels; ++channel)
+            m_table.setRecord(channel, std::nullopt);
     const QString text = summary(*run, end);
     emit finished(run->kind, end, text);
     if (run->exitRequested) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ChannelTableModel;
+class ConfigKeeper;
 class DisplayLines;
 class EncoderConnection;
 class StatusExchanges;
@@ -18,6 +19,7 @@ class StatusLine;
 struct EncoderRequest;
 struct ExchangeOutcome;
 struct RadioState;
+enum class ExchangeResult;
 enum class Request;
 
 // The channel table's exchanges with the encoder, a chain of requests on the session's queue as the backup's
@@ -34,6 +36,12 @@ enum class Request;
 // and mode either: the display, the clients' get_freq and a radio that follows the VFO see the operator's VFO,
 // not the channels going by (writing() says when).
 //
+// A write holds the encoder's VFO, channel and mode from its first frame until they are put back
+// (holdsEncoder()): the gate refuses the gestures and options that would read or change them, and their
+// status replies do not reach the radio state but for a client's set_freq, whose frequency is then what is
+// put back. A put-back the encoder did not answer (unplugged or silent) is owed: it goes out first when the
+// same encoder answers again (sendOwedPutBack), and only Disconnect drops it (dropOwedPutBack).
+//
 // Cancel, Esc and Exit stop after the current channel; a write still puts the VFO back. An exchange cancelled
 // by the port's closing ends the run.
 class ChannelSync : public QObject {
@@ -44,6 +52,7 @@ public:
     struct Parts {
         EncoderConnection &connection;
         StatusExchanges &exchanges;
+        ConfigKeeper &config;
         const RadioState &radio;
         StatusLine &status;
         DisplayLines &lines;
@@ -67,6 +76,17 @@ public:
     void requestStop();
     // Stop after the current channel and then end the program; false when nothing runs.
     bool stopForExit();
+    // End the program once the run has ended (a write started by Exit's question).
+    void endWhenFinished();
+
+    // The encoder's VFO, channel and mode are a write's: from its start until they are put back.
+    bool holdsEncoder() const { return m_held; }
+    // A write ended before the encoder confirmed the put-back.
+    bool putBackOwed() const { return m_held && !m_run; }
+    // The owed put-back, queued before anything else the returning encoder is sent.
+    void sendOwedPutBack();
+    // Disconnect: the put-back is no longer owed; true when one was.
+    bool dropOwedPutBack();
 
 signals:
     void started(ChannelSync::Kind kind, int total);
@@ -75,13 +95,16 @@ signals:
     void finished(ChannelSync::Kind kind, ChannelSync::End end, const QString &summary);
     // The program's end was asked for while the run went on; it has ended now.
     void endRequested();
+    // holdsEncoder() changed.
+    void holdChanged(bool held);
 
 private:
     struct Run;
     void start(std::unique_ptr<Run> run, int total);
     // Queues one exchange; when nothing can be sent it completes on the next turn (PortGone while the encoder
     // is away, Cancelled once the port is closed).
-    quint64 request(const EncoderRequest &request, bool flushFirst, std::function<void(const ExchangeOutcome &)> done);
+    quint64 request(const EncoderRequest &request, std::function<void()> beforeSend,
+                    std::function<void(const ExchangeOutcome &)> done);
     void afterATurn(std::function<void()> step);
     void readNextChannel();
     void askForChannel(int attempt);
@@ -91,12 +114,17 @@ private:
     void readBack(int channel, int32_t hz, const ExchangeOutcome &outcome);
     void channelDone();
     void putBack(End end);
+    // Queues the VFO, channel and mode of the radio state; done with the last one's result, the hold released
+    // once the encoder has answered it.
+    void queuePutBack(std::function<void(ExchangeResult result)> done);
+    void setHeld(bool held);
     void cancelled();
     void finish(End end);
     QString summary(const Run &run, End end) const;
 
     EncoderConnection &m_connection;
     StatusExchanges &m_exchanges;
+    ConfigKeeper &m_config;
     const RadioState &m_radio;
     StatusLine &m_status;
     DisplayLines &m_lines;
@@ -105,4 +133,8 @@ private:
     std::unique_ptr<Run> m_run;
     QTimer m_step;
     std::function<void()> m_nextStep;
+    bool m_held = false;
+    // Tells the owed put-back's completions from those of one dropped before.
+    quint64 m_putBackSerial = 0;
+    bool m_putBackSent = false;
 };

@@ -245,6 +245,7 @@ void ChannelTableModel::countChanges()
 void ChannelTableModel::setRecord(int channel, const std::optional<QByteArray> &record)
 {
     Channel &c = m_channels[channel];
+    const bool hadChange = c.edit.frequency.has_value();
     c.record = record;
     c.failure.clear();
     if (!record) {
@@ -262,16 +263,22 @@ void ChannelTableModel::setRecord(int channel, const std::optional<QByteArray> &
     normalize(c);
     rowChanged(channel);
     countChanges();
+    // The change was made against another record now, or is done with.
+    if (hadChange)
+        emit changesEdited();
 }
 
 void ChannelTableModel::dropChanges()
 {
+    const bool hadChanges = m_changes > 0;
     for (Channel &c : m_channels) {
         c.edit.frequency.reset();
         c.failure.clear();
     }
     emit dataChanged(index(0, 0), index(kChannels - 1, ColumnCount - 1));
     countChanges();
+    if (hadChanges)
+        emit changesEdited();
 }
 
 QList<int> ChannelTableModel::changedChannels() const
@@ -297,10 +304,13 @@ void ChannelTableModel::setEdit(int channel, const ChannelEdit &edit)
     Channel &c = m_channels[channel];
     const bool labelsDiffer =
         c.edit.label != edit.label || c.edit.notes != edit.notes || c.edit.labelFrequency != edit.labelFrequency;
+    const std::optional<int32_t> before = c.edit.frequency;
     c.edit = edit;
     normalize(c);
     rowChanged(channel);
     countChanges();
+    if (c.edit.frequency != before)
+        emit changesEdited();
     if (labelsDiffer)
         emit labelsChanged();
 }

@@ -133,6 +133,8 @@ signals:
     // The labels file has to follow.
     void labelsChanged();
     void changeCountChanged(int changes);
+    // A frequency to write was given, changed, written or dropped: the draft of unwritten changes follows.
+    void changesEdited();
 
 private:
     struct Channel {

@@ -65,9 +65,24 @@ void ConfigKeeper::noteSet(const ConfigField &field)
     m_store->noteSet(field);
 }
 
-StatusParse ConfigKeeper::applyStatus(const QByteArray &reply)
+StatusParse ConfigKeeper::applyStatus(const QByteArray &reply, StatusIntake intake)
 {
-    const StatusParse parse = parseStatusReply(reply, m_radio);
+    const EncoderTuning operatorTuning{m_radio.displayMode, m_radio.vfoFrequency, m_radio.memoryNumber,
+                                       m_radio.memoryFrequency};
+    StatusParse parse = parseStatusReply(reply, m_radio);
+    if (m_tuningHeld) {
+        // The run's own VFO, channel and mode stay out of the state; a client's frequency is the operator's.
+        const bool client = intake == StatusIntake::ClientFrequency;
+        if (!client || !(parse.applied & StatusField::MemoryMode))
+            m_radio.displayMode = operatorTuning.displayMode;
+        if (!client || !(parse.applied & StatusField::VfoFrequency))
+            m_radio.vfoFrequency = operatorTuning.vfoFrequency;
+        m_radio.memoryNumber = operatorTuning.memoryNumber;
+        m_radio.memoryFrequency = operatorTuning.memoryFrequency;
+        parse.applied &= ~StatusFields(StatusField::MemoryNumber | StatusField::MemoryFrequency);
+        if (!client)
+            parse.applied &= ~StatusFields(StatusField::MemoryMode | StatusField::VfoFrequency);
+    }
     // The fields before a malformed one were applied too.
     if (parse.applied & StatusField::BlinkingCursor)
         noteSet(&ConfigValues::blinkingCursor);

@@ -22,6 +22,14 @@ struct EncoderTuning {
     int32_t memoryFrequency;
 };
 
+// Whose status reply is taken while a run holds the encoder's VFO, channel and mode.
+enum class StatusIntake {
+    // The poll, an option's read-back, a gesture's or the identification's reply.
+    Encoder,
+    // A client's set_freq: its frequency, and the VFO mode it leaves, are the operator's.
+    ClientFrequency,
+};
+
 // The configuration as the program keeps it: read into the radio state, saved from it, with what was set
 // in this run, and the port given on the command line for this run only.
 class ConfigKeeper {
@@ -45,7 +53,12 @@ public:
     void noteSet(const ConfigField &field);
     // A status reply's fields into the radio state. The options the encoder reported are the values in force:
     // a save before the configuration was read must write them, not the stored ones.
-    StatusParse applyStatus(const QByteArray &reply);
+    // While the encoder's tuning is held (a channel write uses its VFO to store the channels), a reply's mode,
+    // VFO and channel are the run's, not the operator's: they are not taken, but for a client's set_freq,
+    // whose frequency and mode are what the run puts back.
+    StatusParse applyStatus(const QByteArray &reply, StatusIntake intake = StatusIntake::Encoder);
+    void holdTuning(bool held) { m_tuningHeld = held; }
+    bool tuningHeld() const { return m_tuningHeld; }
     // What the encoder last said of its mode, VFO and channel: every status reply passes through applyStatus.
     const EncoderTuning &encoderTuning() const { return m_encoderTuning; }
 
@@ -60,4 +73,5 @@ private:
     // The port the configuration file named when it was last read: what saves write meanwhile.
     QByteArray m_storedPortName;
     EncoderTuning m_encoderTuning;
+    bool m_tuningHeld = false;
 };

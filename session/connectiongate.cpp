@@ -58,6 +58,24 @@ Verdict verdict(Request request, ConnectionState state, Activity activity)
             break;
         }
     }
+    if (activity.encoderHeld) {
+        switch (request) {
+        // What reads or changes the VFO, the channel or the mode would take the write's for the operator's.
+        case Request::Connect:
+        case Request::Gesture:
+        case Request::EncoderOption:
+        case Request::EepromCommand:
+        case Request::Transfer:
+        case Request::RadioTunesEncoder:
+        case Request::EncoderTunesRadio:
+        case Request::ReadChannels:
+        case Request::WriteChannels:
+            return Verdict::Refused;
+        // A client's set_freq is queued between channels: its frequency is what is put back.
+        default:
+            break;
+        }
+    }
     return kTable[int(state)].allowed[int(request)] ? Verdict::Allowed : Verdict::Refused;
 }
 

@@ -38,6 +38,9 @@ enum class Request {
 struct Activity {
     // A channel backup or restore, or the channel table's read or write, is under way.
     bool transferRunning = false;
+    // The channel table's write uses the encoder's VFO to store the channels: from its first frame until the
+    // operator's VFO, channel and mode are put back (after an unplug too, once the encoder is back).
+    bool encoderHeld = false;
 };
 
 // How a request is met.

@@ -26,8 +26,9 @@
 
 namespace {
 
-// How long the status line tells that a link trace was written.
+// How long the status line tells that a link trace was written, and why a gesture was refused.
 constexpr int kLinkTraceWrittenShownMs = 3000;
+constexpr int kHeldShownMs = 3000;
 
 } // namespace
 
@@ -44,13 +45,22 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
         RigService::Parts{m_radio, *m_connection, *m_exchanges, *m_status, *m_lines, *m_errors, *m_config, gate});
     m_guard = std::make_unique<ServerGuard>(m_rig->server(), *m_status);
     connect(m_guard.get(), &ServerGuard::exposureChanged, this, &EncoderSession::networkExposureChanged);
+    // The operator hears why a gesture or an option is refused while a channel write holds the encoder.
+    const auto operatorGate = [this](Request request) {
+        if (allowed(request))
+            return true;
+        if (m_channelSync && m_channelSync->holdsEncoder() &&
+            ::allowed(request, m_connection->state(), {transferRunning() || m_channelSync->running()}))
+            m_status->showFor(heldText(), kHeldShownMs);
+        return false;
+    };
     m_actions = std::make_unique<OperatorActions>(OperatorActions::Parts{
-        m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, gate});
+        m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, operatorGate});
     m_transfer = std::make_unique<ChannelTransfer>(*m_connection, *m_status, seams);
     m_radioControl = std::make_unique<RadioControl>(RadioControl::Parts{m_radio, *m_exchanges, *m_lines, gate});
     m_channelTable = std::make_unique<ChannelTableModel>();
-    m_channelSync = std::make_unique<ChannelSync>(
-        ChannelSync::Parts{*m_connection, *m_exchanges, m_radio, *m_status, *m_lines, *m_channelTable, gate});
+    m_channelSync = std::make_unique<ChannelSync>(ChannelSync::Parts{*m_connection, *m_exchanges, *m_config, m_radio,
+                                                                     *m_status, *m_lines, *m_channelTable, gate});
 
     m_connection->setSteps(
         {[this] { return choosePort(); },
@@ -108,6 +118,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
         emit controlsChanged(m_radio.connected);
     });
     connect(sync, &ChannelSync::endRequested, this, &EncoderSession::endProgram);
+    connect(sync, &ChannelSync::holdChanged, this, [this] { emit controlsChanged(m_radio.connected); });
 }
 
 EncoderSession::~EncoderSession()
@@ -126,7 +137,8 @@ EncoderSession::~EncoderSession()
 bool EncoderSession::allowed(Request request) const
 {
     return ::allowed(request, m_connection->state(),
-                     {(m_transfer && m_transfer->running()) || (m_channelSync && m_channelSync->running())});
+                     {(m_transfer && m_transfer->running()) || (m_channelSync && m_channelSync->running()),
+                      m_channelSync && m_channelSync->holdsEncoder()});
 }
 
 OperatorActions &EncoderSession::actions()
@@ -270,6 +282,9 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
     // Once connected, the radio's link stays until Disconnect or the Radio dialog closes it.
     m_radioOpenedByConnect = false;
     ::applyOptionRule(m_radio);
+    // A put-back the channel write still owes goes before the poll, the gestures and the clients' frames.
+    if (returning)
+        m_channelSync->sendOwedPutBack();
     m_connection->setPolling(m_radio.stored.pollEncoder);
     if (!returning)
         m_rig->start();
@@ -285,9 +300,12 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
 
 void EncoderSession::polled(const QByteArray &reply)
 {
-    // The encoder's VFO, channel and mode are the channel write's until it puts them back.
-    if (channelWriteRunning())
+    // The encoder's VFO, channel and mode are the channel write's until it has put them back; an encoder
+    // that answers again after its silence is owed that first.
+    if (m_channelSync->holdsEncoder()) {
+        m_channelSync->sendOwedPutBack();
         return;
+    }
     const StatusExchanges::Targets targets = m_exchanges->targets();
     if (!m_exchanges->applyOrReport(reply))
         return;
@@ -305,9 +323,17 @@ void EncoderSession::disconnectEncoder()
     m_rig->stop();
     m_radioControl->close();
     m_radio.connected = false;
+    const bool notPutBack = m_channelSync->dropOwedPutBack();
     emit controlsChanged(false);
     m_status->setRestingText(QString());
-    m_status->setText(QString());
+    m_status->setText(notPutBack ? tr("Disconnected: the channel write did not put back the encoder's VFO, channel "
+                                      "and mode.")
+                                 : QString());
+}
+
+QString EncoderSession::heldText()
+{
+    return tr("The channel write holds the encoder's VFO, channel and mode until it has put them back.");
 }
 
 void EncoderSession::backupChannels()
@@ -367,10 +393,39 @@ void EncoderSession::saveLinkTrace()
     m_status->showFor(tr("Link trace file %1 written.").arg(path), kLinkTraceWrittenShownMs);
 }
 
-void EncoderSession::exitProgram()
+bool EncoderSession::mayEnd()
 {
     // A channel transfer ends the program itself once its current channel is done.
     if (stopTransferForExit())
-        return;
-    endProgram();
+        return false;
+    const int changes = m_channelTable->changeCount();
+    if (changes == 0)
+        return true;
+    const bool writeOffered = allowed(Request::WriteChannels);
+    const QString text =
+        (changes == 1 ? tr("1 change in the channel table has not been written to the encoder.")
+                      : tr("%1 changes in the channel table have not been written to the encoder.").arg(changes)) +
+        QLatin1Char(' ') +
+        (writeOffered ? tr("Write them before the program ends?")
+                      : tr("The encoder is not connected: they can be written in a later session, or discarded."));
+    switch (m_seams.askWriteDiscardCancel(nullptr, QString::fromLatin1(kProgramName), text, writeOffered)) {
+    case UiSeams::WriteChoice::Cancel:
+        return false;
+    case UiSeams::WriteChoice::Discard:
+        // The draft goes with them: nothing is offered back at the next start.
+        m_channelTable->dropChanges();
+        return true;
+    case UiSeams::WriteChoice::Write:
+        break;
+    }
+    // The write and its put-back run, then the program ends; one that cannot start leaves the program as it is.
+    if (writeOffered && m_channelSync->write(m_channelTable->changedChannels()))
+        m_channelSync->endWhenFinished();
+    return false;
+}
+
+void EncoderSession::exitProgram()
+{
+    if (mayEnd())
+        endProgram();
 }

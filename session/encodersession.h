@@ -68,8 +68,12 @@ public:
     // Disconnect closes it.
     void connectEncoder();
     void disconnectEncoder();
-    // Exit: a channel transfer first finishes its channel.
+    // Exit: a channel transfer first finishes its channel; changes in the channel table that are not written
+    // are asked about first (Write, Discard, Cancel).
     void exitProgram();
+    // The main window is being closed: false when it is to stay (a transfer ends the program itself after
+    // its channel, a write asked for ends it once done, or the operator cancelled).
+    bool mayEnd();
     // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
     // False when the program was ended, the dialog could not be shown or the name could not be saved.
     bool choosePort();
@@ -140,6 +144,8 @@ private:
     // Tests and the benchmark look inside (tests/support/sessioninternals.h).
     friend struct SessionInternals;
 
+    // Why a gesture or an option is refused while a channel write holds the encoder.
+    static QString heldText();
     // Closes the port and the server, then ends the process with status 0. The caller does nothing more.
     void endProgram();
     // Connect's steps: the identified encoder's first status (returning: back after an unplug) and each poll's

@@ -225,7 +225,8 @@ void RigService::frequencySet(const ExchangeOutcome &outcome, const RigLaterResu
         break;
     }
     const StatusExchanges::Targets targets = m_exchanges.targets();
-    const StatusParse parse = m_config.applyStatus(outcome.reply.left(kMaxStatusReplyLength));
+    const StatusParse parse =
+        m_config.applyStatus(outcome.reply.left(kMaxStatusReplyLength), StatusIntake::ClientFrequency);
     m_exchanges.keepTargets(targets);
     RigResult result = RigResult::Ok;
     if (!parse.ok() || !(parse.applied & StatusField::VfoFrequency))

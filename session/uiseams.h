@@ -32,6 +32,12 @@ public:
     virtual bool askSafeOrRisky(QWidget *parent, const QString &caption, const QString &text, const QString &safeChoice,
                                 const QString &riskyChoice) = 0;
 
+    enum class WriteChoice { Write, Discard, Cancel };
+    // Unwritten work before the program ends: Write (offered only when writeOffered), Discard, or Cancel, which
+    // is the default and what Escape and closing the box choose.
+    virtual WriteChoice askWriteDiscardCancel(QWidget *parent, const QString &caption, const QString &text,
+                                              bool writeOffered) = 0;
+
     // Runs a dialog modally and returns its result code (QDialog::exec in the program).
     virtual int execDialog(QDialog &dialog) = 0;
 

@@ -31,6 +31,10 @@ public:
     {
         return false;
     }
+    WriteChoice askWriteDiscardCancel(QWidget *, const QString &, const QString &, bool) override
+    {
+        return WriteChoice::Cancel;
+    }
     int execDialog(QDialog &) override { return 0; }
     QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString getOpenFileName(QWidget *, const QString &, const QString &) override { return {}; }

@@ -12,9 +12,13 @@ ChannelEditCommand::ChannelEditCommand(ChannelTableModel &table, const QString &
         // A frequency the record holds is no change: compared as the table keeps it.
         if (wanted.frequency && m_table.recordFrequency(it.key()) == wanted.frequency)
             wanted.frequency.reset();
-        const ChannelEdit before = m_table.edit(it.key());
+        ChannelEdit before = m_table.edit(it.key());
         if (wanted == before)
             continue;
+        // The frequency the channel showed: once a write has put the new one in its record, undoing the edit
+        // makes the old frequency a change to write again.
+        if (!before.frequency)
+            before.frequency = m_table.recordFrequency(it.key());
         m_before.insert(it.key(), before);
         m_after.insert(it.key(), wanted);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "channelwindow.h"
 
+#include "channeldraftfile.h"
 #include "channeledits.h"
 #include "channelfiles.h"
 #include "channelfilter.h"
@@ -85,9 +86,52 @@ ChannelWindow::ChannelWindow(EncoderSession &session, UiSeams &seams, QWidget *p
     connect(&m_model, &ChannelTableModel::labelsChanged, &m_labelSave, qOverload<>(&QTimer::start));
     connect(&m_model, &ChannelTableModel::changeCountChanged, this, &ChannelWindow::setControls);
     m_model.setUsaFormat(m_session.radio().activeUsaFormat);
+    const QString draftProblem = offerDraft();
+    if (!draftProblem.isEmpty())
+        problems << draftProblem;
+    // From now on the draft follows every change, so that a crash loses none.
+    connect(&m_model, &ChannelTableModel::changesEdited, this, &ChannelWindow::saveDraft);
     showMessage(problems.join(QLatin1Char('\n')));
     setControls();
     resize(760, 560);
+}
+
+QString ChannelWindow::offerDraft()
+{
+    const ChannelDraftFile::Kept draft = ChannelDraftFile::read(m_model.usaFormat());
+    QString problem;
+    if (!draft.skipped.isEmpty())
+        problem = tr("Left out of the unwritten changes kept in %1: %2")
+                      .arg(ChannelDraftFile::path(), draft.skipped.join(QStringLiteral("; ")));
+    if (draft.changes.isEmpty())
+        return problem;
+    const bool keep = !m_seams.askSafeOrRisky(
+        nullptr, QString::fromLatin1(kProgramName),
+        tr("The channel table had changes that were not written to the encoder when the program last ended:\n%1\n"
+           "Put them back in the table as changes to write? Nothing is written until you choose Write.")
+            .arg(draft.description),
+        tr("Put them back"), tr("Discard them"));
+    if (!keep) {
+        saveDraft();
+        return problem;
+    }
+    QMap<int, ChannelEdit> edits;
+    for (auto it = draft.changes.cbegin(); it != draft.changes.cend(); ++it)
+        if (m_model.frequencyLocked(it.key()).isEmpty())
+            edits.insert(it.key(), m_model.withFrequency(it.key(), *it));
+    auto *command = new ChannelEditCommand(m_model, tr("Unwritten changes kept from the last session"), edits);
+    if (command->isEmpty())
+        delete command;
+    else
+        m_undo->push(command);
+    return problem;
+}
+
+void ChannelWindow::saveDraft()
+{
+    const QString error = ChannelDraftFile::save(m_model);
+    if (!error.isEmpty())
+        showMessage(error);
 }
 
 void ChannelWindow::createControls()
@@ -279,6 +323,10 @@ void ChannelWindow::setControls()
     m_actions.retry->setEnabled(canWrite && !m_model.failedChannels().isEmpty());
     for (QAction *a : {m_actions.openFile, m_actions.importCsv, m_actions.paste, m_actions.clear})
         a->setEnabled(!running);
+    // A table half read is not written to a file.
+    const bool reading = readRunning();
+    for (QAction *a : {m_actions.saveFile, m_actions.exportCsv, m_actions.exportEditorCsv})
+        a->setEnabled(!reading);
     m_undo->setActive(!running);
     m_actions.undo->setEnabled(!running && m_undo->canUndo());
     m_actions.redo->setEnabled(!running && m_undo->canRedo());
@@ -363,8 +411,15 @@ void ChannelWindow::openChannelFile()
     showMessage(QString());
 }
 
+bool ChannelWindow::readRunning() const
+{
+    return m_session.channelSync().running() && !m_session.channelSync().writing();
+}
+
 void ChannelWindow::saveChannelFile()
 {
+    if (readRunning())
+        return;
     const QString path =
         m_seams.getSaveFileName(this, tr("Save channel file"), QStringLiteral("KV284Channels.chn"), channelFilter());
     if (path.isEmpty())
@@ -400,6 +455,8 @@ void ChannelWindow::importCsv()
 
 void ChannelWindow::exportCsv(bool forChannelEditor)
 {
+    if (readRunning())
+        return;
     const QString path = m_seams.getSaveFileName(
         this, forChannelEditor ? tr("Export CSV for channel editors") : tr("Export CSV"),
         forChannelEditor ? QStringLiteral("KV284Channels-editor.csv") : QStringLiteral("KV284Channels.csv"),

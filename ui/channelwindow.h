@@ -86,6 +86,12 @@ private:
     void connectSession();
     // What is offered follows the session's gate and what the table holds.
     void setControls();
+    // A read runs: the table is half read, and no file is written from it.
+    bool readRunning() const;
+    // The changes a program that ended before writing them kept: put back as changes when the operator
+    // wants them; what could not be read of the draft, for the message line.
+    QString offerDraft();
+    void saveDraft();
     void showMessage(const QString &text);
     void refuse(const QString &text);
     void fillBandFilter();

@@ -540,8 +540,9 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // The transfer finishes its channel and then ends the program as Exit does.
-    if (m_session->stopTransferForExit()) {
+    // A transfer finishes its channel and then ends the program as Exit does; unwritten channel changes are
+    // asked about first.
+    if (!m_session->mayEnd()) {
         event->ignore();
         return;
     }

@@ -56,6 +56,24 @@ bool QtSeams::askSafeOrRisky(QWidget *parent, const QString &caption, const QStr
     return box.clickedButton() == risky;
 }
 
+UiSeams::WriteChoice QtSeams::askWriteDiscardCancel(QWidget *parent, const QString &caption, const QString &text,
+                                                    bool writeOffered)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner(parent));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *write = writeOffered
+                             ? box.addButton(QCoreApplication::translate("QtSeams", "&Write"), QMessageBox::AcceptRole)
+                             : nullptr;
+    QPushButton *discard = box.addButton(QMessageBox::Discard);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (write && box.clickedButton() == write)
+        return WriteChoice::Write;
+    return box.clickedButton() == discard ? WriteChoice::Discard : WriteChoice::Cancel;
+}
+
 int QtSeams::execDialog(QDialog &dialog)
 {
     return dialog.exec();

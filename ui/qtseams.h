@@ -16,6 +16,8 @@ public:
     void showMessage(QWidget *parent, const QString &caption, const QString &text) override;
     Answer askYesNoRetry(QWidget *parent, const QString &caption, const QString &text) override;
     bool askYesNoStop(QWidget *parent, const QString &caption, const QString &text) override;
+    WriteChoice askWriteDiscardCancel(QWidget *parent, const QString &caption, const QString &text,
+                                      bool writeOffered) override;
     bool askSafeOrRisky(QWidget *parent, const QString &caption, const QString &text, const QString &safeChoice,
                         const QString &riskyChoice) override;
     int execDialog(QDialog &dialog) override;

@@ -54,6 +54,14 @@ public:
         record("saferisky", caption, text + QLatin1Char('|') + safeChoice + QLatin1Char('|') + riskyChoice);
         return riskyChoices.isEmpty() ? false : riskyChoices.takeFirst();
     }
+    // Without a script the box's default stands: Cancel.
+    QList<WriteChoice> writeChoices;
+    WriteChoice askWriteDiscardCancel(QWidget *, const QString &caption, const QString &text,
+                                      bool writeOffered) override
+    {
+        record("writediscardcancel", caption, text + (writeOffered ? QLatin1String("|Write") : QLatin1String("")));
+        return writeChoices.isEmpty() ? WriteChoice::Cancel : writeChoices.takeFirst();
+    }
     int execDialog(QDialog &dialog) override
     {
         record("dialog", dialog.windowTitle(), QString());
