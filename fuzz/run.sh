@@ -9,7 +9,7 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_rigctl fuzz_statusreply fuzz_replyreader fuzz_config fuzz_channellines fuzz_channelreply)
+    targets=(fuzz_rigctl fuzz_statusreply fuzz_replyreader fuzz_config fuzz_channellines fuzz_channelreply fuzz_labels)
 fi
 build="$top/build-fuzz"
 findings="$build/fuzz-findings"
