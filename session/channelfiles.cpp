@@ -367,10 +367,11 @@ ChannelFiles::TableChange ChannelFiles::pasteRows(const QString &text, int start
             case Field::Frequency: {
                 if (value.trimmed().isEmpty())
                     break;
-                // A plain number under "Frequency (Hz)" is hertz; anything else is read as Go to Frequency does.
-                const bool hertz = fields[i] == Field::Hertz && readHertz(value).hz;
-                const FrequencyReading reading =
-                    hertz ? FrequencyReading{readHertz(value).hz, QString()} : readFrequency(value);
+                // A plain number under "Frequency (Hz)" is hertz, as a copy writes any frequency the table
+                // shows; anything else is read as Go to Frequency does.
+                const std::optional<int32_t> hertz =
+                    fields[i] == Field::Hertz ? readRecordHertz(value) : std::optional<int32_t>();
+                const FrequencyReading reading = hertz ? FrequencyReading{hertz, QString()} : readFrequency(value);
                 if (!reading.hz)
                     return refuse(record.line, reading.error);
                 hz = reading.hz;

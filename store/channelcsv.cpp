@@ -116,15 +116,12 @@ FrequencyReading readMegahertz(const QString &text)
             QString()};
 }
 
-// A frequency in hertz as the table's own layout writes it: any a channel's record can hold.
-FrequencyReading readRecordHertz(const QString &text)
+FrequencyReading hertzReading(const QString &text)
 {
-    static const QRegularExpression kDigits(QStringLiteral("^\\d{1,9}$"));
-    const QString trimmed = text.trimmed();
-    if (!kDigits.match(trimmed).hasMatch())
-        return {std::nullopt,
-                QCoreApplication::translate("ChannelCsv", "%1 is not a frequency in hertz").arg(quoted(trimmed))};
-    return {trimmed.toInt(), QString()};
+    if (const std::optional<int32_t> hz = readRecordHertz(text))
+        return {hz, QString()};
+    return {std::nullopt,
+            QCoreApplication::translate("ChannelCsv", "%1 is not a frequency in hertz").arg(quoted(text.trimmed()))};
 }
 
 ChannelCsvRead channelCsvRefused(int line, const QString &reason)
@@ -277,6 +274,15 @@ QStringList channelEditorColumns()
         .split(QLatin1Char(','));
 }
 
+std::optional<int32_t> readRecordHertz(const QString &text)
+{
+    static const QRegularExpression kDigits(QStringLiteral("^\\d{1,9}$"));
+    const QString trimmed = text.trimmed();
+    if (!kDigits.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed.toInt();
+}
+
 HertzReading readHertz(const QString &text)
 {
     static const QRegularExpression kDigits(QStringLiteral("^\\d{1,10}$"));
@@ -340,7 +346,7 @@ ChannelCsvRead readChannelCsv(const QByteArray &text)
         const QString frequencyText = record.fields[frequencyColumn].trimmed();
         if (!frequencyText.isEmpty()) {
             const FrequencyReading frequency =
-                read.layout == ChannelCsvLayout::Own ? readRecordHertz(frequencyText) : readMegahertz(frequencyText);
+                read.layout == ChannelCsvLayout::Own ? hertzReading(frequencyText) : readMegahertz(frequencyText);
             if (!frequency.hz)
                 return channelCsvRefused(record.line, frequency.error);
             row.hz = frequency.hz;

@@ -113,3 +113,5 @@ struct HertzReading {
     QString error;
 };
 HertzReading readHertz(const QString &text);
+// A frequency in hertz as a channel's record can hold it: one to nine digits, blanks around them ignored.
+std::optional<int32_t> readRecordHertz(const QString &text);

@@ -38,13 +38,6 @@ std::optional<int> channelOf(const QString &text)
     return kNumber.match(trimmed).hasMatch() ? std::optional<int>(trimmed.toInt()) : std::nullopt;
 }
 
-std::optional<int32_t> hertzOf(const QString &text)
-{
-    static const QRegularExpression kDigits(QStringLiteral("^\\d{1,9}$"));
-    const QString trimmed = text.trimmed();
-    return kDigits.match(trimmed).hasMatch() ? std::optional<int32_t>(trimmed.toInt()) : std::nullopt;
-}
-
 bool sameRow(const ChannelRow &a, const ChannelRow &b)
 {
     return a.hz == b.hz && a.label == b.label && a.notes == b.notes;
@@ -96,7 +89,7 @@ LabelsRead readLabelsCsv(const QByteArray &text)
         row.line = record.line;
         const QString frequency = frequencyColumn >= 0 ? record.fields[frequencyColumn].trimmed() : QString();
         if (!frequency.isEmpty()) {
-            row.hz = hertzOf(frequency);
+            row.hz = readRecordHertz(frequency);
             if (!row.hz) {
                 skip(translated("%1 is not a frequency in hertz").arg(shortQuoted(frequency)));
                 continue;
