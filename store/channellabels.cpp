@@ -10,11 +10,6 @@
 
 namespace {
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("ChannelLabels", text);
-}
-
 // The column of a header, by name without regard to case; -1 for a column it lacks.
 int headerColumn(const QStringList &header, const QString &name)
 {
@@ -71,17 +66,21 @@ LabelsRead readLabelsCsv(const QByteArray &text)
     for (const CsvRecord &record : std::as_const(records)) {
         const auto skip = [&](const QString &reason) { read.skipped << CsvSkip{record.line, reason}; };
         if (record.fields.size() != header.size()) {
-            skip(translated("%1 fields where the header has %2").arg(record.fields.size()).arg(header.size()));
+            skip(QCoreApplication::translate("ChannelCsv", "%1 fields where the header has %2")
+                     .arg(record.fields.size())
+                     .arg(header.size()));
             continue;
         }
         const std::optional<int> channel = channelOf(record.fields[channelColumn]);
         if (!channel) {
-            skip(translated("%1 is not a channel number from 0 to 999")
+            skip(QCoreApplication::translate("ChannelCsv", "%1 is not a channel number from 0 to 999")
                      .arg(shortQuoted(record.fields[channelColumn].trimmed())));
             continue;
         }
         if (const auto first = lineOfChannel.constFind(*channel); first != lineOfChannel.cend()) {
-            skip(translated("channel %1 is given twice, first on line %2").arg(*channel).arg(*first));
+            skip(QCoreApplication::translate("ChannelCsv", "channel %1 is given twice, first on line %2")
+                     .arg(*channel)
+                     .arg(*first));
             continue;
         }
         ChannelRow row;
@@ -91,7 +90,8 @@ LabelsRead readLabelsCsv(const QByteArray &text)
         if (!frequency.isEmpty()) {
             row.hz = readRecordHertz(frequency);
             if (!row.hz) {
-                skip(translated("%1 is not a frequency in hertz").arg(shortQuoted(frequency)));
+                skip(QCoreApplication::translate("ChannelCsv", "%1 is not a frequency in hertz")
+                         .arg(shortQuoted(frequency)));
                 continue;
             }
         }
