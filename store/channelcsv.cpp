@@ -2,7 +2,6 @@
 #include "channelcsv.h"
 
 #include "channelrecord.h"
-
 #include "frequencytext.h"
 #include "tuning.h"
 
@@ -136,10 +135,6 @@ QString fieldCountText(qsizetype fields, qsizetype headerFields)
 {
     return QCoreApplication::translate("ChannelCsv", "%1 fields where the header has %2").arg(fields).arg(headerFields);
 }
-
-} // namespace
-
-namespace {
 
 // One reading of a text from its start up to its end or the first place libcsv refuses: the records read
 // before it, those with text that is not UTF-8, and the refusal with its line. Lines are counted from

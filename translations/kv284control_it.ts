@@ -56,7 +56,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelCsv</name>
     <message>
-        <location filename="../store/channelcsv.cpp" line="+111"/>
+        <location filename="../store/channelcsv.cpp" line="+110"/>
         <source>%1 is not a frequency in MHz</source>
         <translation>%1 non è una frequenza in MHz</translation>
     </message>
@@ -67,7 +67,7 @@ Per i dettagli vedere:</translation>
         <translation>%1 campi dove l&apos;intestazione ne ha %2</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+19"/>
         <source>out of memory</source>
         <translation>memoria esaurita</translation>
     </message>
@@ -87,8 +87,8 @@ Per i dettagli vedere:</translation>
         <translation>byte che non sono testo UTF-8</translation>
     </message>
     <message>
-        <location line="-77"/>
-        <location line="+168"/>
+        <location line="-73"/>
+        <location line="+164"/>
         <location filename="../store/channellabels.cpp" line="+24"/>
         <source>%1 is not a frequency in hertz</source>
         <translation>%1 non è una frequenza in hertz</translation>
