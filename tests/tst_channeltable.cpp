@@ -664,6 +664,10 @@ void TestChannelTable::everyFileReadsBack()
         {21, "021 CH ?"},    {500, "500[empty]"},  {999, "999,000100000"}, {998, "998,29999900"}};
     for (const auto &[channel, record] : records)
         source.setRecord(channel, record);
+    // The encoders' layouts are frequencies the table edits; the record that is none stays as it is.
+    for (int channel : {12, 13, 14, 999})
+        QVERIFY2(source.frequencyLocked(channel).isEmpty(), qPrintable(source.frequencyLocked(channel)));
+    QVERIFY(!source.frequencyLocked(21).isEmpty());
     const auto labelled = [&](int channel, const QString &label, const QString &notes) {
         ChannelEdit edit = source.withLabel(channel, label);
         edit.notes = notes;
