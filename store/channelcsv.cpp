@@ -39,7 +39,8 @@ struct CsvReading {
 void fieldRead(void *data, size_t size, void *state)
 {
     auto &reading = *static_cast<CsvReading *>(state);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // The file's byte order mark is skipped before the reading; one that begins a field is the field's text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(static_cast<const char *>(data), data ? qsizetype(size) : 0));
     if (decoder.hasError())
         reading.recordBadText = true;

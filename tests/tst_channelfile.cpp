@@ -202,6 +202,9 @@ void TestChannelFile::labelsRead_data()
         << kLabelsHeader + "5,7100000,\"two\nlines\",\r\n5,7100000,again,\r\n6,,\"a, \"\"b\"\"\",\r\n"
         << QList<ChannelRow>{labelRow(5, 7100000, "two\nlines", "", 2), labelRow(6, std::nullopt, "a, \"b\"", "", 5)}
         << QList<CsvSkip>{{4, "channel 5 is given twice, first on line 2"}};
+    QTest::newRow("a label that begins with a byte order mark keeps it")
+        << "\xEF\xBB\xBF" + kLabelsHeader + "1,,\xEF\xBB\xBFx,\r\n"
+        << QList<ChannelRow>{labelRow(1, std::nullopt, QString(QChar(0xFEFF)) + "x", "", 2)} << QList<CsvSkip>{};
     QTest::newRow("no header: the header's order")
         << QByteArray("5,7100000,a,b\n") << QList<ChannelRow>{labelRow(5, 7100000, "a", "b", 1)} << QList<CsvSkip>{};
     QTest::newRow("a row with neither label nor notes says nothing") << kLabelsHeader + "5,7100000,,\r\n"
