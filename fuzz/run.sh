@@ -10,7 +10,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(fuzz_rigctl fuzz_statusreply fuzz_replyreader fuzz_config fuzz_channellines fuzz_channelreply
-        fuzz_channeldraft)
+        fuzz_channeldraft fuzz_labels)
 fi
 build="$top/build-fuzz"
 findings="$build/fuzz-findings"

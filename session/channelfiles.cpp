@@ -3,8 +3,10 @@
 
 #include "channelcsv.h"
 #include "channelfile.h"
+#include "channellabels.h"
 #include "channelrecord.h"
 #include "frequencytext.h"
+#include "tuning.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +70,10 @@ QString applyRow(const ChannelTableModel &table, int channel, const std::optiona
         const QString locked = table.frequencyLocked(channel);
         if (!locked.isEmpty())
             return locked;
+        // A file may give any frequency a record can hold; one the VFO cannot take is no frequency to write,
+        // unless the channel holds it already.
+        if ((*hz < kVfoLowerLimit || *hz > kVfoUpperLimit) && table.recordFrequency(channel) != *hz)
+            return readFrequency(QString::number(*hz) + QStringLiteral(" Hz")).error;
         const bool labelFollows = !table.labelStale(channel);
         edit.frequency = *hz;
         if (labelFollows)
@@ -81,6 +87,39 @@ QString applyRow(const ChannelTableModel &table, int channel, const std::optiona
         edit.labelFrequency = hz ? *hz : table.frequency(channel).value_or(0);
     }
     return QString();
+}
+
+// Where the labels file as it was is kept when the rows a reading left out would be dropped by a save.
+constexpr char kSkippedRowsSuffix[] = ".bak";
+
+QList<ChannelLabel> labelsOfRows(const QList<ChannelRow> &rows)
+{
+    QList<ChannelLabel> labels;
+    for (const ChannelRow &row : rows)
+        labels << ChannelLabel{row.channel, row.hz.value_or(0), row.label, row.notes};
+    return labels;
+}
+
+QList<ChannelRow> rowsOfLabels(const QList<ChannelLabel> &labels)
+{
+    QList<ChannelRow> rows;
+    for (const ChannelLabel &label : labels)
+        rows << ChannelRow{label.channel, label.frequency > 0 ? std::optional<int32_t>(label.frequency) : std::nullopt,
+                           label.label, label.notes};
+    return rows;
+}
+
+// The rows a reading left out, each with its line and why; the first few of many.
+QString skippedText(const QList<CsvSkip> &skipped)
+{
+    constexpr qsizetype kNamed = 5;
+    QStringList texts;
+    for (const CsvSkip &skip : skipped.first(std::min(kNamed, skipped.size())))
+        texts << lineReason(skip.line, skip.reason);
+    QString text = texts.join(QStringLiteral("; "));
+    if (skipped.size() > kNamed)
+        text = ChannelFiles::tr("%1; and %2 more").arg(text).arg(skipped.size() - kNamed);
+    return text;
 }
 
 QList<ChannelRow> exportedRows(const ChannelTableModel &table)
@@ -115,27 +154,42 @@ QString ChannelFiles::loadLabels(ChannelTableModel &table)
         return QString();
     }
     const FileBytes file = readSmallFile(path);
-    const ChannelCsvRead read = file.error.isEmpty() ? readChannelCsv(file.bytes) : ChannelCsvRead{};
-    if (!file.error.isEmpty() || !read.ok())
-        return tr("Labels file %1 not read: %2")
-            .arg(path, file.error.isEmpty() ? lineReason(read.errorLine, read.error) : file.error);
-    QList<ChannelLabel> labels;
-    for (const ChannelRow &row : read.rows)
-        labels << ChannelLabel{row.channel, row.hz.value_or(0), row.label, row.notes};
-    table.setLabels(labels);
-    return QString();
+    if (!file.error.isEmpty())
+        return tr("Labels file %1 not read: %2").arg(path, file.error);
+    const LabelsRead read = readLabelsCsv(file.bytes);
+    table.setLabels(labelsOfRows(read.rows));
+    if (read.skipped.isEmpty())
+        return QString();
+    return tr("Labels file %1: rows left out, the others are shown (the file as it is will be kept as %2 when "
+              "the labels are next written): %3")
+        .arg(path, path + QLatin1String(kSkippedRowsSuffix), skippedText(read.skipped));
 }
 
-QString ChannelFiles::saveLabels(const ChannelTableModel &table)
+QString ChannelFiles::saveLabels(ChannelTableModel &table)
 {
-    QList<ChannelRow> rows;
-    for (const ChannelLabel &label : table.labels()) {
-        std::optional<int32_t> hz;
-        if (label.frequency > 0)
-            hz = label.frequency;
-        rows << ChannelRow{label.channel, hz, label.label, label.notes};
+    const QString path = labelsPath();
+    // Another copy of the program may have written the file since this one read it: its rows stay, and only
+    // what this copy changed goes over them.
+    LabelsRead onDisk;
+    if (QFile::exists(path)) {
+        const FileBytes file = readSmallFile(path);
+        if (!file.error.isEmpty())
+            return tr("%1 was left as it is, for it cannot be read: %2").arg(path, file.error);
+        onDisk = readLabelsCsv(file.bytes);
+        // Rows the reading left out are the operator's too: the file as it was stays beside the new one.
+        if (!onDisk.skipped.isEmpty()) {
+            const QString error = writeWhole(path + QLatin1String(kSkippedRowsSuffix), file.bytes);
+            if (!error.isEmpty())
+                return error;
+        }
     }
-    return writeWhole(labelsPath(), writeOwnChannelCsv(rows));
+    const QList<ChannelRow> merged =
+        mergeLabels(onDisk.rows, rowsOfLabels(table.labelsAsRead()), rowsOfLabels(table.labels()));
+    const QString error = writeWhole(path, writeLabelsCsv(merged));
+    if (!error.isEmpty())
+        return error;
+    table.setLabels(labelsOfRows(merged));
+    return QString();
 }
 
 QString ChannelFiles::loadBands(ChannelTableModel &table)
@@ -313,10 +367,11 @@ ChannelFiles::TableChange ChannelFiles::pasteRows(const QString &text, int start
             case Field::Frequency: {
                 if (value.trimmed().isEmpty())
                     break;
-                // A plain number under "Frequency (Hz)" is hertz; anything else is read as Go to Frequency does.
-                const bool hertz = fields[i] == Field::Hertz && readHertz(value).hz;
-                const FrequencyReading reading =
-                    hertz ? FrequencyReading{readHertz(value).hz, QString()} : readFrequency(value);
+                // A plain number under "Frequency (Hz)" is hertz, as a copy writes any frequency the table
+                // shows; anything else is read as Go to Frequency does.
+                const std::optional<int32_t> hertz =
+                    fields[i] == Field::Hertz ? readRecordHertz(value) : std::optional<int32_t>();
+                const FrequencyReading reading = hertz ? FrequencyReading{hertz, QString()} : readFrequency(value);
                 if (!reading.hz)
                     return refuse(record.line, reading.error);
                 hz = reading.hz;

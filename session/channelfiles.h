@@ -19,9 +19,14 @@ public:
     // (QStandardPaths::AppDataLocation).
     static QString labelsPath();
     static QString bandsPath();
-    // Reads the labels file into the table (a missing file: no labels), and writes it from the table.
+    // Reads the labels file into the table (a missing file: no labels); rows that cannot be read are left out
+    // and named, the others shown.
     static QString loadLabels(ChannelTableModel &table);
-    static QString saveLabels(const ChannelTableModel &table);
+    // Writes the labels file at once (a new file put in the old one's place), merged with what it holds now:
+    // the channels whose labels this table changed since it read the file take the table's, all others keep
+    // the file's, which the table then shows too. When the file held rows that could not be read, it is kept
+    // as it was beside the new one (channel-labels.csv.bak); a file that cannot be read is not written over.
+    static QString saveLabels(ChannelTableModel &table);
     // Reads the band table into the table; a missing file is written with the default bands, for the operator
     // to change.
     static QString loadBands(ChannelTableModel &table);

@@ -354,20 +354,30 @@ QList<ChannelLabel> ChannelTableModel::labels() const
 
 void ChannelTableModel::setLabels(const QList<ChannelLabel> &labels)
 {
-    for (Channel &c : m_channels) {
-        c.edit.label.clear();
-        c.edit.notes.clear();
-        c.edit.labelFrequency = 0;
+    m_labelsAsRead.clear();
+    std::vector<ChannelEdit> edits(kChannels);
+    for (int channel = 0; channel < kChannels; ++channel) {
+        edits[channel] = m_channels[channel].edit;
+        edits[channel].label.clear();
+        edits[channel].notes.clear();
+        edits[channel].labelFrequency = 0;
     }
     for (const ChannelLabel &label : labels) {
         if (label.channel < 0 || label.channel >= kChannels)
             continue;
-        ChannelEdit &e = m_channels[label.channel].edit;
+        ChannelEdit &e = edits[label.channel];
         e.label = label.label;
         e.notes = label.notes;
         e.labelFrequency = label.frequency;
+        if (!label.label.isEmpty() || !label.notes.isEmpty())
+            m_labelsAsRead << label;
     }
-    emit dataChanged(index(0, 0), index(kChannels - 1, ColumnCount - 1));
+    for (int channel = 0; channel < kChannels; ++channel) {
+        if (m_channels[channel].edit == edits[channel])
+            continue;
+        m_channels[channel].edit = edits[channel];
+        rowChanged(channel);
+    }
 }
 
 void ChannelTableModel::markWritten(int channel, const QByteArray &record)

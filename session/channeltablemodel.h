@@ -109,8 +109,10 @@ public:
 
     // The labels file's content: every channel with a label or notes.
     QList<ChannelLabel> labels() const;
-    // Labels and notes from the labels file, in place of those the table holds.
+    // Labels and notes from the labels file, in place of those the table holds; they are the file as this table
+    // last read or wrote it, against which the next save tells this table's own changes.
     void setLabels(const QList<ChannelLabel> &labels);
+    const QList<ChannelLabel> &labelsAsRead() const { return m_labelsAsRead; }
 
     // A write that took: the record the encoder gave back. One that did not: the reason, kept until the
     // channel is written or read again.
@@ -152,6 +154,7 @@ private:
     QString frequencyToolTip(int channel) const;
 
     std::vector<Channel> m_channels;
+    QList<ChannelLabel> m_labelsAsRead;
     int m_changes = 0;
     bool m_usaFormat = false;
     QList<Band> m_bands = defaultBands();

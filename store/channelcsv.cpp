@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "channelcsv.h"
 
+#include "channelrecord.h"
 #include "frequencytext.h"
 #include "tuning.h"
 
@@ -30,16 +31,19 @@ struct CsvReading {
     QStringList fields;
     int currentLine = 1;
     int recordLine = 1;
-    int badTextLine = 0;
+    // Records with bytes that are not UTF-8 are left out of result, by the line each begins on.
+    bool recordBadText = false;
+    QList<int> badTextLines;
 };
 
 void fieldRead(void *data, size_t size, void *state)
 {
     auto &reading = *static_cast<CsvReading *>(state);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // The file's byte order mark is skipped before the reading; one that begins a field is the field's text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(static_cast<const char *>(data), data ? qsizetype(size) : 0));
-    if (decoder.hasError() && reading.badTextLine == 0)
-        reading.badTextLine = reading.recordLine;
+    if (decoder.hasError())
+        reading.recordBadText = true;
     reading.fields << std::move(text);
 }
 
@@ -49,8 +53,11 @@ void recordRead(int, void *state)
     // A record of empty fields is a blank row a spreadsheet left at the end.
     const bool blank = std::all_of(reading.fields.cbegin(), reading.fields.cend(),
                                    [](const QString &field) { return field.trimmed().isEmpty(); });
-    if (!blank)
+    if (reading.recordBadText)
+        reading.badTextLines << reading.recordLine;
+    else if (!blank)
         reading.result.records << CsvRecord{reading.recordLine, reading.fields};
+    reading.recordBadText = false;
     reading.fields.clear();
     reading.recordLine = reading.currentLine + 1;
 }
@@ -92,15 +99,29 @@ QString megahertz(int32_t hz)
     return QStringLiteral("%1.%2").arg(hz / 1000000).arg(hz % 1000000, 6, 10, QLatin1Char('0'));
 }
 
-// A frequency in megahertz as the channel editor writes it: digits, and a point with up to six after it.
+// A frequency in megahertz as the channel editor writes it: digits, and a point with up to six after it (more
+// only when they are zeros). Any frequency a channel's record can hold reads.
 FrequencyReading readMegahertz(const QString &text)
 {
-    static const QRegularExpression kMegahertz(QStringLiteral("^\\d{1,3}(\\.\\d+)?$"));
+    static const QRegularExpression kMegahertz(QStringLiteral("^(\\d{1,3})(?:\\.(\\d+))?$"));
     const QString trimmed = text.trimmed();
-    if (!kMegahertz.match(trimmed).hasMatch())
+    const QRegularExpressionMatch match = kMegahertz.match(trimmed);
+    if (!match.hasMatch())
         return {std::nullopt,
                 QCoreApplication::translate("ChannelCsv", "%1 is not a frequency in MHz").arg(quoted(trimmed))};
-    return readFrequency(trimmed + QStringLiteral(" MHz"));
+    const QString fraction = match.captured(2);
+    if (fraction.size() > 6 && fraction.mid(6).count(QLatin1Char('0')) != fraction.size() - 6)
+        return {std::nullopt, readFrequency(trimmed + QStringLiteral(" MHz")).error};
+    return {match.captured(1).toInt() * 1000000 + fraction.left(6).leftJustified(6, QLatin1Char('0')).toInt(),
+            QString()};
+}
+
+FrequencyReading hertzReading(const QString &text)
+{
+    if (const std::optional<int32_t> hz = readRecordHertz(text))
+        return {hz, QString()};
+    return {std::nullopt,
+            QCoreApplication::translate("ChannelCsv", "%1 is not a frequency in hertz").arg(quoted(text.trimmed()))};
 }
 
 ChannelCsvRead channelCsvRefused(int line, const QString &reason)
@@ -116,42 +137,110 @@ QString fieldCountText(qsizetype fields, qsizetype headerFields)
     return QCoreApplication::translate("ChannelCsv", "%1 fields where the header has %2").arg(fields).arg(headerFields);
 }
 
-} // namespace
+// One reading of a text from its start up to its end or the first place libcsv refuses: the records read
+// before it, those with text that is not UTF-8, and the refusal with its line. Lines are counted from
+// firstLine.
+struct CsvPass {
+    CsvReading reading;
+    bool refused = false;
+};
 
-CsvParse parseCsv(const QByteArray &text, char delimiter)
+CsvPass csvPass(QByteArrayView text, char delimiter, int firstLine)
 {
-    QByteArrayView rest(text);
-    if (rest.startsWith("\xEF\xBB\xBF"))
-        rest = rest.sliced(3);
+    CsvPass pass;
+    CsvReading &reading = pass.reading;
+    reading.currentLine = firstLine;
+    reading.recordLine = firstLine;
     csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0)
-        return refused(1, QCoreApplication::translate("ChannelCsv", "out of memory"));
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL) != 0) {
+        reading.result = refused(firstLine, QCoreApplication::translate("ChannelCsv", "out of memory"));
+        pass.refused = true;
+        return pass;
+    }
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
     csv_set_space_func(&parser, noSpace);
-    CsvReading reading;
-    bool ok = true;
+    QByteArrayView rest = text;
     while (!rest.isEmpty()) {
         const qsizetype end = rest.indexOf('\n');
         const QByteArrayView line = end < 0 ? rest : rest.first(end + 1);
         rest = rest.sliced(line.size());
         if (csv_parse(&parser, line.data(), size_t(line.size()), fieldRead, recordRead, &reading) !=
             size_t(line.size())) {
+            const QList<CsvRecord> records = reading.result.records;
             reading.result =
                 refused(reading.currentLine, QCoreApplication::translate("ChannelCsv", "a quote out of place"));
-            ok = false;
+            reading.result.records = records;
+            pass.refused = true;
             break;
         }
         ++reading.currentLine;
     }
-    if (ok) {
-        if (csv_fini(&parser, fieldRead, recordRead, &reading) != 0)
-            reading.result = refused(reading.recordLine,
-                                     QCoreApplication::translate("ChannelCsv", "a quoted field that does not end"));
+    if (!pass.refused && csv_fini(&parser, fieldRead, recordRead, &reading) != 0) {
+        const QList<CsvRecord> records = reading.result.records;
+        reading.result =
+            refused(reading.recordLine, QCoreApplication::translate("ChannelCsv", "a quoted field that does not end"));
+        reading.result.records = records;
+        pass.refused = true;
     }
     csv_free(&parser);
-    if (reading.result.ok() && reading.badTextLine > 0)
-        return refused(reading.badTextLine, QCoreApplication::translate("ChannelCsv", "bytes that are not UTF-8 text"));
-    return reading.result;
+    return pass;
+}
+
+QByteArrayView withoutByteOrderMark(const QByteArray &text)
+{
+    QByteArrayView rest(text);
+    return rest.startsWith("\xEF\xBB\xBF") ? rest.sliced(3) : rest;
+}
+
+QString notUtf8Text()
+{
+    return QCoreApplication::translate("ChannelCsv", "bytes that are not UTF-8 text");
+}
+
+} // namespace
+
+CsvParse parseCsv(const QByteArray &text, char delimiter)
+{
+    const CsvPass pass = csvPass(withoutByteOrderMark(text), delimiter, 1);
+    if (pass.refused)
+        return refused(pass.reading.result.errorLine, pass.reading.result.error);
+    if (!pass.reading.badTextLines.isEmpty())
+        return refused(pass.reading.badTextLines.first(), notUtf8Text());
+    return pass.reading.result;
+}
+
+CsvSalvage parseCsvSkipping(const QByteArray &text, char delimiter)
+{
+    CsvSalvage salvage;
+    QByteArrayView rest = withoutByteOrderMark(text);
+    int firstLine = 1;
+    for (;;) {
+        const CsvPass pass = csvPass(rest, delimiter, firstLine);
+        // The records of a pass come in line order, and so do the places it refused.
+        QList<CsvSkip> skipped;
+        for (int line : pass.reading.badTextLines)
+            skipped << CsvSkip{line, notUtf8Text()};
+        if (pass.refused)
+            skipped << CsvSkip{pass.reading.result.errorLine, pass.reading.result.error};
+        salvage.records += pass.reading.result.records;
+        salvage.skipped += skipped;
+        if (!pass.refused)
+            break;
+        // Reading goes on with the line after the one refused.
+        const int errorLine = pass.reading.result.errorLine;
+        qsizetype at = 0;
+        for (int line = firstLine; line <= errorLine && at >= 0; ++line) {
+            const qsizetype end = rest.indexOf('\n', at);
+            at = end < 0 ? -1 : end + 1;
+        }
+        if (at < 0 || at >= rest.size())
+            break;
+        rest = rest.sliced(at);
+        firstLine = errorLine + 1;
+    }
+    std::stable_sort(salvage.skipped.begin(), salvage.skipped.end(),
+                     [](const CsvSkip &a, const CsvSkip &b) { return a.line < b.line; });
+    return salvage;
 }
 
 QByteArray csvRecord(const QStringList &fields, char delimiter, const char *lineEnd)
@@ -179,6 +268,15 @@ QStringList channelEditorColumns()
     return QStringLiteral("Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
                           "RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE")
         .split(QLatin1Char(','));
+}
+
+std::optional<int32_t> readRecordHertz(const QString &text)
+{
+    static const QRegularExpression kDigits(QStringLiteral("^\\d{1,9}$"));
+    const QString trimmed = text.trimmed();
+    if (!kDigits.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed.toInt();
 }
 
 HertzReading readHertz(const QString &text)
@@ -243,12 +341,8 @@ ChannelCsvRead readChannelCsv(const QByteArray &text)
         row.line = record.line;
         const QString frequencyText = record.fields[frequencyColumn].trimmed();
         if (!frequencyText.isEmpty()) {
-            const FrequencyReading frequency = read.layout == ChannelCsvLayout::Own
-                                                   ? [&] {
-                                                         const HertzReading hz = readHertz(frequencyText);
-                                                         return FrequencyReading{hz.hz, hz.error};
-                                                     }()
-                                                   : readMegahertz(frequencyText);
+            const FrequencyReading frequency =
+                read.layout == ChannelCsvLayout::Own ? hertzReading(frequencyText) : readMegahertz(frequencyText);
             if (!frequency.hz)
                 return channelCsvRefused(record.line, frequency.error);
             row.hz = frequency.hz;

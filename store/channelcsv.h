@@ -32,6 +32,21 @@ struct CsvParse {
 // quote inside an unquoted field, a character after a closing quote, a quoted field that does not end, a
 // byte sequence that is not UTF-8.
 CsvParse parseCsv(const QByteArray &text, char delimiter = ',');
+// A record left out of a reading, by the line it begins on, and why.
+struct CsvSkip {
+    int line = 0;
+    QString reason;
+
+    bool operator==(const CsvSkip &) const = default;
+};
+// What can be read of a text: a record that breaks the rules above is left out with its line and why (a quote
+// out of place, a quoted field that does not end, text that is not UTF-8), and the reading goes on with the
+// line after the one refused.
+struct CsvSalvage {
+    QList<CsvRecord> records;
+    QList<CsvSkip> skipped;
+};
+CsvSalvage parseCsvSkipping(const QByteArray &text, char delimiter = ',');
 // One record: a field that holds the delimiter, a quote, a CR or a LF is quoted, its quotes doubled; the
 // line ends in CR LF as RFC 4180 writes it, or in LF alone for the clipboard.
 QByteArray csvRecord(const QStringList &fields, char delimiter = ',', const char *lineEnd = "\r\n");
@@ -65,8 +80,9 @@ struct ChannelCsvRead {
 
 // Reads a file of either layout, told apart by its header. Refused with the line and why: a header of neither
 // layout, a line with another number of fields than the header, a channel number outside 0 to 999, a channel
-// given twice, a frequency that is not one or lies outside the VFO's range. A frequency left empty is a row
-// without one (its label and notes still count).
+// given twice, a frequency that is not one or lies beyond what a channel's record can hold (999,999,999 Hz;
+// whether it can be written is the table's to say). A frequency left empty is a row without one (its label and
+// notes still count).
 ChannelCsvRead readChannelCsv(const QByteArray &text);
 
 // The table's own layout, one line per row in the order given, header first.
@@ -97,3 +113,5 @@ struct HertzReading {
     QString error;
 };
 HertzReading readHertz(const QString &text);
+// A frequency in hertz as a channel's record can hold it: one to nine digits, blanks around them ignored.
+std::optional<int32_t> readRecordHertz(const QString &text);

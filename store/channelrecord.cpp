@@ -34,10 +34,13 @@ ChannelRecordReading readChannelRecord(const QByteArray &record, int channel)
 {
     if (record.contains('['))
         return {ChannelRecordKind::Empty};
-    constexpr qsizetype kMaxDigits = 8;
-    const QByteArrayView digits = QByteArrayView(record).sliced(std::min<qsizetype>(4, record.size()));
-    if (record.size() < 5 || !record.startsWith(threeDigits(channel) + ',') || digits.size() > kMaxDigits ||
-        !allDigits(digits))
+    // Boards differ in the separator; the digits may carry leading zeros, and nine of them still fit an int32_t.
+    constexpr qsizetype kMaxDigits = 9;
+    constexpr qsizetype kDigitsFrom = 4;
+    const QByteArrayView digits = QByteArrayView(record).sliced(std::min<qsizetype>(kDigitsFrom, record.size()));
+    const bool separator = record.size() > 3 && (record[3] == ',' || record[3] == ' ' || record[3] == ':');
+    if (record.size() <= kDigitsFrom || !record.startsWith(threeDigits(channel)) || !separator ||
+        digits.size() > kMaxDigits || !allDigits(digits))
         return {ChannelRecordKind::Other};
     return {ChannelRecordKind::Frequency, int32_t(digits.toInt())};
 }

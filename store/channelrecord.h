@@ -19,8 +19,12 @@ struct ChannelRecordReading {
     int32_t hz = 0;
 };
 
+// The highest frequency a record can hold, and so the table show: nine digits.
+constexpr int32_t kMaxRecordHz = 999999999;
+
 // What the record says of the channel: a frequency only when its first three characters are the channel's
-// number, a comma follows and then one to eight digits.
+// number, one separator follows (a comma, a blank or a colon: boards write "012,14074000" or "012 14074000")
+// and then one to nine digits, nothing else. The record itself is never rewritten.
 ChannelRecordReading readChannelRecord(const QByteArray &record, int channel);
 // The record of a channel at a frequency, as the encoder writes it: "012,07100000".
 QByteArray frequencyRecord(int channel, int32_t hz);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The channel file's pure pieces: reply reduction, labels, the restore's line reader and the status texts.
+// The channel file's pure pieces: reply reduction, labels, the restore's line reader and the status texts, and
+// how the channel table reads a record.
 #include "channelfile.h"
+#include "channellabels.h"
+#include "channelrecord.h"
 #include "encoderrequests.h"
 
 #include <QBuffer>
@@ -49,15 +52,30 @@ QByteArray channelLines(qsizetype size)
     return lines;
 }
 
+ChannelRow labelRow(int channel, std::optional<int32_t> hz, const QString &label, const QString &notes = QString(),
+                    int line = 0)
+{
+    return ChannelRow{channel, hz, label, notes, line};
+}
+
+const QByteArray kLabelsHeader = "Channel,Frequency (Hz),Label,Notes\r\n";
+
 } // namespace
 
 Q_DECLARE_METATYPE(ChannelFileFault)
+Q_DECLARE_METATYPE(ChannelRecordKind)
 
 class TestChannelFile : public QObject {
     Q_OBJECT
 private slots:
     void reduction_data();
     void reduction();
+    void recordLayouts_data();
+    void recordLayouts();
+    void labelsRead_data();
+    void labelsRead();
+    void labelsMerged_data();
+    void labelsMerged();
     void label_data();
     void label();
     void emptyChannelLine_data();
@@ -100,6 +118,150 @@ void TestChannelFile::reduction()
     QFETCH(QByteArray, reply);
     QFETCH(QByteArray, line);
     QCOMPARE(reduceChannelReply(reply), line);
+}
+
+void TestChannelFile::recordLayouts_data()
+{
+    // The encoder's whole answer to "M" n "-", reduced as the backup keeps it, then read for the channel.
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<ChannelRecordKind>("kind");
+    QTest::addColumn<int>("hz");
+    const auto frequency = ChannelRecordKind::Frequency;
+    const auto other = ChannelRecordKind::Other;
+    const auto empty = ChannelRecordKind::Empty;
+    QTest::newRow("comma, as the simulator answers") << QByteArray("MEM 012,14074000") << 12 << frequency << 14074000;
+    QTest::newRow("blank") << QByteArray("MEM:012 14074000") << 12 << frequency << 14074000;
+    QTest::newRow("colon") << QByteArray("MEM:012:14074000") << 12 << frequency << 14074000;
+    QTest::newRow("nine digits with leading zeros") << QByteArray("MEM 012,000014074") << 12 << frequency << 14074;
+    QTest::newRow("one digit") << QByteArray("MEM 012,0") << 12 << frequency << 0;
+    QTest::newRow("outside the VFO's range") << QByteArray("MEM 012,50313000") << 12 << frequency << 50313000;
+    QTest::newRow("nine nines") << QByteArray("MEM 999,999999999") << 999 << frequency << 999999999;
+    QTest::newRow("ten digits") << QByteArray("MEM 012,1234567890") << 12 << other << 0;
+    QTest::newRow("another channel's number") << QByteArray("MEM 013,14074000") << 12 << other << 0;
+    QTest::newRow("semicolon") << QByteArray("MEM 012;14074000") << 12 << other << 0;
+    QTest::newRow("two separators") << QByteArray("MEM 012,,14074000") << 12 << other << 0;
+    QTest::newRow("separator and blank") << QByteArray("MEM 012, 14074000") << 12 << other << 0;
+    QTest::newRow("trailing blank") << QByteArray("MEM 012,14074000 ") << 12 << other << 0;
+    QTest::newRow("trailing mode") << QByteArray("MEM 012 14074000 U") << 12 << other << 0;
+    QTest::newRow("minus sign") << QByteArray("MEM 012,-14074000") << 12 << other << 0;
+    QTest::newRow("plus sign") << QByteArray("MEM 012,+14074000") << 12 << other << 0;
+    QTest::newRow("no digits") << QByteArray("MEM 012,") << 12 << other << 0;
+    QTest::newRow("no separator") << QByteArray("MEM 01214074000") << 12 << other << 0;
+    QTest::newRow("two-digit number") << QByteArray("MEM 12,14074000") << 12 << other << 0;
+    QTest::newRow("empty channel") << QByteArray("MEM 012,[empty]") << 12 << empty << 0;
+    QTest::newRow("empty channel, blank layout") << QByteArray("MEM:012 [") << 12 << empty << 0;
+    QTest::newRow("a bracket, reduced to nothing") << QByteArray("MEM:[") << 12 << other << 0;
+    QTest::newRow("silent encoder") << QByteArray() << 12 << other << 0;
+}
+
+void TestChannelFile::recordLayouts()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, channel);
+    QFETCH(ChannelRecordKind, kind);
+    QFETCH(int, hz);
+    const QByteArray record = reduceChannelReply(reply);
+    const ChannelRecordReading reading = readChannelRecord(record, channel);
+    QCOMPARE(reading.kind, kind);
+    QCOMPARE(reading.hz, hz);
+}
+
+void TestChannelFile::labelsRead_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<ChannelRow>>("rows");
+    QTest::addColumn<QList<CsvSkip>>("skipped");
+    QTest::newRow("a label given where the channel holds 50.313 MHz")
+        << kLabelsHeader + "5,50313000,6 m FT8,\r\n9,999999999,top,\r\n10,0,zero,\r\n"
+        << QList<ChannelRow>{labelRow(5, 50313000, "6 m FT8", "", 2), labelRow(9, 999999999, "top", "", 3),
+                             labelRow(10, 0, "zero", "", 4)}
+        << QList<CsvSkip>{};
+    QTest::newRow("bad and repeated rows left out, each named")
+        << kLabelsHeader + "5,7100000,a,\r\nx,7100000,b,\r\n6,7O74000,c,\r\n5,7200000,d,\r\n7,1234567890,e,\r\n"
+                           "8,,f,n\r\n9,7100000,g\r\n1000,7100000,h,\r\n-1,7100000,i,\r\n11,-7100000,j,\r\n"
+        << QList<ChannelRow>{labelRow(5, 7100000, "a", "", 2), labelRow(8, std::nullopt, "f", "n", 7)}
+        << QList<CsvSkip>{{3, "\"x\" is not a channel number from 0 to 999"},
+                          {4, "\"7O74000\" is not a frequency in hertz"},
+                          {5, "channel 5 is given twice, first on line 2"},
+                          {6, "\"1234567890\" is not a frequency in hertz"},
+                          {8, "3 fields where the header has 4"},
+                          {9, "\"1000\" is not a channel number from 0 to 999"},
+                          {10, "\"-1\" is not a channel number from 0 to 999"},
+                          {11, "\"-7100000\" is not a frequency in hertz"}};
+    QTest::newRow("a quote out of place, and reading goes on")
+        << kLabelsHeader + "1,7100000,a\"b,\r\n2,7100000,ok,\r\n"
+        << QList<ChannelRow>{labelRow(2, 7100000, "ok", "", 3)} << QList<CsvSkip>{{2, "a quote out of place"}};
+    QTest::newRow("a quoted field that does not end") << kLabelsHeader + "1,7100000,ok,\r\n2,7100000,\"open,\r\n"
+                                                      << QList<ChannelRow>{labelRow(1, 7100000, "ok", "", 2)}
+                                                      << QList<CsvSkip>{{3, "a quoted field that does not end"}};
+    QTest::newRow("bytes that are not UTF-8")
+        << kLabelsHeader + "1,7100000,\xff,\r\n2,7100000,ok,\r\n"
+        << QList<ChannelRow>{labelRow(2, 7100000, "ok", "", 3)} << QList<CsvSkip>{{2, "bytes that are not UTF-8 text"}};
+    QTest::newRow("lines counted past a label of two lines")
+        << kLabelsHeader + "5,7100000,\"two\nlines\",\r\n5,7100000,again,\r\n6,,\"a, \"\"b\"\"\",\r\n"
+        << QList<ChannelRow>{labelRow(5, 7100000, "two\nlines", "", 2), labelRow(6, std::nullopt, "a, \"b\"", "", 5)}
+        << QList<CsvSkip>{{4, "channel 5 is given twice, first on line 2"}};
+    QTest::newRow("a label that begins with a byte order mark keeps it")
+        << "\xEF\xBB\xBF" + kLabelsHeader + "1,,\xEF\xBB\xBFx,\r\n"
+        << QList<ChannelRow>{labelRow(1, std::nullopt, QString(QChar(0xFEFF)) + "x", "", 2)} << QList<CsvSkip>{};
+    QTest::newRow("no header: the header's order")
+        << QByteArray("5,7100000,a,b\n") << QList<ChannelRow>{labelRow(5, 7100000, "a", "b", 1)} << QList<CsvSkip>{};
+    QTest::newRow("a row with neither label nor notes says nothing") << kLabelsHeader + "5,7100000,,\r\n"
+                                                                     << QList<ChannelRow>{} << QList<CsvSkip>{};
+    QTest::newRow("empty file") << QByteArray() << QList<ChannelRow>{} << QList<CsvSkip>{};
+}
+
+void TestChannelFile::labelsRead()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<ChannelRow>, rows);
+    QFETCH(QList<CsvSkip>, skipped);
+    const LabelsRead read = readLabelsCsv(text);
+    QCOMPARE(read.rows, rows);
+    QCOMPARE(read.skipped, skipped);
+    // What is read is written back as it was read.
+    QList<ChannelRow> again = readLabelsCsv(writeLabelsCsv(read.rows)).rows;
+    for (qsizetype i = 0; i < again.size() && i < rows.size(); ++i)
+        again[i].line = rows[i].line;
+    QCOMPARE(again, rows);
+}
+
+void TestChannelFile::labelsMerged_data()
+{
+    // The file as it is now, as this copy last read or wrote it, this copy's rows, and what is written.
+    QTest::addColumn<QList<ChannelRow>>("onDisk");
+    QTest::addColumn<QList<ChannelRow>>("asRead");
+    QTest::addColumn<QList<ChannelRow>>("here");
+    QTest::addColumn<QList<ChannelRow>>("written");
+    const ChannelRow a = labelRow(1, 7100000, "a");
+    const ChannelRow aOther = labelRow(1, 7100000, "a from the other copy");
+    const ChannelRow aHere = labelRow(1, 7100000, "a changed here");
+    const ChannelRow aFollowed = labelRow(1, 7200000, "a");
+    const ChannelRow aNotes = labelRow(1, 7100000, "a", "notes");
+    const ChannelRow b = labelRow(2, 14074000, "b");
+    const ChannelRow c = labelRow(3, 50313000, "c");
+    using Rows = QList<ChannelRow>;
+    QTest::newRow("nothing changed here") << Rows{a, b} << Rows{a} << Rows{a} << Rows{a, b};
+    QTest::newRow("a row set here is added") << Rows{b} << Rows{} << Rows{c, a} << Rows{a, b, c};
+    QTest::newRow("a row changed here replaces the disk's") << Rows{aOther} << Rows{a} << Rows{aHere} << Rows{aHere};
+    QTest::newRow("notes changed here") << Rows{a, b} << Rows{a, b} << Rows{aNotes, b} << Rows{aNotes, b};
+    QTest::newRow("the frequency a label followed") << Rows{a} << Rows{a} << Rows{aFollowed} << Rows{aFollowed};
+    QTest::newRow("cleared here: removed") << Rows{a, b} << Rows{a, b} << Rows{b} << Rows{b};
+    QTest::newRow("cleared here after the other copy changed it") << Rows{aOther} << Rows{a} << Rows{} << Rows{};
+    QTest::newRow("the other copy's change stays") << Rows{aOther, b} << Rows{a} << Rows{a} << Rows{aOther, b};
+    QTest::newRow("the other copy's clearing stays") << Rows{} << Rows{a, b} << Rows{a, b} << Rows{};
+    QTest::newRow("both set the same") << Rows{aHere} << Rows{a} << Rows{aHere} << Rows{aHere};
+    QTest::newRow("an empty file and nothing here") << Rows{} << Rows{} << Rows{} << Rows{};
+}
+
+void TestChannelFile::labelsMerged()
+{
+    QFETCH(QList<ChannelRow>, onDisk);
+    QFETCH(QList<ChannelRow>, asRead);
+    QFETCH(QList<ChannelRow>, here);
+    QFETCH(QList<ChannelRow>, written);
+    QCOMPARE(mergeLabels(onDisk, asRead, here), written);
 }
 
 void TestChannelFile::label_data()

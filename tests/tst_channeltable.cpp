@@ -7,6 +7,7 @@
 #include "channeledits.h"
 #include "channelfiles.h"
 #include "channelfilter.h"
+#include "channelrecord.h"
 #include "channelsync.h"
 #include "channeltablemodel.h"
 #include "channelwindow.h"
@@ -115,6 +116,10 @@ private slots:
     void badFileRefusedWithItsLine();
     void clientsAnsweredWhileTheTableReadsAndWrites();
     void labelsKeptWithTheirFrequency();
+    void labelsFileWithFarFrequencyAndBadRows();
+    void twoCopiesLabelsMerged();
+    void everyFileReadsBack_data();
+    void everyFileReadsBack();
 
 private:
     EncoderSession &session() { return m_f->session(); }
@@ -162,6 +167,9 @@ void TestChannelTable::init()
     for (int channel = 0; channel < ChannelTableModel::kChannels; ++channel)
         table().setRecord(channel, std::nullopt);
     table().dropChanges();
+    // Each test begins without a labels file: the table's saves merge with what the file holds.
+    QFile::remove(ChannelFiles::labelsPath());
+    QFile::remove(ChannelFiles::labelsPath() + QStringLiteral(".bak"));
     table().setLabels({});
     window()->undoStack()->clear();
     m_f->seams.boxes.clear();
@@ -553,6 +561,181 @@ void TestChannelTable::labelsKeptWithTheirFrequency()
     later.setRecord(5, QByteArray("005,07100000"));
     QVERIFY(!later.labelStale(5));
     QCOMPARE(later.data(later.index(5, ChannelTableModel::StateColumn)).toString(), QString());
+}
+
+void TestChannelTable::labelsFileWithFarFrequencyAndBadRows()
+{
+    // A label given where the channel holds 50.313 MHz, beside rows a hand edit spoilt.
+    const QByteArray file = "Channel,Frequency (Hz),Label,Notes\r\n"
+                            "13,50313000,6 m FT8,\r\n"
+                            "x,7100000,spoilt,\r\n"
+                            "13,7100000,again,\r\n"
+                            "14,7074000,\"Net, \"\"40 m\"\"\",Sundays\r\n";
+    writeFile(ChannelFiles::labelsPath(), file);
+    ChannelTableModel model;
+    model.setRecord(13, QByteArray("013 50313000"));
+    const QString message = ChannelFiles::loadLabels(model);
+    QVERIFY2(message.contains(ChannelFiles::labelsPath()), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("line 3: \"x\" is not a channel number from 0 to 999; line 4: channel 13 "
+                                             "is given twice, first on line 2")),
+             qPrintable(message));
+    QCOMPARE(model.edit(13).label, QStringLiteral("6 m FT8"));
+    QVERIFY(!model.labelStale(13));
+    QCOMPARE(model.edit(14).label, QStringLiteral("Net, \"40 m\""));
+    QCOMPARE(model.edit(14).notes, QStringLiteral("Sundays"));
+
+    // The next label typed keeps the others, and the file as it was stays beside the new one.
+    model.setEdit(15, model.withLabel(15, QStringLiteral("new")));
+    QCOMPARE(ChannelFiles::saveLabels(model), QString());
+    QCOMPARE(fileBytes(ChannelFiles::labelsPath()), QByteArray("Channel,Frequency (Hz),Label,Notes\r\n"
+                                                               "13,50313000,6 m FT8,\r\n"
+                                                               "14,7074000,\"Net, \"\"40 m\"\"\",Sundays\r\n"
+                                                               "15,,new,\r\n"));
+    QCOMPARE(fileBytes(ChannelFiles::labelsPath() + QStringLiteral(".bak")), file);
+    ChannelTableModel later;
+    QCOMPARE(ChannelFiles::loadLabels(later), QString());
+    QCOMPARE(later.labels(), model.labels());
+
+    // A labels file that cannot be read (here: larger than any labels file) is not written over.
+    const QByteArray huge =
+        fileBytes(ChannelFiles::labelsPath()) + "16,,\"" + QByteArray(5 * 1024 * 1024, 'n') + "\",\r\n";
+    writeFile(ChannelFiles::labelsPath(), huge);
+    model.setEdit(17, model.withLabel(17, QStringLiteral("not kept")));
+    const QString refused = ChannelFiles::saveLabels(model);
+    QVERIFY2(refused.contains(QStringLiteral("larger than")), qPrintable(refused));
+    QVERIFY(fileBytes(ChannelFiles::labelsPath()) == huge);
+}
+
+void TestChannelTable::twoCopiesLabelsMerged()
+{
+    // Two copies of the program, each with its table, both started before either wrote a label.
+    ChannelTableModel first, second;
+    QCOMPARE(ChannelFiles::loadLabels(first), QString());
+    QCOMPARE(ChannelFiles::loadLabels(second), QString());
+    const auto label = [](ChannelTableModel &model, int channel, const QString &text) {
+        model.setEdit(channel, model.withLabel(channel, text));
+        return ChannelFiles::saveLabels(model);
+    };
+    const auto fileLabels = [] {
+        ChannelTableModel reader;
+        const QString message = ChannelFiles::loadLabels(reader);
+        QMap<int, QString> labels;
+        for (const ChannelLabel &l : reader.labels())
+            labels.insert(l.channel, l.label);
+        return message.isEmpty() ? labels : QMap<int, QString>{{-1, message}};
+    };
+    QCOMPARE(label(first, 1, QStringLiteral("first's")), QString());
+    QCOMPARE(label(second, 2, QStringLiteral("second's")), QString());
+    QCOMPARE(fileLabels(), (QMap<int, QString>{{1, "first's"}, {2, "second's"}}));
+    // The second took the first's label into its table, as no change of its own.
+    QCOMPARE(second.edit(1).label, QStringLiteral("first's"));
+    QCOMPARE(second.changeCount(), 0);
+
+    // Cleared by the first: gone from the file, and the second's next save does not bring it back.
+    QCOMPARE(label(first, 1, QString()), QString());
+    QCOMPARE(fileLabels(), (QMap<int, QString>{{2, "second's"}}));
+    QCOMPARE(label(second, 3, QStringLiteral("third")), QString());
+    QCOMPARE(fileLabels(), (QMap<int, QString>{{2, "second's"}, {3, "third"}}));
+    QVERIFY(second.edit(1).label.isEmpty());
+    // Both changed the same channel: the last save's stands.
+    QCOMPARE(label(first, 2, QStringLiteral("first's again")), QString());
+    QCOMPARE(label(second, 2, QStringLiteral("second's again")), QString());
+    QCOMPARE(fileLabels(), (QMap<int, QString>{{2, "second's again"}, {3, "third"}}));
+    QCOMPARE(first.edit(3).label, QStringLiteral("third"));
+}
+
+void TestChannelTable::everyFileReadsBack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("channel file") << QStringLiteral("channel file");
+    QTest::newRow("own CSV layout") << QStringLiteral("own CSV");
+    QTest::newRow("channel editor's CSV layout") << QStringLiteral("editor CSV");
+    QTest::newRow("labels") << QStringLiteral("labels");
+    QTest::newRow("bands") << QStringLiteral("bands");
+}
+
+void TestChannelTable::everyFileReadsBack()
+{
+    QFETCH(QString, kind);
+    // A table with what the encoder's records can hold, edits, labels and notes.
+    ChannelTableModel source;
+    const QList<std::pair<int, QByteArray>> records{
+        {0, "000,07100000"}, {12, "012 14074000"}, {13, "013:50313000"},   {14, "014,999999999"}, {20, "020[empty]"},
+        {21, "021 CH ?"},    {500, "500[empty]"},  {999, "999,000100000"}, {998, "998,29999900"}};
+    for (const auto &[channel, record] : records)
+        source.setRecord(channel, record);
+    // The encoders' layouts are frequencies the table edits; the record that is none stays as it is.
+    for (int channel : {12, 13, 14, 999})
+        QVERIFY2(source.frequencyLocked(channel).isEmpty(), qPrintable(source.frequencyLocked(channel)));
+    QVERIFY(!source.frequencyLocked(21).isEmpty());
+    const auto labelled = [&](int channel, const QString &label, const QString &notes) {
+        ChannelEdit edit = source.withLabel(channel, label);
+        edit.notes = notes;
+        source.setEdit(channel, edit);
+    };
+    source.setEdit(500, source.withFrequency(500, 14074000));
+    source.setEdit(998, source.withFrequency(998, 100000));
+    labelled(0, QStringLiteral("40 m net"), QString());
+    labelled(12, QStringLiteral("FT8, \"20 m\""), QStringLiteral("two\nlines, € and ü"));
+    labelled(13, QStringLiteral("6 m FT8"), QString());
+    labelled(14, QStringLiteral("top"), QStringLiteral(" blanks kept "));
+    labelled(30, QStringLiteral("a channel not read"), QString());
+    labelled(500, QStringLiteral("new"), QString());
+    labelled(999, QString(), QStringLiteral("notes alone"));
+    // The table reading the file back knows the same records, as when the encoder was read again.
+    ChannelTableModel target;
+    for (const auto &[channel, record] : records)
+        target.setRecord(channel, record);
+    const QList<int> withFrequency{0, 12, 13, 14, 500, 998, 999};
+
+    if (kind == QLatin1String("channel file")) {
+        const QString file = path(QStringLiteral("roundtrip.chn"));
+        QCOMPARE(ChannelFiles::saveChannelFile(file, source), QString());
+        ChannelTableModel opened;
+        QCOMPARE(ChannelFiles::openChannelFile(file, opened), QString());
+        for (int channel = 0; channel < ChannelTableModel::kChannels; ++channel) {
+            const QString which = QString::number(channel);
+            QVERIFY2(opened.frequency(channel) == source.frequency(channel), qPrintable(which));
+            const std::optional<QByteArray> record =
+                source.changed(channel) ? frequencyRecord(channel, *source.frequency(channel)) : source.record(channel);
+            QVERIFY2(opened.record(channel) == record, qPrintable(which));
+        }
+    } else if (kind == QLatin1String("own CSV") || kind == QLatin1String("editor CSV")) {
+        const bool editor = kind == QLatin1String("editor CSV");
+        const QString file = path(editor ? QStringLiteral("roundtrip-editor.csv") : QStringLiteral("roundtrip.csv"));
+        QCOMPARE(ChannelFiles::exportCsv(
+                     file, source, editor ? ChannelFiles::CsvLayout::ChannelEditor : ChannelFiles::CsvLayout::Own),
+                 QString());
+        const ChannelFiles::TableChange change = ChannelFiles::importCsv(file, target);
+        QVERIFY2(change.error.isEmpty(), qPrintable(change.error));
+        for (auto it = change.edits.cbegin(); it != change.edits.cend(); ++it)
+            target.setEdit(it.key(), *it);
+        // The channel editor's layout has no memory without a frequency: the channels with one come back.
+        const QList<int> channels = editor ? withFrequency : QList<int>{0, 12, 13, 14, 30, 500, 998, 999};
+        QCOMPARE(QList<int>(change.edits.keys()), channels);
+        QCOMPARE(target.changedChannels(), source.changedChannels());
+        for (int channel : channels) {
+            const QString which = QString::number(channel);
+            QVERIFY2(target.frequency(channel) == source.frequency(channel), qPrintable(which));
+            QVERIFY2(target.edit(channel).label == source.edit(channel).label, qPrintable(which));
+            QVERIFY2(target.edit(channel).notes == source.edit(channel).notes, qPrintable(which));
+        }
+    } else if (kind == QLatin1String("labels")) {
+        QCOMPARE(ChannelFiles::saveLabels(source), QString());
+        QCOMPARE(ChannelFiles::loadLabels(target), QString());
+        QCOMPARE(target.labels(), source.labels());
+        QCOMPARE(target.labels().size(), 7);
+        QVERIFY(!target.labelStale(13));
+    } else {
+        // The band table is written when there is none, and read back the next time.
+        QFile::remove(ChannelFiles::bandsPath());
+        QCOMPARE(ChannelFiles::loadBands(source), QString());
+        QVERIFY(QFile::exists(ChannelFiles::bandsPath()));
+        target.setBands({});
+        QCOMPARE(ChannelFiles::loadBands(target), QString());
+        QCOMPARE(target.bands(), defaultBands());
+        QCOMPARE(target.bands(), source.bands());
+    }
 }
 
 QTEST_MAIN(TestChannelTable)

@@ -56,37 +56,40 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelCsv</name>
     <message>
-        <location filename="../store/channelcsv.cpp" line="+102"/>
+        <location filename="../store/channelcsv.cpp" line="+110"/>
         <source>%1 is not a frequency in MHz</source>
         <translation>%1 non è una frequenza in MHz</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+26"/>
+        <location filename="../store/channellabels.cpp" line="+69"/>
         <source>%1 fields where the header has %2</source>
         <translation>%1 campi dove l&apos;intestazione ne ha %2</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+19"/>
         <source>out of memory</source>
         <translation>memoria esaurita</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+15"/>
         <source>a quote out of place</source>
         <translation>virgolette fuori posto</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>a quoted field that does not end</source>
         <translation>un campo tra virgolette che non finisce</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+16"/>
         <source>bytes that are not UTF-8 text</source>
         <translation>byte che non sono testo UTF-8</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="-73"/>
+        <location line="+164"/>
+        <location filename="../store/channellabels.cpp" line="+24"/>
         <source>%1 is not a frequency in hertz</source>
         <translation>%1 non è una frequenza in hertz</translation>
     </message>
@@ -102,16 +105,18 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="+14"/>
+        <location filename="../store/channellabels.cpp" line="-17"/>
         <source>%1 is not a channel number from 0 to 999</source>
         <translation>%1 non è un numero di canale da 0 a 999</translation>
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../store/channellabels.cpp" line="+5"/>
         <source>channel %1 is given twice, first on line %2</source>
         <translation>il canale %1 compare due volte, la prima alla riga %2</translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+82"/>
         <source>the header is not Band, From (Hz), To (Hz), Mode</source>
         <translation>l&apos;intestazione non è Band, From (Hz), To (Hz), Mode</translation>
     </message>
@@ -207,7 +212,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelFiles</name>
     <message>
-        <location filename="../session/channelfiles.cpp" line="+38"/>
+        <location filename="../session/channelfiles.cpp" line="+40"/>
         <source>it cannot be read</source>
         <translation>non si può leggere</translation>
     </message>
@@ -228,12 +233,27 @@ Per i dettagli vedere:</translation>
         <translation>riga %1: %2</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+61"/>
+        <source>%1; and %2 more</source>
+        <translation>%1; e altre %2</translation>
+    </message>
+    <message>
+        <location line="+37"/>
         <source>Labels file %1 not read: %2</source>
         <translation>File delle etichette %1 non letto: %2</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+5"/>
+        <source>Labels file %1: rows left out, the others are shown (the file as it is will be kept as %2 when the labels are next written): %3</source>
+        <translation>File delle etichette %1: righe tralasciate, le altre sono mostrate (il file così com&apos;è sarà conservato come %2 quando le etichette saranno scritte di nuovo): %3</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 was left as it is, for it cannot be read: %2</source>
+        <translation>%1 è stato lasciato com&apos;era, perché non si può leggere: %2</translation>
+    </message>
+    <message>
+        <location line="+29"/>
         <source>Band table %1 not read, the usual bands are shown: %2</source>
         <translation>Tabella delle bande %1 non letta, si mostrano le bande usuali: %2</translation>
     </message>
@@ -270,7 +290,7 @@ Per i dettagli vedere:</translation>
         <translation>&quot;%1&quot; non è un numero di canale da 0 a 999</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>the rows run past channel 999</source>
         <translation>le righe vanno oltre il canale 999</translation>
     </message>
@@ -283,7 +303,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelRecord</name>
     <message>
-        <location filename="../store/channelrecord.cpp" line="+58"/>
+        <location filename="../store/channelrecord.cpp" line="+61"/>
         <source>it is larger than %1 MiB</source>
         <translation>è più grande di %1 MiB</translation>
     </message>
