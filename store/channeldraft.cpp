@@ -12,9 +12,11 @@ namespace {
 constexpr int kChannels = 1000;
 constexpr int32_t kHighestHertz = 999999999;
 
-QString draftText(const char *text)
+QString skippedLine(int line, const char *why)
 {
-    return QCoreApplication::translate("ChannelDraft", text);
+    return QCoreApplication::translate("ChannelDraft", "line %1: %2")
+        .arg(line)
+        .arg(QCoreApplication::translate("ChannelDraft", why));
 }
 
 QStringList draftColumns()
@@ -46,30 +48,26 @@ QByteArray writeChannelDraft(const QList<DraftChange> &changes)
 DraftReading readChannelDraft(const QByteArray &text)
 {
     DraftReading reading;
-    const CsvParse parse = parseCsv(text);
-    if (!parse.ok()) {
-        reading.skipped << draftText("line %1: %2").arg(parse.errorLine).arg(parse.error);
-        return reading;
-    }
+    const CsvSalvage parse = parseCsvSkipping(text);
+    for (const CsvSkip &skip : parse.skipped)
+        reading.skipped << QCoreApplication::translate("ChannelDraft", "line %1: %2").arg(skip.line).arg(skip.reason);
     QSet<int> seen;
     for (const CsvRecord &record : parse.records) {
         if (record.fields == draftColumns())
             continue;
-        const auto skip = [&](const char *why) {
-            reading.skipped << draftText("line %1: %2").arg(record.line).arg(draftText(why));
-        };
+        const auto skip = [&](const char *why) { reading.skipped << skippedLine(record.line, why); };
         if (record.fields.size() != 3) {
-            skip("not three fields");
+            skip(QT_TRANSLATE_NOOP("ChannelDraft", "not three fields"));
             continue;
         }
         const std::optional<int> channel = digitsValue(record.fields[0], 3);
         const std::optional<int> hz = digitsValue(record.fields[1], 9);
         if (!channel || *channel >= kChannels) {
-            skip("not a channel from 0 to 999");
+            skip(QT_TRANSLATE_NOOP("ChannelDraft", "not a channel from 0 to 999"));
             continue;
         }
         if (!hz || *hz > kHighestHertz) {
-            skip("not a frequency in hertz");
+            skip(QT_TRANSLATE_NOOP("ChannelDraft", "not a frequency in hertz"));
             continue;
         }
         // A record is the encoder's bytes: anything outside Latin-1 did not come from it.
@@ -78,11 +76,11 @@ DraftReading readChannelDraft(const QByteArray &text)
         for (const QChar c : recordText)
             latin1 = latin1 && c.unicode() < 0x100;
         if (!latin1) {
-            skip("a record the encoder cannot have given");
+            skip(QT_TRANSLATE_NOOP("ChannelDraft", "a record the encoder cannot have given"));
             continue;
         }
         if (seen.contains(*channel)) {
-            skip("the channel is named again");
+            skip(QT_TRANSLATE_NOOP("ChannelDraft", "the channel is named again"));
             continue;
         }
         seen.insert(*channel);

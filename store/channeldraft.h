@@ -26,6 +26,6 @@ struct DraftReading {
 };
 
 QByteArray writeChannelDraft(const QList<DraftChange> &changes);
-// A row that is not a channel 0 to 999 with a frequency of up to nine digits, or names a channel again, is
-// skipped and named.
+// A line that is not CSV, a row that is not a channel 0 to 999 with a frequency of up to nine digits, or one that
+// names a channel again, is skipped and named; the file as a whole is never refused.
 DraftReading readChannelDraft(const QByteArray &text);

@@ -4,6 +4,7 @@
 // marked and retried, a spreadsheet block pasted and undone, the CSV files round trip, bad files refused with
 // their line, and a client's get_freq and set_freq answered while the table reads and writes.
 #include "channelcsv.h"
+#include "channeldraftfile.h"
 #include "channeledits.h"
 #include "channelfiles.h"
 #include "channelfilter.h"
@@ -14,6 +15,7 @@
 #include "channelwritedialog.h"
 #include "exchangenow.h"
 #include "freeport.h"
+#include "frequencytext.h"
 #include "serve.h"
 #include "simwindow.h"
 
@@ -652,6 +654,7 @@ void TestChannelTable::everyFileReadsBack_data()
     QTest::newRow("channel editor's CSV layout") << QStringLiteral("editor CSV");
     QTest::newRow("labels") << QStringLiteral("labels");
     QTest::newRow("bands") << QStringLiteral("bands");
+    QTest::newRow("draft of unwritten changes") << QStringLiteral("draft");
 }
 
 void TestChannelTable::everyFileReadsBack()
@@ -726,6 +729,18 @@ void TestChannelTable::everyFileReadsBack()
         QCOMPARE(target.labels(), source.labels());
         QCOMPARE(target.labels().size(), 7);
         QVERIFY(!target.labelStale(13));
+    } else if (kind == QLatin1String("draft")) {
+        QCOMPARE(ChannelDraftFile::save(source), QString());
+        const ChannelDraftFile::Kept kept = ChannelDraftFile::read(false);
+        QVERIFY2(kept.skipped.isEmpty(), qPrintable(kept.skipped.join('\n')));
+        QCOMPARE(kept.changes, (QMap<int, int32_t>{{500, 14074000}, {998, 100000}}));
+        // Each with the record it was made against.
+        QCOMPARE(kept.description, "Channel 500: empty -> " + frequencyFieldText(14074000, false) +
+                                       "\nChannel 998: " + frequencyFieldText(29999900, false) + " -> " +
+                                       frequencyFieldText(100000, false));
+        source.dropChanges();
+        QCOMPARE(ChannelDraftFile::save(source), QString());
+        QVERIFY(!QFile::exists(ChannelDraftFile::path()));
     } else {
         // The band table is written when there is none, and read back the next time.
         QFile::remove(ChannelFiles::bandsPath());
