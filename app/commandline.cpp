@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "allowlist.h"
+#include "serveraddress.h"
 
 #include "programversion.h"
 
@@ -28,14 +29,19 @@ const char *const kQtFlagOptions[] = {"reverse", "widgetcount"};
 CommandLineExit usageError(const QString &text)
 {
     CommandLineExit exit;
-    exit.standardError = QLatin1String(kInvokedName) + QLatin1String(": ") + text + QLatin1Char('\n') +
-                         QCoreApplication::translate("CommandLine", "Try 'kv284control --help' for more information.") +
-                         QLatin1Char('\n');
+    exit.standardError = usageErrorText(text);
     exit.exitCode = kUsageExitCode;
     return exit;
 }
 
 } // namespace
+
+QString usageErrorText(const QString &text)
+{
+    return QLatin1String(kInvokedName) + QLatin1String(": ") + text + QLatin1Char('\n') +
+           QCoreApplication::translate("CommandLine", "Try 'kv284control --help' for more information.") +
+           QLatin1Char('\n');
+}
 
 void setProgramIdentity()
 {
@@ -83,7 +89,8 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
         QStringLiteral("listen"),
         QCoreApplication::translate("CommandLine",
                                     "The rig-control server listens on <address:port> in this run instead of "
-                                    "127.0.0.1:4538, without asking."),
+                                    "127.0.0.1:4538, without asking: a dotted IPv4 address or localhost, and a "
+                                    "port from 1 to 65535."),
         QCoreApplication::translate("CommandLine", "address:port"));
     const QCommandLineOption allow(
         QStringLiteral("allow"),
@@ -148,13 +155,12 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
         options.radio = radio;
     }
     if (parser.isSet(listen)) {
-        options.listen = parser.value(listen).trimmed();
-        const qsizetype colon = options.listen.lastIndexOf(QLatin1Char(':'));
-        bool ok = false;
-        const uint listenPort = options.listen.mid(colon + 1).toUInt(&ok);
-        if (colon <= 0 || !ok || listenPort > 65535)
-            return usageError(
-                QCoreApplication::translate("CommandLine", "'%1' is not address:port.").arg(parser.value(listen)));
+        // Exactly the server the operator names, or none: the address dialog's reading would take an IPv6
+        // address, a third field or port 0 as something else.
+        const ListenAddressReading reading = readListenAddress(parser.value(listen));
+        if (!reading.ok())
+            return usageError(reading.error + QLatin1Char('.'));
+        options.listen = reading.host + QLatin1Char(':') + QString::number(reading.port);
     }
     if (parser.isSet(allow)) {
         const AllowListReading reading = readAllowList(parser.value(allow));

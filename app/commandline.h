@@ -21,7 +21,8 @@ struct CommandLineOptions {
     bool connect = false;
     // The radio for this run in place of the saved one, never saved; none: the saved one.
     std::optional<RadioSettings> radio;
-    // The rig-control server's address:port for this run in place of 127.0.0.1:4538; empty: the default.
+    // The rig-control server's address:port for this run in place of 127.0.0.1:4538 (a dotted IPv4 address
+    // or localhost, and a port from 1 to 65535); empty: the default.
     QString listen;
     // The hosts allowed to connect, for this run; null: the saved list.
     QString allow;
@@ -47,6 +48,9 @@ void setProgramIdentity();
 // The program's arguments, the program itself first. Qt's own options (-platform, -style, ...) are let
 // through for the application object, which takes them from argv itself.
 CommandLineResult parseCommandLine(const QStringList &arguments);
+
+// A mistake as standard error tells it: the program's name, the text, and where to find the help.
+QString usageErrorText(const QString &text);
 
 // The arguments as main() received them.
 QStringList argumentsFrom(int argc, const char *const *argv);

@@ -44,8 +44,13 @@ int main(int argc, char **argv)
         window.session().setPortForThisRun(options.port);
     if (options.radio)
         window.session().radioControl().setForThisRun(*options.radio);
-    // Checked by the parse already; given here, nothing is asked.
-    window.session().setServerForThisRun(options.listen, options.allow);
+    // Checked by the parse already; given here, nothing is asked. A server other than the one named is never
+    // started: what cannot be taken ends the program before the window is shown.
+    const QString serverRefused = window.session().setServerForThisRun(options.listen, options.allow);
+    if (!serverRefused.isEmpty()) {
+        std::fputs(usageErrorText(serverRefused + QLatin1Char('.')).toLocal8Bit().constData(), stderr);
+        return kUsageExitCode;
+    }
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();

@@ -31,6 +31,8 @@ AllowListReading readAllowList(const QString &text)
 {
     AllowListReading reading;
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    static const QRegularExpression kDigits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
+    static const QRegularExpression kDigitsAndDots(QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
     for (const QString &entry : text.split(separators, Qt::SkipEmptyParts)) {
         const qsizetype slash = entry.indexOf(QLatin1Char('/'));
         const QString host = slash < 0 ? entry : entry.left(slash);
@@ -39,15 +41,18 @@ AllowListReading readAllowList(const QString &text)
             bool ok = false;
             const QString length = entry.mid(slash + 1);
             prefix = length.toInt(&ok);
-            // Digits only: no sign, no blank.
-            if (!ok || length.isEmpty() || !length.front().isDigit() || prefix < 0 || prefix > 32) {
+            // ASCII digits only: no sign, no blank, nothing after them (the number's reading would stop at a
+            // NUL and pass over what follows).
+            if (!ok || !kDigits.match(length).hasMatch() || prefix < 0 || prefix > 32) {
                 reading.error = refusal(entry, QCoreApplication::translate("AllowList", "the prefix is 0 to 32"));
                 return {{}, reading.error};
             }
         }
-        // inet_pton takes the four dotted decimal parts only: no shortened or octal forms.
+        // inet_pton takes the four dotted decimal parts only: no shortened or octal forms. It is given
+        // digits and dots only, since it reads up to a NUL and would pass over what follows one.
         in_addr address{};
-        if (::inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1) {
+        if (!kDigitsAndDots.match(host).hasMatch() ||
+            ::inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1) {
             reading.error = refusal(entry, QCoreApplication::translate("AllowList", "four numbers 0 to 255 with dots"));
             return {{}, reading.error};
         }

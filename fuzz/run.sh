@@ -9,8 +9,9 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_rigctl fuzz_statusreply fuzz_replyreader fuzz_config fuzz_channellines fuzz_channelreply
-        fuzz_channeldraft fuzz_labels)
+    targets=(fuzz_rigctl fuzz_statusreply fuzz_replyreader fuzz_config fuzz_channellines fuzz_channelreply)
+    targets+=(fuzz_channelcsv fuzz_bandcsv fuzz_allowlist fuzz_serveraddress fuzz_linktrace fuzz_commandline)
+    targets+=(fuzz_labels fuzz_channeldraft)
 fi
 build="$top/build-fuzz"
 findings="$build/fuzz-findings"

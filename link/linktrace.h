@@ -47,8 +47,9 @@ std::optional<LinkEventKind> linkEventKindFromName(QByteArrayView name);
 // The bytes as a trace line shows them: printable ASCII as it is, CR, LF and tab as \r \n \t, the quote and
 // the backslash as \" and \\, every other byte as \xNN (two lower-case hex digits).
 QByteArray escapeLinkBytes(QByteArrayView bytes);
-// The reverse; nothing for a text that escapeLinkBytes cannot have made (a bare quote, a control byte, an
-// unknown or unfinished escape).
+// The reverse; nothing for a text that escapeLinkBytes cannot have made: a bare quote, a byte outside
+// printable ASCII, an unknown or unfinished escape. (\xNN is read for any byte, also one the writer writes
+// as itself.)
 std::optional<QByteArray> unescapeLinkBytes(QByteArrayView text);
 
 // One line of a trace file, without its line feed: the milliseconds right-aligned in eight columns, the

@@ -497,18 +497,3 @@ QString networkExposureText(const QHostAddress &listening, quint16 port)
         return {};
     return RigServer::tr("Rig control open to the network on %1:%2").arg(listening.toString()).arg(port);
 }
-
-std::optional<ServerAddress> parseServerAddress(const QString &text)
-{
-    const QStringList fields = text.left(ServerAddress::kMaxAddressTextLength).split(QLatin1Char(':'));
-    const QString host = fields.value(0);
-    const QString portText = fields.value(1);
-    if (host.isEmpty() || portText.isEmpty())
-        return std::nullopt;
-    ServerAddress address{host, std::nullopt};
-    bool ok = false;
-    const int32_t value = portText.toInt(&ok);
-    if (ok)
-        address.port = quint16(uint32_t(value) & 0xFFFF);
-    return address;
-}

@@ -12,6 +12,7 @@
 // side gets every answer it is owed before the server closes the connection.
 
 #include "allowlist.h"
+#include "serveraddress.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -167,16 +168,6 @@ private:
     std::unordered_map<QTcpSocket *, std::shared_ptr<Connection>> m_connections;
 };
 
-// An address as the operator types it, host:port. Every colon counts and a third field is ignored; only the
-// text's first kMaxAddressTextLength characters are looked at. The port is the low 16 bits of the number
-// ("70000" gives 4464, "-1" gives 65535); none when its text is not a number.
-struct ServerAddress {
-    static constexpr qsizetype kMaxAddressTextLength = 255;
-    QString host;
-    std::optional<quint16> port;
-};
-// None when the text is not address:port (a field empty).
-std::optional<ServerAddress> parseServerAddress(const QString &text);
 // Whether the allow-list lets this peer in: its IPv4 address, or the IPv4 address inside an IPv4-mapped IPv6
 // one (::ffff:a.b.c.d), is on one of the subnets. Any other IPv6 peer is refused.
 bool peerAllowed(const std::vector<Ipv4Subnet> &allowList, const QHostAddress &peer);

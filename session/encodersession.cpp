@@ -206,11 +206,11 @@ QString EncoderSession::chooseAllowList(const QString &text)
     return m_guard->chooseAllowList(text);
 }
 
-bool EncoderSession::setServerForThisRun(const QString &addressText, const QString &allowText)
+QString EncoderSession::setServerForThisRun(const QString &addressText, const QString &allowText)
 {
     if (!addressText.isEmpty() && !m_rig->setAddressForThisRun(addressText))
-        return false;
-    return allowText.isNull() || m_guard->setAllowListForThisRun(allowText).isEmpty();
+        return tr("'%1' is not address:port").arg(addressText);
+    return allowText.isNull() ? QString() : m_guard->setAllowListForThisRun(allowText);
 }
 
 QString EncoderSession::networkExposureText() const

@@ -111,8 +111,9 @@ public:
     // else why not.
     QString allowListText() const;
     QString chooseAllowList(const QString &text);
-    // The command line's --listen and --allow, for this run, asked about nothing: false when not usable.
-    bool setServerForThisRun(const QString &addressText, const QString &allowText);
+    // The command line's --listen and --allow, for this run, asked about nothing: empty when both are taken,
+    // else why one is not.
+    QString setServerForThisRun(const QString &addressText, const QString &allowText);
     // "Rig control open to the network on ..." while the server listens beyond loopback, else empty.
     QString networkExposureText() const;
 

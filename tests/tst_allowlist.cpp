@@ -49,6 +49,11 @@ void TestAllowList::reading_data()
                             << "'localhost' is not";
     QTest::newRow("IPv6") << "::1/128"
                           << "'::1/128' is not";
+    // What follows a NUL is part of the entry, though a C string's reading would stop there.
+    QTest::newRow("a NUL after the prefix")
+        << QStringLiteral("10.0.0.0/8") + QChar(0) + QStringLiteral("junk") << "'10.0.0.0/8";
+    QTest::newRow("a NUL after the address")
+        << QStringLiteral("10.0.0.1") + QChar(0) + QStringLiteral("junk") << "'10.0.0.1";
     QTest::newRow("one bad entry refuses the list") << "127.0.0.0/8, 192.168.1.x"
                                                     << "'192.168.1.x' is not";
 }

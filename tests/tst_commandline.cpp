@@ -6,6 +6,7 @@
 #include "commandline.h"
 #include "programversion.h"
 #include "serialportdialog.h"
+#include "serveraddress.h"
 #include "simwindow.h"
 
 #include <QDir>
@@ -145,6 +146,8 @@ private slots:
     void serverForThisRun_data();
     void serverForThisRun();
     void parse();
+    void addressReaders_data();
+    void addressReaders();
     void programWithoutDisplay_data();
     void programWithoutDisplay();
     void programConnectsToThePortGiven();
@@ -299,9 +302,16 @@ void TestCommandLine::serverForThisRun_data()
         << "127.0.0.0/8, 192.168.1.0/24" << QString();
     QTest::newRow("an empty list lets nobody in") << QStringList{"--allow="} << QString() << "" << QString();
     QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1"} << QString() << QString()
-                             << "kv284control: '127.0.0.1' is not address:port.\n" + hint;
-    QTest::newRow("a port beyond 65535") << QStringList{"--listen=127.0.0.1:70000"} << QString() << QString()
-                                         << "kv284control: '127.0.0.1:70000' is not address:port.\n" + hint;
+                             << "kv284control: '127.0.0.1' is not address:port (no colon before the port).\n" + hint;
+    QTest::newRow("a port beyond 65535")
+        << QStringList{"--listen=127.0.0.1:70000"} << QString() << QString()
+        << "kv284control: '127.0.0.1:70000' is not address:port (the port is past 65535).\n" + hint;
+    // The address dialog's reading would take this as an empty host and start the default server with the
+    // saved list: the list given would be dropped.
+    QTest::newRow("an IPv6 address with a list")
+        << QStringList{"--listen", "::1:4611", "--allow", "10.0.0.0/8"} << QString() << QString()
+        << "kv284control: '::1:4611' is not address:port (an IPv6 address; the server listens on IPv4 only).\n" + hint;
+    QTest::newRow("localhost") << QStringList{"--listen=localhost:4611"} << "localhost:4611" << QString() << QString();
     QTest::newRow("a list that is not one")
         << QStringList{"--allow", "192.168.1.0/33"} << QString() << QString()
         << "kv284control: '192.168.1.0/33' is not an IPv4 host or network (the prefix is 0 to 32).\n" + hint;
@@ -327,6 +337,97 @@ void TestCommandLine::serverForThisRun()
     QCOMPARE(options->allow, allow);
 }
 
+void TestCommandLine::addressReaders_data()
+{
+    QTest::addColumn<QString>("text");
+    // --listen: "host:port" as the run takes it, or why the program ends.
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("listenRefusal");
+    // The address dialog: "host port", "host ?" for a port that is not a number; null: "Invalid syntax".
+    QTest::addColumn<QString>("dialog");
+    const QString none;
+
+    QTest::newRow("loopback") << "127.0.0.1:4538"
+                              << "127.0.0.1:4538" << none << "127.0.0.1 4538";
+    QTest::newRow("all interfaces") << "0.0.0.0:4538"
+                                    << "0.0.0.0:4538" << none << "0.0.0.0 4538";
+    QTest::newRow("localhost") << "localhost:4611"
+                               << "localhost:4611" << none << "localhost 4611";
+    QTest::newRow("the lowest port") << "10.0.0.1:1"
+                                     << "10.0.0.1:1" << none << "10.0.0.1 1";
+    QTest::newRow("the highest port") << "192.168.1.5:65535"
+                                      << "192.168.1.5:65535" << none << "192.168.1.5 65535";
+
+    const QString ipv6 = QStringLiteral("an IPv6 address; the server listens on IPv4 only");
+    QTest::newRow("IPv6 loopback and a port") << "::1:4611" << none << ipv6 << none;
+    QTest::newRow("IPv6 in brackets") << "[::1]:4611" << none << ipv6 << none;
+    QTest::newRow("IPv6 without a port") << "::1" << none << ipv6 << none;
+    QTest::newRow("IPv4-mapped IPv6") << "::ffff:127.0.0.1:4611" << none << ipv6 << none;
+    QTest::newRow("a second colon after a name")
+        << "localhost:x:4611" << none << "a second colon; give one address and one port"
+        << "localhost ?";
+    QTest::newRow("a third field") << "127.0.0.1:4611:9" << none << "a second colon; give one address and one port"
+                                   << "127.0.0.1 4611";
+    QTest::newRow("port 0") << "127.0.0.1:0" << none
+                            << "port 0 would be one the system chooses; give a port from 1 to 65535"
+                            << "127.0.0.1 0";
+    QTest::newRow("a port past 65535") << "127.0.0.1:70000" << none << "the port is past 65535"
+                                       << "127.0.0.1 4464";
+    QTest::newRow("a port past 32 bits") << "127.0.0.1:99999999999" << none << "the port is past 65535"
+                                         << "127.0.0.1 ?";
+    QTest::newRow("a negative port") << "127.0.0.1:-1" << none << "the port '-1' is not a number"
+                                     << "127.0.0.1 65535";
+    QTest::newRow("a port with a sign") << "127.0.0.1:+4538" << none << "the port '+4538' is not a number"
+                                        << "127.0.0.1 4538";
+    QTest::newRow("a port that is no number") << "127.0.0.1:abc" << none << "the port 'abc' is not a number"
+                                              << "127.0.0.1 ?";
+    QTest::newRow("a host name") << "example.org:4538" << none
+                                 << "'example.org' is a host name; give a dotted IPv4 address or localhost"
+                                 << "example.org 4538";
+    QTest::newRow("an empty host") << ":4538" << none << "the address before the colon is empty" << none;
+    QTest::newRow("no port") << "127.0.0.1" << none << "no colon before the port" << none;
+    QTest::newRow("an empty port") << "127.0.0.1:" << none << "the port after the colon is empty" << none;
+    QTest::newRow("a shortened address") << "127.1:4538" << none << "'127.1' is not four numbers 0 to 255 with dots"
+                                         << "127.1 4538";
+    QTest::newRow("a number past 255") << "256.0.0.1:4538" << none
+                                       << "'256.0.0.1' is not four numbers 0 to 255 with dots"
+                                       << "256.0.0.1 4538";
+    QTest::newRow("a blank") << "127.0.0.1 :4538" << none << "'127.0.0.1 ' is not an IPv4 address"
+                             << "127.0.0.1  4538";
+}
+
+void TestCommandLine::addressReaders()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, listen);
+    QFETCH(QString, listenRefusal);
+    QFETCH(QString, dialog);
+
+    const ListenAddressReading strict = readListenAddress(text);
+    const CommandLineResult result =
+        parseCommandLine({QStringLiteral("kv284control"), QStringLiteral("--listen"), text});
+    if (listenRefusal.isNull()) {
+        QCOMPARE(strict.error, QString());
+        QCOMPARE(strict.host + QLatin1Char(':') + QString::number(strict.port), listen);
+        const auto *options = std::get_if<CommandLineOptions>(&result);
+        QVERIFY(options);
+        QCOMPARE(options->listen, listen);
+    } else {
+        const QString refusal = QStringLiteral("'%1' is not address:port (%2)").arg(text, listenRefusal);
+        QCOMPARE(strict.error, refusal);
+        const auto *exit = std::get_if<CommandLineExit>(&result);
+        QVERIFY(exit);
+        QCOMPARE(exit->exitCode, kUsageExitCode);
+        QCOMPARE(exit->standardError, usageErrorText(refusal + QLatin1Char('.')));
+    }
+
+    const std::optional<ServerAddress> typed = parseServerAddress(text);
+    QCOMPARE(typed.has_value(), !dialog.isNull());
+    if (typed)
+        QCOMPARE(typed->host + QLatin1Char(' ') + (typed->port ? QString::number(*typed->port) : QStringLiteral("?")),
+                 dialog);
+}
+
 void TestCommandLine::programWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -349,6 +450,18 @@ void TestCommandLine::programWithoutDisplay_data()
                                     << "kv284control: Unknown option 'bogus'.\n" + hint << QString();
     QTest::newRow("--port without a value") << QStringList{"--port"} << 2 << QByteArray("") << QByteArrayList{}
                                             << "kv284control: Missing value after '--port'.\n" + hint << QString();
+    // Refused before any window: the server it names is not one the program can start.
+    QTest::newRow("--listen an IPv6 address with --allow")
+        << QStringList{"--listen", "::1:4611", "--allow", "10.0.0.0/8", "--connect"} << 2 << QByteArray("")
+        << QByteArrayList{}
+        << "kv284control: '::1:4611' is not address:port (an IPv6 address; the server listens on IPv4 only).\n" + hint
+        << QString();
+    QTest::newRow("--listen with port 0")
+        << QStringList{"--listen=127.0.0.1:0"} << 2 << QByteArray("") << QByteArrayList{}
+        << "kv284control: '127.0.0.1:0' is not address:port (port 0 would be one the system chooses; give a port "
+           "from 1 to 65535).\n" +
+               hint
+        << QString();
     // The command line speaks the operator's language as the window does.
     QTest::newRow("--help in Italian") << QStringList{"--help"} << 0 << QByteArray()
                                        << QByteArrayList{"Uso: kv284control [opzioni]", "--port <percorso>",

@@ -14,6 +14,7 @@
 #include "faultwindow.h"
 #include "freeport.h"
 #include "operatoractions.h"
+#include "rigcommands.h"
 #include "rigserver.h"
 #include "serialportdialog.h"
 #include "serve.h"
@@ -522,8 +523,12 @@ void TestFaults::tuningTheEncoderNeverTookIsTakenBack()
         actions.selectMemory();
         break;
     }
-    // The state takes the gesture's target at once, before the encoder has said anything.
-    QVERIFY(c.ask("f\n") != confirmed || internals(f.session()).radio().displayMode == DisplayMode::Memory);
+    // The state takes the gesture's target at once, before the encoder has said anything: get_freq asked
+    // now, before the event loop turns, tells it. A client's question would be answered only after a turn, in
+    // which a busy machine may already have noticed the unplug and taken the target back.
+    const RigAnswer atOnce = answerRigCommand("f", internals(f.session()).rigService());
+    QVERIFY(atOnce.lines.value(0) + '\n' != confirmed ||
+            internals(f.session()).radio().displayMode == DisplayMode::Memory);
     QTRY_VERIFY_WITH_TIMEOUT(internals(f.session()).exchanges().idle(), 20000);
     QVERIFY(!f.sim.frames().isEmpty() || fault == Fault::Unplugged);
     // The encoder never took it: clients and the window are told what the encoder last said.

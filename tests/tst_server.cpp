@@ -575,8 +575,10 @@ void TestServer::serverForThisRunIsNotSaved()
     ServedWindow f;
     const quint16 port = freePort();
     // As main() hands over --listen and --allow: nothing is asked, nothing is saved.
-    QVERIFY(f.session().setServerForThisRun(QStringLiteral("127.0.0.4:%1").arg(port), QStringLiteral("127.0.0.5")));
-    QVERIFY(!f.session().setServerForThisRun(QStringLiteral("127.0.0.4"), QString()));
+    QCOMPARE(f.session().setServerForThisRun(QStringLiteral("127.0.0.4:%1").arg(port), QStringLiteral("127.0.0.5")),
+             QString());
+    QCOMPARE(f.session().setServerForThisRun(QStringLiteral("127.0.0.4"), QString()),
+             QStringLiteral("'127.0.0.4' is not address:port"));
     QVERIFY(f.connect());
     QCOMPARE(internals(f.session()).server().serverAddress(), QHostAddress(QStringLiteral("127.0.0.4")));
     QCOMPARE(internals(f.session()).server().serverPort(), port);

@@ -43,12 +43,12 @@ Per i dettagli vedere:</translation>
         <translation>&apos;%1&apos; non è un host o una rete IPv4 (%2)</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+27"/>
         <source>the prefix is 0 to 32</source>
         <translation>il prefisso va da 0 a 32</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+9"/>
         <source>four numbers 0 to 255 with dots</source>
         <translation>quattro numeri da 0 a 255 separati da punti</translation>
     </message>
@@ -963,12 +963,12 @@ Per i dettagli vedere:</translation>
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../app/commandline.cpp" line="+32"/>
+        <location filename="../app/commandline.cpp" line="+42"/>
         <source>Try &apos;kv284control --help&apos; for more information.</source>
         <translation>Usare &apos;kv284control --help&apos; per maggiori informazioni.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+16"/>
         <source>Controls the Quelvan KV284 Encoder over its serial port and serves its frequency to rig-control clients.</source>
         <translation>Controlla il Quelvan KV284 Encoder attraverso la sua porta seriale e ne fornisce la frequenza ai client di controllo radio.</translation>
     </message>
@@ -1029,11 +1029,11 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>The rig-control server listens on &lt;address:port&gt; in this run instead of 127.0.0.1:4538, without asking.</source>
-        <translation>Il server di controllo radio ascolta su &lt;indirizzo:porta&gt; in questa esecuzione invece che su 127.0.0.1:4538, senza chiedere.</translation>
+        <source>The rig-control server listens on &lt;address:port&gt; in this run instead of 127.0.0.1:4538, without asking: a dotted IPv4 address or localhost, and a port from 1 to 65535.</source>
+        <translation>Il server di controllo radio ascolta su &lt;indirizzo:porta&gt; in questa esecuzione invece che su 127.0.0.1:4538, senza chiedere: un indirizzo IPv4 in forma puntata o localhost, e una porta da 1 a 65535.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>address:port</source>
         <translation>indirizzo:porta</translation>
     </message>
@@ -1073,12 +1073,7 @@ Per i dettagli vedere:</translation>
         <translation>&apos;%1&apos; non è una velocità seriale.</translation>
     </message>
     <message>
-        <location line="+12"/>
-        <source>&apos;%1&apos; is not address:port.</source>
-        <translation>&apos;%1&apos; non è indirizzo:porta.</translation>
-    </message>
-    <message>
-        <location line="+13"/>
+        <location line="+24"/>
         <source>&apos;--radio-port&apos; and &apos;--radio-speed&apos; need &apos;--radio-model&apos;.</source>
         <translation>&apos;--radio-port&apos; e &apos;--radio-speed&apos; richiedono &apos;--radio-model&apos;.</translation>
     </message>
@@ -1251,7 +1246,12 @@ Riconfigurare la porta seriale?</translation>
         <translation>Apri alla rete</translation>
     </message>
     <message>
-        <location line="+173"/>
+        <location line="+18"/>
+        <source>&apos;%1&apos; is not address:port</source>
+        <translation>&apos;%1&apos; non è indirizzo:porta</translation>
+    </message>
+    <message>
+        <location line="+155"/>
         <source>Save link trace</source>
         <translation>Salva la traccia del collegamento</translation>
     </message>
@@ -1878,6 +1878,69 @@ Riconfigurare la porta seriale?</translation>
         <location line="+3"/>
         <source>&amp;Abort</source>
         <translation>&amp;Interrompi</translation>
+    </message>
+</context>
+<context>
+    <name>ServerAddress</name>
+    <message>
+        <location filename="../core/serveraddress.cpp" line="+17"/>
+        <source>&apos;%1&apos; is not address:port (%2)</source>
+        <translation>&apos;%1&apos; non è indirizzo:porta (%2)</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>an IPv6 address; the server listens on IPv4 only</source>
+        <translation>un indirizzo IPv6; il server ascolta solo su IPv4</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>no colon before the port</source>
+        <translation>nessun due punti prima della porta</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>a second colon; give one address and one port</source>
+        <translation>un secondo due punti; indicare un indirizzo e una porta</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the address before the colon is empty</source>
+        <translation>l&apos;indirizzo prima dei due punti è vuoto</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&apos;%1&apos; is a host name; give a dotted IPv4 address or localhost</source>
+        <translation>&apos;%1&apos; è un nome host; indicare un indirizzo IPv4 in forma puntata o localhost</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&apos;%1&apos; is not an IPv4 address</source>
+        <translation>&apos;%1&apos; non è un indirizzo IPv4</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&apos;%1&apos; is not four numbers 0 to 255 with dots</source>
+        <translation>&apos;%1&apos; non è formato da quattro numeri da 0 a 255 separati da punti</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the port after the colon is empty</source>
+        <translation>la porta dopo i due punti è vuota</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the port &apos;%1&apos; is not a number</source>
+        <translation>la porta &apos;%1&apos; non è un numero</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the port is past 65535</source>
+        <translation>la porta supera 65535</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>port 0 would be one the system chooses; give a port from 1 to 65535</source>
+        <translation>la porta 0 sarebbe una scelta dal sistema; indicare una porta da 1 a 65535</translation>
     </message>
 </context>
 <context>
