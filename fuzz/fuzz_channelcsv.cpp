@@ -57,19 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    // The reader's UTF-8 decoding takes a text mark (U+FEFF) at the start of a field for a byte order mark and
-    // drops it, so such a field loses one on each reading. Until the reader is mended, a text that holds one
-    // (but for a byte order mark at its start) is only read, not written back.
-    QByteArrayView afterMark(bytes);
-    if (afterMark.startsWith("\xEF\xBB\xBF"))
-        afterMark = afterMark.sliced(3);
-    const bool writtenBack = !afterMark.contains(QByteArrayView("\xEF\xBB\xBF"));
-
     const ChannelCsvRead read = readChannelCsv(bytes);
     if (read.ok()) {
         checkTable(read);
-        if (writtenBack)
-            checkWrittenReadsBack(read.rows);
+        checkWrittenReadsBack(read.rows);
     } else if (read.errorLine < 1 || !read.rows.isEmpty()) {
         std::abort();
     }
@@ -77,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The clipboard's rows: every record read is written again as the clipboard writes it and reads back the
     // same.
     const CsvParse tabs = parseCsv(bytes, '\t');
-    if (tabs.ok() && writtenBack) {
+    if (tabs.ok()) {
         QByteArray written;
         for (const CsvRecord &record : tabs.records)
             written += csvRecord(record.fields, '\t', "\n");

@@ -39,8 +39,10 @@ struct CsvReading {
 void fieldRead(void *data, size_t size, void *state)
 {
     auto &reading = *static_cast<CsvReading *>(state);
-    // The file's byte order mark is skipped before the reading; one that begins a field is the field's text.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // The file's byte order mark is skipped before the reading; one that begins a field is the field's text. A
+    // field that ends inside a character is no UTF-8: it is refused, not cut short.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(static_cast<const char *>(data), data ? qsizetype(size) : 0));
     if (decoder.hasError())
         reading.recordBadText = true;

@@ -198,6 +198,9 @@ void TestChannelFile::labelsRead_data()
     QTest::newRow("bytes that are not UTF-8")
         << kLabelsHeader + "1,7100000,\xff,\r\n2,7100000,ok,\r\n"
         << QList<ChannelRow>{labelRow(2, 7100000, "ok", "", 3)} << QList<CsvSkip>{{2, "bytes that are not UTF-8 text"}};
+    QTest::newRow("a label that ends inside a character")
+        << kLabelsHeader + "1,7100000,ab\xEF\xBB,\r\n2,7100000,ok,\r\n"
+        << QList<ChannelRow>{labelRow(2, 7100000, "ok", "", 3)} << QList<CsvSkip>{{2, "bytes that are not UTF-8 text"}};
     QTest::newRow("lines counted past a label of two lines")
         << kLabelsHeader + "5,7100000,\"two\nlines\",\r\n5,7100000,again,\r\n6,,\"a, \"\"b\"\"\",\r\n"
         << QList<ChannelRow>{labelRow(5, 7100000, "two\nlines", "", 2), labelRow(6, std::nullopt, "a, \"b\"", "", 5)}

@@ -56,7 +56,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelCsv</name>
     <message>
-        <location filename="../store/channelcsv.cpp" line="+110"/>
+        <location filename="../store/channelcsv.cpp" line="+113"/>
         <source>%1 is not a frequency in MHz</source>
         <translation>%1 non è una frequenza in MHz</translation>
     </message>
@@ -124,6 +124,78 @@ Per i dettagli vedere:</translation>
         <location line="+18"/>
         <source>the band ends before it begins</source>
         <translation>la banda finisce prima di cominciare</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelDraft</name>
+    <message>
+        <location filename="../store/channeldraft.cpp" line="+17"/>
+        <location line="+36"/>
+        <source>line %1: %2</source>
+        <translation>riga %1: %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>not three fields</source>
+        <translation>non sono tre campi</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>not a channel from 0 to 999</source>
+        <translation>non è un canale da 0 a 999</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>not a frequency in hertz</source>
+        <translation>non è una frequenza in hertz</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>a record the encoder cannot have given</source>
+        <translation>un record che l&apos;encoder non può aver dato</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the channel is named again</source>
+        <translation>il canale è nominato di nuovo</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelDraftFile</name>
+    <message>
+        <location filename="../session/channeldraftfile.cpp" line="+40"/>
+        <source>The draft of unwritten changes %1 could not be removed.</source>
+        <translation>Non è stato possibile rimuovere la bozza delle modifiche non scritte %1.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The draft of unwritten changes %1 could not be written: %2</source>
+        <translation>Non è stato possibile scrivere la bozza delle modifiche non scritte %1: %2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>not read</source>
+        <translation>non letto</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>empty</source>
+        <translation>vuoto</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Channel %1: %2 -&gt; %3</source>
+        <translation>Canale %1: %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>and %1 more</source>
+        <translation>e altri %1</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 cannot be read</source>
+        <translation>%1 non può essere letto</translation>
     </message>
 </context>
 <context>
@@ -338,12 +410,12 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelSync</name>
     <message>
-        <location filename="../session/channelsync.cpp" line="+36"/>
+        <location filename="../session/channelsync.cpp" line="+37"/>
         <source>%1 and %2 more</source>
         <translation>%1 e altri %2</translation>
     </message>
     <message>
-        <location line="+224"/>
+        <location line="+233"/>
         <source>the encoder did not set the VFO to it</source>
         <translation>l&apos;encoder non vi ha portato il VFO</translation>
     </message>
@@ -363,7 +435,7 @@ Per i dettagli vedere:</translation>
         <translation>nessuna risposta alla rilettura</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+102"/>
         <source>Channels read from the encoder: %1 of %2.</source>
         <translation>Canali letti dall&apos;encoder: %1 su %2.</translation>
     </message>
@@ -589,7 +661,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelWindow</name>
     <message>
-        <location filename="../ui/channelwindow.cpp" line="+44"/>
+        <location filename="../ui/channelwindow.cpp" line="+45"/>
         <source>Channel files (*.chn);;All files (*)</source>
         <translation>File di canali (*.chn);;Tutti i file (*)</translation>
     </message>
@@ -605,12 +677,41 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+65"/>
+        <location line="+108"/>
         <source>Channels</source>
         <translation>Canali</translation>
     </message>
     <message>
-        <location line="-33"/>
+        <location line="-75"/>
+        <source>Left out of the unwritten changes kept in %1: %2</source>
+        <translation>Escluse dalle modifiche non scritte conservate in %1: %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The channel table had changes that were not written to the encoder when the program last ended:
+%1
+Put them back in the table as changes to write? Nothing is written until you choose Write.</source>
+        <translation>La tabella dei canali aveva modifiche non scritte nell&apos;encoder quando il programma è terminato l&apos;ultima volta:
+%1
+Rimetterle nella tabella come modifiche da scrivere? Nulla viene scritto finché non scegli Scrivi.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Put them back</source>
+        <translation>Rimettile nella tabella</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Discard them</source>
+        <translation>Scartale</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Unwritten changes kept from the last session</source>
+        <translation>Modifiche non scritte conservate dall&apos;ultima sessione</translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Filter</source>
         <translation>Filtro</translation>
     </message>
@@ -661,12 +762,12 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+352"/>
+        <location line="+365"/>
         <source>Cancel</source>
         <translation>Annulla</translation>
     </message>
     <message>
-        <location line="-310"/>
+        <location line="-323"/>
         <source>&amp;File</source>
         <translation>&amp;File</translation>
     </message>
@@ -756,7 +857,7 @@ Per i dettagli vedere:</translation>
         <translation>Letti dall&apos;encoder.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Write 1 change</source>
         <translation>Scrivi 1 modifica</translation>
     </message>
@@ -812,7 +913,7 @@ Per i dettagli vedere:</translation>
         <translation>Letti dal file di canali %1.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Save channel file</source>
         <translation>Salva file di canali</translation>
     </message>
@@ -842,7 +943,7 @@ Per i dettagli vedere:</translation>
         <translation>%1 importato: %2 canali.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>Export CSV for channel editors</source>
         <translation>Esporta CSV per editor di canali</translation>
     </message>
@@ -1226,7 +1327,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/encodersession.cpp" line="+178"/>
+        <location filename="../session/encodersession.cpp" line="+190"/>
         <source>Rig control open to the network</source>
         <translation>Controllo radio aperto alla rete</translation>
     </message>
@@ -1251,7 +1352,17 @@ Riconfigurare la porta seriale?</translation>
         <translation>&apos;%1&apos; non è indirizzo:porta</translation>
     </message>
     <message>
-        <location line="+155"/>
+        <location line="+117"/>
+        <source>Disconnected: the channel write did not put back the encoder&apos;s VFO, channel and mode.</source>
+        <translation>Disconnesso: la scrittura dei canali non ha rimesso VFO, canale e modo dell&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The channel write holds the encoder&apos;s VFO, channel and mode until it has put them back.</source>
+        <translation>La scrittura dei canali tiene VFO, canale e modo dell&apos;encoder finché non li ha rimessi.</translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <source>Save link trace</source>
         <translation>Salva la traccia del collegamento</translation>
     </message>
@@ -1269,6 +1380,26 @@ Riconfigurare la porta seriale?</translation>
         <location line="+3"/>
         <source>Link trace file %1 written.</source>
         <translation>File di traccia del collegamento %1 scritto.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>1 change in the channel table has not been written to the encoder.</source>
+        <translation>1 modifica nella tabella dei canali non è stata scritta nell&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 changes in the channel table have not been written to the encoder.</source>
+        <translation>%1 modifiche nella tabella dei canali non sono state scritte nell&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write them before the program ends?</source>
+        <translation>Scriverle prima che il programma termini?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The encoder is not connected: they can be written in a later session, or discarded.</source>
+        <translation>L&apos;encoder non è connesso: si possono scrivere in una sessione successiva, oppure scartare.</translation>
     </message>
 </context>
 <context>
@@ -1585,7 +1716,12 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>QtSeams</name>
     <message>
-        <location filename="../ui/qtseams.cpp" line="+78"/>
+        <location filename="../ui/qtseams.cpp" line="+65"/>
+        <source>&amp;Write</source>
+        <translation>&amp;Scrivi</translation>
+    </message>
+    <message>
+        <location line="+31"/>
         <source>Error</source>
         <translation>Errore</translation>
     </message>
