@@ -4,7 +4,7 @@
 // must read back to the same channels, frequencies, labels and notes, so that a file the program writes is
 // always one it reads. The clipboard's tab-separated rows are read the same way.
 #include "channelcsv.h"
-#include "tuning.h"
+#include "channelrecord.h"
 
 #include <QSet>
 
@@ -28,7 +28,8 @@ void checkTable(const ChannelCsvRead &read)
         if (row.channel < 0 || row.channel > 999 || channels.contains(row.channel) || row.line < 2)
             std::abort();
         channels.insert(row.channel);
-        if (row.hz && (*row.hz < kVfoLowerLimit || *row.hz > kVfoUpperLimit))
+        // Any frequency a channel's record can hold reads back; the VFO's range is the table's to check.
+        if (row.hz && (*row.hz < 0 || *row.hz > kMaxRecordHz))
             std::abort();
     }
 }

@@ -252,7 +252,10 @@ QByteArray csvRecord(const QStringList &fields, char delimiter, const char *line
         if (i > 0)
             record += delimiter;
         QByteArray field = fields[i].toUtf8();
-        if (field.contains(delimiter) || field.contains('"') || field.contains('\r') || field.contains('\n'))
+        // A field that begins with U+FEFF is quoted, so that at the start of a file it is not taken for the
+        // byte order mark.
+        if (field.contains(delimiter) || field.contains('"') || field.contains('\r') || field.contains('\n') ||
+            field.startsWith("\xEF\xBB\xBF"))
             field = '"' + field.replace('"', "\"\"") + '"';
         record += field;
     }

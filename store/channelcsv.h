@@ -47,8 +47,8 @@ struct CsvSalvage {
     QList<CsvSkip> skipped;
 };
 CsvSalvage parseCsvSkipping(const QByteArray &text, char delimiter = ',');
-// One record: a field that holds the delimiter, a quote, a CR or a LF is quoted, its quotes doubled; the
-// line ends in CR LF as RFC 4180 writes it, or in LF alone for the clipboard.
+// One record: a field that holds the delimiter, a quote, a CR or a LF, or begins with U+FEFF, is quoted, its quotes
+// doubled; the line ends in CR LF as RFC 4180 writes it, or in LF alone for the clipboard.
 QByteArray csvRecord(const QStringList &fields, char delimiter = ',', const char *lineEnd = "\r\n");
 
 // A channel as the table's files and its clipboard carry it: the number, its frequency (none: empty or not
