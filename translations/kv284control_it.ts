@@ -122,6 +122,44 @@ Per i dettagli vedere:</translation>
     </message>
 </context>
 <context>
+    <name>ChannelDraftFile</name>
+    <message>
+        <location filename="../session/channeldraftfile.cpp" line="+40"/>
+        <source>The draft of unwritten changes %1 could not be removed.</source>
+        <translation>La bozza delle modifiche non scritte %1 non può essere rimossa.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The draft of unwritten changes %1 could not be written: %2</source>
+        <translation>La bozza delle modifiche non scritte %1 non può essere scritta: %2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>not read</source>
+        <translation>non letto</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>empty</source>
+        <translation>vuoto</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Channel %1: %2 -&gt; %3</source>
+        <translation>Canale %1: %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>and %1 more</source>
+        <translation>e altri %1</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 cannot be read</source>
+        <translation>%1 non può essere letto</translation>
+    </message>
+</context>
+<context>
     <name>ChannelFile</name>
     <message>
         <location filename="../store/channelfile.cpp" line="+40"/>
@@ -318,12 +356,12 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelSync</name>
     <message>
-        <location filename="../session/channelsync.cpp" line="+36"/>
+        <location filename="../session/channelsync.cpp" line="+37"/>
         <source>%1 and %2 more</source>
         <translation>%1 e altri %2</translation>
     </message>
     <message>
-        <location line="+224"/>
+        <location line="+233"/>
         <source>the encoder did not set the VFO to it</source>
         <translation>l&apos;encoder non vi ha portato il VFO</translation>
     </message>
@@ -343,7 +381,7 @@ Per i dettagli vedere:</translation>
         <translation>nessuna risposta alla rilettura</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+102"/>
         <source>Channels read from the encoder: %1 of %2.</source>
         <translation>Canali letti dall&apos;encoder: %1 su %2.</translation>
     </message>
@@ -569,7 +607,7 @@ Per i dettagli vedere:</translation>
 <context>
     <name>ChannelWindow</name>
     <message>
-        <location filename="../ui/channelwindow.cpp" line="+44"/>
+        <location filename="../ui/channelwindow.cpp" line="+45"/>
         <source>Channel files (*.chn);;All files (*)</source>
         <translation>File di canali (*.chn);;Tutti i file (*)</translation>
     </message>
@@ -585,12 +623,41 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+65"/>
+        <location line="+108"/>
         <source>Channels</source>
         <translation>Canali</translation>
     </message>
     <message>
-        <location line="-33"/>
+        <location line="-75"/>
+        <source>Left out of the unwritten changes kept in %1: %2</source>
+        <translation>Escluse dalle modifiche non scritte conservate in %1: %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The channel table had changes that were not written to the encoder when the program last ended:
+%1
+Put them back in the table as changes to write? Nothing is written until you choose Write.</source>
+        <translation>La tabella dei canali aveva modifiche non scritte nell&apos;encoder quando il programma è terminato l&apos;ultima volta:
+%1
+Rimetterle nella tabella come modifiche da scrivere? Nulla viene scritto finché non si sceglie Scrivi.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Put them back</source>
+        <translation>Rimettile</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Discard them</source>
+        <translation>Scartale</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Unwritten changes kept from the last session</source>
+        <translation>Modifiche non scritte conservate dall&apos;ultima sessione</translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Filter</source>
         <translation>Filtro</translation>
     </message>
@@ -641,12 +708,12 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+352"/>
+        <location line="+365"/>
         <source>Cancel</source>
         <translation>Annulla</translation>
     </message>
     <message>
-        <location line="-310"/>
+        <location line="-323"/>
         <source>&amp;File</source>
         <translation>&amp;File</translation>
     </message>
@@ -736,7 +803,7 @@ Per i dettagli vedere:</translation>
         <translation>Letti dall&apos;encoder.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+33"/>
         <source>Write 1 change</source>
         <translation>Scrivi 1 modifica</translation>
     </message>
@@ -792,7 +859,7 @@ Per i dettagli vedere:</translation>
         <translation>Letti dal file di canali %1.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Save channel file</source>
         <translation>Salva file di canali</translation>
     </message>
@@ -822,7 +889,7 @@ Per i dettagli vedere:</translation>
         <translation>%1 importato: %2 canali.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>Export CSV for channel editors</source>
         <translation>Esporta CSV per editor di canali</translation>
     </message>
@@ -1147,7 +1214,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>EncoderConnection</name>
     <message>
-        <location filename="../session/encoderconnection.cpp" line="+112"/>
+        <location filename="../session/encoderconnection.cpp" line="+113"/>
         <source>Can&apos;t open serial port %1: it is in use by another program</source>
         <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
     </message>
@@ -1183,22 +1250,22 @@ Controllare la porta seriale e i collegamenti.
 Riconfigurare la porta seriale?</translation>
     </message>
     <message>
-        <location line="+168"/>
+        <location line="+186"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
     <message>
-        <location line="-274"/>
+        <location line="-293"/>
         <source>Error sending command %1</source>
         <translation>Errore nell&apos;invio del comando %1</translation>
     </message>
     <message>
-        <location line="+196"/>
+        <location line="+214"/>
         <source>Encoder on %1 is not answering</source>
         <translation>L&apos;encoder su %1 non risponde</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+29"/>
         <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
         <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
     </message>
@@ -1211,7 +1278,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/encodersession.cpp" line="+178"/>
+        <location filename="../session/encodersession.cpp" line="+195"/>
         <source>Rig control open to the network</source>
         <translation>Controllo radio aperto alla rete</translation>
     </message>
@@ -1231,7 +1298,17 @@ Riconfigurare la porta seriale?</translation>
         <translation>Apri alla rete</translation>
     </message>
     <message>
-        <location line="+173"/>
+        <location line="+135"/>
+        <source>Disconnected: the channel write did not put back the encoder&apos;s VFO, channel and mode.</source>
+        <translation>Disconnesso: la scrittura dei canali non ha ripristinato VFO, canale e modo dell&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The channel write holds the encoder&apos;s VFO, channel and mode until it has put them back.</source>
+        <translation>La scrittura dei canali trattiene VFO, canale e modo dell&apos;encoder finché non li ha ripristinati.</translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <source>Save link trace</source>
         <translation>Salva la traccia del collegamento</translation>
     </message>
@@ -1250,6 +1327,26 @@ Riconfigurare la porta seriale?</translation>
         <source>Link trace file %1 written.</source>
         <translation>File di traccia del collegamento %1 scritto.</translation>
     </message>
+    <message>
+        <location line="+13"/>
+        <source>1 change in the channel table has not been written to the encoder.</source>
+        <translation>1 modifica nella tabella dei canali non è stata scritta nell&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 changes in the channel table have not been written to the encoder.</source>
+        <translation>%1 modifiche nella tabella dei canali non sono state scritte nell&apos;encoder.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write them before the program ends?</source>
+        <translation>Scriverle prima che il programma termini?</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The encoder is not connected: they can be written in a later session, or discarded.</source>
+        <translation>L&apos;encoder non è connesso: possono essere scritte in una sessione successiva, oppure scartate.</translation>
+    </message>
 </context>
 <context>
     <name>GoToFrequencyDialog</name>
@@ -1267,7 +1364,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>HamlibRig</name>
     <message>
-        <location filename="../radio/hamlibrig.cpp" line="+88"/>
+        <location filename="../radio/hamlibrig.cpp" line="+91"/>
         <source>libhamlib has no model %1</source>
         <translation>libhamlib non ha il modello %1</translation>
     </message>
@@ -1547,12 +1644,12 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>ProgramSettings</name>
     <message>
-        <location filename="../store/programsettings.cpp" line="+23"/>
+        <location filename="../store/programsettings.cpp" line="+26"/>
         <source>%1 could not be saved in %2</source>
         <translation>Impossibile salvare %1 in %2</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+45"/>
         <source>The radio</source>
         <translation>la radio</translation>
     </message>
@@ -1565,7 +1662,12 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>QtSeams</name>
     <message>
-        <location filename="../ui/qtseams.cpp" line="+78"/>
+        <location filename="../ui/qtseams.cpp" line="+65"/>
+        <source>&amp;Write</source>
+        <translation>&amp;Scrivi</translation>
+    </message>
+    <message>
+        <location line="+31"/>
         <source>Error</source>
         <translation>Errore</translation>
     </message>
@@ -1578,12 +1680,22 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioControl</name>
     <message>
-        <location filename="../session/radiocontrol.cpp" line="+68"/>
+        <location filename="../session/radiocontrol.cpp" line="+93"/>
         <source>model %1</source>
         <translation>modello %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+23"/>
+        <source>%1 MHz (encoder %2 MHz)</source>
+        <translation>%1 MHz (encoder %2 MHz)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 is outside the encoder&apos;s range, the knob does not tune it</source>
+        <translation>%1 è fuori dalla gamma dell&apos;encoder, la manopola non lo sintonizza</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>%1 MHz is outside the encoder&apos;s range, the knob does not tune it</source>
         <translation>%1 MHz è fuori dalla gamma dell&apos;encoder, la manopola non la sintonizza</translation>
     </message>
@@ -1591,7 +1703,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioDialog</name>
     <message>
-        <location filename="../ui/radiodialog.cpp" line="+28"/>
+        <location filename="../ui/radiodialog.cpp" line="+31"/>
         <source>Radio</source>
         <translation>Radio</translation>
     </message>
@@ -1631,6 +1743,26 @@ Riconfigurare la porta seriale?</translation>
         <translation> ms</translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>0, or for instance +116,000,000</source>
+        <translation>0, oppure per esempio +116,000,000</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Offset in hertz: radio frequency = encoder frequency + offset</source>
+        <translation>Scostamento in hertz: frequenza della radio = frequenza dell&apos;encoder + scostamento</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Follow the &amp;knob closely</source>
+        <translation>Segui da vicino la &amp;manopola</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>While the radio follows the encoder, the encoder is asked every 50 ms for 2 s after its knob turns</source>
+        <translation>Mentre la radio segue l&apos;encoder, l&apos;encoder viene interrogato ogni 50 ms per 2 s dopo che la sua manopola gira</translation>
+    </message>
+    <message>
         <location line="+8"/>
         <source>&amp;Search:</source>
         <translation>&amp;Cerca:</translation>
@@ -1651,7 +1783,17 @@ Riconfigurare la porta seriale?</translation>
         <translation>Chiedi la &amp;frequenza ogni:</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Radio frequency = encoder frequency + offset</source>
+        <translation>Frequenza della radio = frequenza dell&apos;encoder + scostamento</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>O&amp;ffset (Hz):</source>
+        <translation>Sc&amp;ostamento (Hz):</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Open &amp;link</source>
         <translation>&amp;Apri collegamento</translation>
     </message>
@@ -1671,12 +1813,17 @@ Riconfigurare la porta seriale?</translation>
         <translation>Annulla</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+49"/>
         <source>None</source>
         <translation>Nessuna</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+45"/>
+        <source>The offset is a whole number of hertz, positive or negative, that keeps the radio above 0 Hz: %1 is not one.</source>
+        <translation>Lo scostamento è un numero intero di hertz, positivo o negativo, che mantiene la radio sopra 0 Hz: %1 non lo è.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>The link to the radio is closed.</source>
         <translation>Il collegamento con la radio è chiuso.</translation>
     </message>
@@ -1694,7 +1841,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioLink</name>
     <message>
-        <location filename="../radio/radiolink.cpp" line="+126"/>
+        <location filename="../radio/radiolink.cpp" line="+155"/>
         <source>cannot be opened (%1)</source>
         <translation>non si apre (%1)</translation>
     </message>
@@ -1714,7 +1861,12 @@ Riconfigurare la porta seriale?</translation>
         <translation>Radio: %1 su %2</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
+        <source>%1: waiting for the previous connection to close</source>
+        <translation>%1: in attesa che la connessione precedente si chiuda</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>%1: opening</source>
         <translation>%1: apertura</translation>
     </message>
