@@ -51,8 +51,6 @@ public:
     bool isOpen() const { return m_state != State::Off; }
     // Connected, and the reading under way (if any) not yet slow.
     bool answering() const;
-    // The rig waits for an abandoned worker to let go of its port.
-    bool waitingForRelease() const { return m_state == State::Opening && m_awaitingRelease; }
     const RadioSettings &settings() const { return m_settings; }
 
     // Asks the worker to set the radio; frequencySet follows.
