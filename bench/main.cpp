@@ -9,6 +9,7 @@
 #include "linkbench.h"
 #include "programbench.h"
 #include "radiobench.h"
+#include "radiocontrol.h"
 #include "rigctlbench.h"
 #include "soakbench.h"
 #include "unplugbench.h"
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
         return connectedChild(argc, argv);
 
     QApplication app(argc, argv);
+    // As the program's main() does, once before any window.
+    RadioControl::settleNumericLocale();
     // Section names on the command line choose which sections run; none means all but the long ones.
     QStringList chosen = app.arguments().mid(1);
     // --check: the exit status tells whether the soak found anything wrong (its figures are still only shown).

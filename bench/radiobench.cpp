@@ -7,12 +7,14 @@
 #include "childprocess.h"
 #include "encodersim.h"
 #include "freeport.h"
+#include "linktrace.h"
 #include "operatoractions.h"
 #include "radiocontrol.h"
 #include "recordingrig.h"
 #include "rigcommands.h"
 #include "rigserver.h"
 #include "serve.h"
+#include "sessioninternals.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -22,6 +24,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <netinet/in.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -38,6 +41,7 @@ const QString Section = QStringLiteral("radio");
 constexpr int kSamples = 40;
 constexpr int kNotches = 500;
 constexpr double kEncoderPollMs = 300;
+constexpr double kFastPollMs = 50;
 
 double milliseconds(Clock::duration d)
 {
@@ -151,8 +155,43 @@ RadioSettings radioAt(const QString &port, int model)
     return settings;
 }
 
-void benchFollowing(BenchTable &table, EncoderSimulator &sim)
+// The encoder link's load over a window: the process's CPU time and the share of the line's 11,520 bytes a
+// second (115200 baud, 8N1) that the frames and replies took.
+struct LinkLoad {
+    double cpuMsPerSecond = 0;
+    double wirePercent = 0;
+};
+
+LinkLoad measureLoad(BenchWindow &window, std::chrono::milliseconds span, const std::function<void()> &tick,
+                     std::chrono::milliseconds tickEvery)
 {
+    const LinkTrace &trace = internals(window.session()).link().trace();
+    const qint64 from = trace.msSinceStart();
+    const double cpuBefore = processCpuSeconds();
+    const auto start = Clock::now();
+    auto nextTick = start;
+    (void)serveUntil(
+        [&] {
+            if (tick && Clock::now() >= nextTick) {
+                tick();
+                nextTick += tickEvery;
+            }
+            return Clock::now() - start >= span;
+        },
+        int(span.count()) + 10000);
+    const double seconds = milliseconds(Clock::now() - start) / 1000.0;
+    const double cpu = processCpuSeconds() - cpuBefore;
+    qint64 bytes = 0;
+    for (const LinkEvent &event : trace.events())
+        if (event.ms >= from && (event.kind == LinkEventKind::Sent || event.kind == LinkEventKind::Reply))
+            bytes += event.bytes.size();
+    return {cpu * 1000.0 / seconds, 100.0 * double(bytes) / seconds / 11520.0};
+}
+
+// followKnob: the encoder's poll follows its knob closely while the radio follows the encoder.
+void benchFollowing(BenchTable &table, EncoderSimulator &sim, bool followKnob)
+{
+    const QString mode = followKnob ? QStringLiteral("fast poll on") : QStringLiteral("fast poll off");
     const quint16 rigPort = freePort();
     QProcess rigctld;
     rigctld.start(QStringLiteral("rigctld"),
@@ -163,13 +202,26 @@ void benchFollowing(BenchTable &table, EncoderSimulator &sim)
         table.add(Section, QStringLiteral("rigctld -m 1"), QStringLiteral("did not start"));
         return;
     }
+    // The radio's own set time: a set asked of rigctld and answered, before the program is linked to it.
+    std::vector<double> setTimes;
+    for (int i = 0; i < kSamples; ++i) {
+        const auto asked = Clock::now();
+        if (turnDial(rigPort, 7074000 + (i % 2) * 10))
+            setTimes.push_back(milliseconds(Clock::now() - asked));
+    }
+    (void)turnDial(rigPort, 7074000);
+    std::sort(setTimes.begin(), setTimes.end());
+    const double setMs = setTimes.empty() ? 0 : percentile(setTimes, 0.99);
+
     BenchWindow window;
     RadioControl &radio = window.session().radioControl();
-    radio.setForThisRun(radioAt(QStringLiteral("127.0.0.1:%1").arg(rigPort), 2));
+    RadioSettings linked = radioAt(QStringLiteral("127.0.0.1:%1").arg(rigPort), 2);
+    linked.followKnob = followKnob;
+    radio.setForThisRun(linked);
     QString error;
     if (!window.connect(sim.portPath(), &error) ||
         !serveUntil([&] { return sim.memory().vfoFrequency == 7074000; }, 20000)) {
-        table.add(Section, QStringLiteral("knob and radio"), QStringLiteral("failed: ") + error);
+        table.add(Section, QStringLiteral("knob and radio (%1)").arg(mode), QStringLiteral("failed: ") + error);
         endChildProcess(rigctld);
         return;
     }
@@ -180,7 +232,9 @@ void benchFollowing(BenchTable &table, EncoderSimulator &sim)
     {
         DialWatcher dial(rigPort);
         for (int i = 0; i < kSamples; ++i) {
-            // The encoder's own knob, as the poll sees it, turned at any moment of the poll's period.
+            // The encoder's own knob, as the poll sees it, turned at any moment of the poll's period. Each turn
+            // comes within 2 s of the last, as an operator's turns do: the fast poll, when on, is still
+            // running (only the first turn after a rest meets the resting poll).
             const auto phase = Clock::now() + std::chrono::milliseconds(phases.bounded(int(kEncoderPollMs)));
             (void)serveUntil([&] { return Clock::now() >= phase; }, 1000);
             const int32_t knob = 7080000 + i * 1000;
@@ -190,7 +244,9 @@ void benchFollowing(BenchTable &table, EncoderSimulator &sim)
             sim.setMemory(memory);
             if (serveUntil([&] { return dial.frequency() == knob; }, 10000))
                 knobToRadio.push_back(milliseconds(dial.changedAt() - turned));
-            // The radio's own dial.
+            // The radio's own dial, turned at any moment of the radio's poll period.
+            const auto dialPhase = Clock::now() + std::chrono::milliseconds(phases.bounded(int(interval)));
+            (void)serveUntil([&] { return Clock::now() >= dialPhase; }, 1000);
             const int32_t dialed = 14000000 + i * 1000;
             const auto dialTurned = Clock::now();
             if (turnDial(rigPort, dialed) && serveUntil([&] { return sim.memory().vfoFrequency == dialed; }, 10000))
@@ -200,10 +256,35 @@ void benchFollowing(BenchTable &table, EncoderSimulator &sim)
             (void)serveUntil([&] { return sim.exchanges() >= from + 2; }, 5000);
         }
     }
-    addPercentiles(table, QStringLiteral("knob to radio (encoder's change until rigctld holds it)"), knobToRadio,
-                   kEncoderPollMs + 50);
-    addPercentiles(table, QStringLiteral("radio to knob (rigctld's dial until the encoder's VFO)"), radioToKnob,
-                   interval + 100);
+    addPercentiles(
+        table, QStringLiteral("knob to radio, %1 (encoder's change while turning until rigctld holds it)").arg(mode),
+        knobToRadio, followKnob ? setMs + kFastPollMs + 100 : kEncoderPollMs + 50);
+    if (followKnob)
+        table.add(Section, QStringLiteral("radio's own set (rigctld's dummy, p99)"),
+                  figure(setMs, 1, QStringLiteral("ms")));
+    addPercentiles(
+        table,
+        QStringLiteral("radio to knob, %1 (rigctld's dial at a random moment until the encoder's VFO)").arg(mode),
+        radioToKnob, interval + 100);
+
+    // The load: at rest (the fast spell over), and while the knob turns every 250 ms.
+    (void)serveUntil([&] { return !internals(window.session()).fastPoll(); }, 10000);
+    const LinkLoad rest = measureLoad(window, 3s, {}, 1s);
+    int32_t knob = 7200000;
+    const LinkLoad turning = measureLoad(
+        window, 3s,
+        [&] {
+            EncoderMemory memory = sim.memory();
+            memory.vfoFrequency = (knob += 100);
+            sim.setMemory(memory);
+        },
+        250ms);
+    const auto loadText = [](const LinkLoad &load) {
+        return figure(load.cpuMsPerSecond, 1, QStringLiteral("ms CPU/s")) + QStringLiteral(", ") +
+               figure(load.wirePercent, 1, QStringLiteral("% of the line"));
+    };
+    table.add(Section, QStringLiteral("load at rest, %1 (3 s)").arg(mode), loadText(rest));
+    table.add(Section, QStringLiteral("load while the knob turns every 250 ms, %1 (3 s)").arg(mode), loadText(turning));
     window.session().disconnectEncoder();
     endChildProcess(rigctld);
 }
@@ -316,7 +397,8 @@ void benchRadio(BenchTable &table)
         table.add(Section, QStringLiteral("simulator"), error);
         return;
     }
-    benchFollowing(table, sim);
+    benchFollowing(table, sim, true);
+    benchFollowing(table, sim, false);
     benchNotches(table, sim, 0);
     benchNotches(table, sim, 30);
     benchSilentRadio(table, sim);

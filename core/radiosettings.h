@@ -22,6 +22,10 @@ struct RadioSettings {
     // The serial speed in baud; 0 leaves the model's own default.
     int32_t speed = 0;
     int32_t intervalMs = kDefaultIntervalMs;
+    // The radio's frequency is the encoder's plus this (a transverter, an up- or downconverter).
+    int64_t offsetHz = 0;
+    // The encoder's poll follows its knob closely while the radio follows the encoder.
+    bool followKnob = true;
 
     bool chosen() const { return model != kNoRadio; }
     bool operator==(const RadioSettings &) const = default;

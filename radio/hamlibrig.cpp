@@ -75,7 +75,10 @@ std::optional<RadioModel> hamlibModel(int number)
 QString hamlibErrorText(int code)
 {
     // rigerror() of libhamlib 4.5 gives its debug log rather than the error's text; rigerror2() the text
-    // alone, ended by a line feed.
+    // alone, ended by a line feed, written into one static buffer that every thread shares: one thread at a
+    // time writes it and copies it out.
+    static std::mutex bufferInUse;
+    const std::lock_guard<std::mutex> lock(bufferInUse);
     const char *text = rigerror2(code < 0 ? code : -code);
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }

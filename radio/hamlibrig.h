@@ -18,9 +18,10 @@ struct s_rig;
 
 // libhamlib sets LC_NUMERIC to "C" around its calls and back again, from whichever thread makes them; with
 // another locale in force that switch races with the other threads and frees the name it later restores.
-// Called on the GUI thread before any rig is made (after the application object has set the locale), it
-// puts the process's LC_NUMERIC at "C" for good, so that libhamlib's switch changes and frees nothing.
-// Nothing in the program formats numbers through the C library's locale: Qt's own locale is unaffected.
+// Called once, by main() on the GUI thread after the application object has set the locale and before any
+// window or rig is made, it puts the process's LC_NUMERIC at "C" for good, so that libhamlib's switch changes
+// and frees nothing. Nothing in the program formats numbers through the C library's locale: Qt's own locale
+// is unaffected.
 void useHamlibNumericLocale();
 
 // Every model libhamlib knows, by maker and name.

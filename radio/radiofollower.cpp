@@ -6,7 +6,7 @@
 
 void RadioFollower::radioOpened(int64_t toleranceHz)
 {
-    *this = RadioFollower(m_lowest, m_highest);
+    *this = RadioFollower(m_lowest, m_highest, m_offset);
     m_tolerance = toleranceHz < 0 ? 0 : toleranceHz;
 }
 
@@ -24,7 +24,10 @@ std::optional<int64_t> RadioFollower::reading(double hz, bool encoderCanTake)
     // again at the next poll.
     if (m_setTarget || m_pendingSet || m_awaitingEncoder || !std::isfinite(hz))
         return {};
-    const int64_t rounded = std::llround(hz);
+    // A reading beyond what the arithmetic holds is outside the encoder's range.
+    if (std::fabs(hz) > 9e15)
+        hz = 9e15;
+    const int64_t rounded = std::llround(hz) - m_offset;
     if (m_lastSet && std::llabs(rounded - *m_lastSet) <= m_tolerance)
         return {};
     const bool changed = !m_radio || rounded != *m_radio;
@@ -71,7 +74,7 @@ std::optional<int64_t> RadioFollower::encoderShows(int64_t hz)
     if (m_radio == hz)
         return {};
     m_setTarget = hz;
-    return hz;
+    return hz + m_offset;
 }
 
 std::optional<int64_t> RadioFollower::setFinished(bool ok)
@@ -94,5 +97,5 @@ std::optional<int64_t> RadioFollower::setFinished(bool ok)
     if (!next || next == m_radio || !m_synced)
         return {};
     m_setTarget = next;
-    return next;
+    return *next + m_offset;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "radiolink.h"
 
+#include "hamlibrig.h"
 #include "rigworker.h"
 
 #include <QThread>
@@ -34,9 +35,33 @@ void RadioLink::open(const RadioSettings &settings, const QString &modelText)
     m_poll.setInterval(
         std::clamp(settings.intervalMs, RadioSettings::kMinimumIntervalMs, RadioSettings::kMaximumIntervalMs));
     startWorker();
+    m_awaitingRelease = m_portsHeld.value(settings.port) > 0;
     setState(State::Opening);
     m_ticker.start();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, settings] { worker->openRig(settings); });
+    if (!m_awaitingRelease)
+        openRigWhenPortFree();
+}
+
+void RadioLink::openRigWhenPortFree()
+{
+    m_awaitingRelease = false;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, settings = m_settings] { worker->openRig(settings); });
+}
+
+void RadioLink::portReleased(const QString &port)
+{
+    const auto held = m_portsHeld.find(port);
+    if (held != m_portsHeld.end() && --held.value() <= 0)
+        m_portsHeld.erase(held);
+    if (m_awaitingRelease && m_worker && port == m_settings.port && !m_portsHeld.contains(port)) {
+        openRigWhenPortFree();
+        emit statusTextChanged();
+    }
+}
+
+bool RadioLink::answering() const
+{
+    return m_state == State::Connected && !(m_readOutstanding && m_readStarted.elapsed() > kSlowAnswer.count());
 }
 
 void RadioLink::close()
@@ -47,6 +72,7 @@ void RadioLink::close()
     m_retry.stop();
     m_ticker.stop();
     abandonWorker();
+    m_awaitingRelease = false;
     setState(State::Off);
 }
 
@@ -82,6 +108,15 @@ void RadioLink::abandonWorker()
         return;
     ++m_generation;
     disconnect(m_worker, nullptr, this, nullptr);
+    // Until it says it let go, the worker may hold its port: a new link there waits for it. A network
+    // model's port is a server that takes many clients (a rigctld), and its rig's close may wait for the
+    // far end: nothing waits for it.
+    const std::optional<RadioModel> model = hamlibModel(m_settings.model);
+    if (!model || !model->network) {
+        const QString port = m_settings.port;
+        ++m_portsHeld[port];
+        connect(m_worker, &RigWorker::released, this, [this, port] { portReleased(port); });
+    }
     // Whatever the worker still has to do, it does nothing more to the radio; it frees the rig and ends its
     // thread once the call under way, if any, returns. Nothing here waits for that.
     m_worker->abandon();
@@ -178,6 +213,8 @@ QString RadioLink::statusText(const QString &connectedDetail) const
     case State::Off:
         break;
     case State::Opening:
+        if (m_awaitingRelease)
+            return tr("%1: waiting for the previous connection to close").arg(radio);
         return tr("%1: opening").arg(radio);
     case State::Connected:
         if (m_readOutstanding && m_readStarted.elapsed() > kSlowAnswer.count())

@@ -4,6 +4,7 @@
 #include "radiosettings.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -18,7 +19,9 @@ class RigWorker;
 // frequency on its interval and told to set it. Nothing here waits for the radio: the calls go to the worker
 // and their results come back from the event loop. A radio that fails to open or stops answering is tried
 // again with a growing wait (2 s doubling to 30 s). Closing never waits: a worker blocked in a call is
-// abandoned, frees its rig when the call returns, and its results are dropped.
+// abandoned, frees its rig when the call returns, and its results are dropped. One rig on a port at a time:
+// a new link to a port that an abandoned worker may still hold opens its rig once that worker has said it
+// let go (RigWorker::released), and says meanwhile that it waits.
 class RadioLink : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,8 @@ public:
     void close();
     State state() const { return m_state; }
     bool isOpen() const { return m_state != State::Off; }
+    // Connected, and the reading under way (if any) not yet slow.
+    bool answering() const;
     const RadioSettings &settings() const { return m_settings; }
 
     // Asks the worker to set the radio; frequencySet follows.
@@ -67,6 +72,8 @@ signals:
 private:
     void startWorker();
     void abandonWorker();
+    void openRigWhenPortFree();
+    void portReleased(const QString &port);
     void setState(State state);
     void askFrequency();
     void rigOpened(bool ok, const QString &error, qint64 toleranceHz);
@@ -88,4 +95,8 @@ private:
     QElapsedTimer m_readStarted;
     bool m_readOutstanding = false;
     std::chrono::milliseconds m_nextWait = kFirstRetryWait;
+    // The ports that abandoned workers still hold (or may come to hold), each with how many of them.
+    QHash<QString, int> m_portsHeld;
+    // The rig is opened when the port is let go.
+    bool m_awaitingRelease = false;
 };

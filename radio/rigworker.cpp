@@ -45,5 +45,6 @@ void RigWorker::closeRig()
 void RigWorker::finish()
 {
     m_rig.reset();
+    emit released();
     thread()->quit();
 }

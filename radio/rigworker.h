@@ -36,6 +36,8 @@ signals:
     void opened(bool ok, const QString &error, qint64 toleranceHz);
     void frequencyRead(bool ok, double hz, const QString &error);
     void frequencySet(bool ok, qint64 hz, const QString &error);
+    // The rig is freed and its port let go, for good: sent by finish(), from the worker's thread.
+    void released();
 
 private:
     std::unique_ptr<HamlibRig> m_rig;

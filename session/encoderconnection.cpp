@@ -92,6 +92,7 @@ void EncoderConnection::applyOutcomeRule(const ExchangeOutcome &outcome)
 void EncoderConnection::close()
 {
     m_pollTimer.stop();
+    restPoll();
     m_replugTimer.stop();
     m_restartTimer.stop();
     m_foreignEncoderTimer.stop();
@@ -248,10 +249,27 @@ void EncoderConnection::endConnect()
 
 void EncoderConnection::setPolling(bool on)
 {
-    if (!on)
+    if (!on) {
         m_pollTimer.stop();
-    else if (!m_pollTimer.isActive())
+        restPoll();
+    } else if (!m_pollTimer.isActive()) {
         m_pollTimer.start();
+    }
+}
+
+void EncoderConnection::setPollInterval(std::chrono::milliseconds interval)
+{
+    // A running timer set to another interval starts its wait again.
+    if (m_pollTimer.intervalAsDuration() != interval)
+        m_pollTimer.setInterval(interval);
+}
+
+void EncoderConnection::restPoll()
+{
+    if (m_pollTimer.interval() == kPollIntervalMs)
+        return;
+    m_pollTimer.setInterval(kPollIntervalMs);
+    emit pollRested();
 }
 
 void EncoderConnection::pollStatus()
@@ -295,6 +313,7 @@ void EncoderConnection::portUnplugged()
     m_replugWaitMs = kReplugRetryMs;
     m_nextReplugTry.reset();
     m_pollTimer.stop();
+    restPoll();
     m_queue.abandon();
     // The clients keep their connections; the lines keep their last values, drawn as inactive.
     emit reachableChanged(false);

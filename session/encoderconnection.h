@@ -85,6 +85,10 @@ public:
     void pollStatus();
     // The poll on or off, while connected.
     void setPolling(bool on);
+    // The poll's interval from now on: the resting one (kPollIntervalMs) or the fast one that follows the
+    // knob. A poll that runs ticks next one interval from now. Disconnect, an unplug and the poll turned off
+    // take it back to the resting one (pollRested).
+    void setPollInterval(std::chrono::milliseconds interval);
     // The port's device is gone: close it, stop polling, wait for it to come back.
     void portUnplugged();
     QString unpluggedText() const;
@@ -98,6 +102,8 @@ signals:
     void connectEnded();
     // A poll's reply (empty when none came).
     void polled(const QByteArray &reply);
+    // The poll's interval went back to the resting one by Disconnect, an unplug or the poll turned off.
+    void pollRested();
     // The port went away (false); the encoder is back (true, after its first status).
     void reachableChanged(bool reachable);
     // The operator chose to end the program (No in "Encoder not found..."), or a foreign encoder's reason has
@@ -106,6 +112,7 @@ signals:
 
 private:
     void setState(ConnectionState state);
+    void restPoll();
     void applyOutcomeRule(const ExchangeOutcome &outcome);
     void startIdentification();
     // Connect's sequence ends without a connection: the port closes and Connect is offered again.

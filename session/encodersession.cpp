@@ -11,6 +11,7 @@
 #include "encoderconnection.h"
 #include "encoderprotocol.h"
 #include "errorreport.h"
+#include "knobpoll.h"
 #include "menumarks.h"
 #include "operatoractions.h"
 #include "radiocontrol.h"
@@ -58,6 +59,9 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
         m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, operatorGate});
     m_transfer = std::make_unique<ChannelTransfer>(*m_connection, *m_status, seams);
     m_radioControl = std::make_unique<RadioControl>(RadioControl::Parts{m_radio, *m_exchanges, *m_lines, gate});
+    // Before the session hears the polls: it compares a reply with the encoder's last status.
+    m_knobPoll = std::make_unique<KnobPoll>(KnobPoll::Parts{*m_connection, *m_config, m_radio, *m_radioControl, gate});
+    connect(this, &EncoderSession::controlsChanged, m_knobPoll.get(), &KnobPoll::check);
     m_channelTable = std::make_unique<ChannelTableModel>();
     m_channelSync = std::make_unique<ChannelSync>(ChannelSync::Parts{*m_connection, *m_exchanges, *m_config, m_radio,
                                                                      *m_status, *m_lines, *m_channelTable, gate});
@@ -124,6 +128,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
 EncoderSession::~EncoderSession()
 {
     // The roles go first, while the objects they were given still stand.
+    m_knobPoll.reset();
     m_radioControl.reset();
     m_channelSync.reset();
     m_transfer.reset();

@@ -22,6 +22,7 @@ class EncoderConnection;
 class ErrorReport;
 class MenuMarks;
 class OperatorActions;
+class KnobPoll;
 class RadioControl;
 class RigService;
 class ServerGuard;
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<OperatorActions> m_actions;
     std::unique_ptr<ChannelTransfer> m_transfer;
     std::unique_ptr<RadioControl> m_radioControl;
+    std::unique_ptr<KnobPoll> m_knobPoll;
     // The radio's link was opened by a Connect still under way.
     bool m_radioOpenedByConnect = false;
     std::unique_ptr<ChannelTableModel> m_channelTable;

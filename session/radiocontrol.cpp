@@ -10,6 +10,7 @@
 #include "programsettings.h"
 #include "radiofollower.h"
 #include "radiolink.h"
+#include "radiooffset.h"
 #include "radiostate.h"
 #include "statusexchanges.h"
 #include "tuning.h"
@@ -18,10 +19,12 @@ RadioControl::RadioControl(Parts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_saved(readRadioSettings()), m_link(std::make_unique<RadioLink>()),
       m_follower(std::make_unique<RadioFollower>(kVfoLowerLimit, kVfoUpperLimit))
 {
-    useHamlibNumericLocale();
     connect(m_link.get(), &RadioLink::opened, this, &RadioControl::radioOpened);
     connect(m_link.get(), &RadioLink::frequencyRead, this, &RadioControl::radioRead);
-    connect(m_link.get(), &RadioLink::frequencySet, this, [this](bool ok) { setRadio(m_follower->setFinished(ok)); });
+    connect(m_link.get(), &RadioLink::frequencySet, this, [this](bool ok) {
+        setRadio(m_follower->setFinished(ok));
+        tellStatusIfChanged();
+    });
     connect(m_link.get(), &RadioLink::statusTextChanged, this, &RadioControl::tellStatus);
     connect(m_link.get(), &RadioLink::stateChanged, this, [this](RadioLink::State state) {
         if (state == RadioLink::State::Off || state == RadioLink::State::Opening)
@@ -32,6 +35,11 @@ RadioControl::RadioControl(Parts parts, QObject *parent)
 
 RadioControl::~RadioControl() = default;
 
+void RadioControl::settleNumericLocale()
+{
+    useHamlibNumericLocale();
+}
+
 std::vector<RadioModel> RadioControl::models() const
 {
     return hamlibModels();
@@ -39,7 +47,10 @@ std::vector<RadioModel> RadioControl::models() const
 
 RadioSettings RadioControl::settings() const
 {
-    return m_forThisRun ? *m_forThisRun : m_saved;
+    RadioSettings radio = m_forThisRun ? *m_forThisRun : m_saved;
+    if (m_offsetForThisRun)
+        radio.offsetHz = *m_offsetForThisRun;
+    return radio;
 }
 
 QString RadioControl::choose(const RadioSettings &settings)
@@ -47,6 +58,7 @@ QString RadioControl::choose(const RadioSettings &settings)
     const QString error = saveRadioSettings(settings);
     m_saved = settings;
     m_forThisRun.reset();
+    m_offsetForThisRun.reset();
     if (isOpen())
         open();
     return error;
@@ -55,6 +67,19 @@ QString RadioControl::choose(const RadioSettings &settings)
 void RadioControl::setForThisRun(const RadioSettings &settings)
 {
     m_forThisRun = settings;
+}
+
+bool RadioControl::setOffsetForThisRun(int64_t offsetHz)
+{
+    if (!radioOffsetAllowed(offsetHz))
+        return false;
+    m_offsetForThisRun = offsetHz;
+    return true;
+}
+
+bool RadioControl::followsClosely() const
+{
+    return m_link->answering() && settings().followKnob;
 }
 
 void RadioControl::open()
@@ -66,7 +91,7 @@ void RadioControl::open()
     }
     const std::optional<RadioModel> model = hamlibModel(radio.model);
     const QString modelText = model ? radioModelText(*model) : tr("model %1").arg(radio.model);
-    *m_follower = RadioFollower(kVfoLowerLimit, kVfoUpperLimit);
+    *m_follower = RadioFollower(kVfoLowerLimit, kVfoUpperLimit, radio.offsetHz);
     m_link->open(radio, modelText);
 }
 
@@ -85,15 +110,30 @@ QString RadioControl::statusText() const
 {
     QString detail;
     const std::optional<int64_t> radio = m_follower->radioFrequency();
-    if (radio && !m_follower->radioInRange())
+    const std::optional<int64_t> encoder = m_follower->encoderSideFrequency();
+    if (radio && encoder && m_follower->offset() != 0) {
+        // Through a transverter or a converter both frequencies are told: the radio's and the encoder's.
+        const QString both = tr("%1 MHz (encoder %2 MHz)").arg(megahertzText(*radio), megahertzText(*encoder));
+        detail = m_follower->radioInRange()
+                     ? both
+                     : tr("%1 is outside the encoder's range, the knob does not tune it").arg(both);
+    } else if (radio && !m_follower->radioInRange()) {
         detail = tr("%1 MHz is outside the encoder's range, the knob does not tune it")
                      .arg(QString::number(double(*radio) / 1e6, 'f', 6));
+    }
     return m_link->statusText(detail);
 }
 
 void RadioControl::tellStatus()
 {
-    emit statusTextChanged(statusText());
+    m_toldStatus = statusText();
+    emit statusTextChanged(m_toldStatus);
+}
+
+void RadioControl::tellStatusIfChanged()
+{
+    if (statusText() != m_toldStatus)
+        tellStatus();
 }
 
 void RadioControl::encoderStateChanged()
@@ -111,10 +151,8 @@ void RadioControl::radioOpened(int64_t toleranceHz)
 
 void RadioControl::radioRead(double hz)
 {
-    const bool wasInRange = m_follower->radioInRange();
     const std::optional<int64_t> toEncoder = m_follower->reading(hz, m_parts.allowed(Request::RadioTunesEncoder));
-    if (wasInRange != m_follower->radioInRange())
-        tellStatus();
+    tellStatusIfChanged();
     if (toEncoder)
         tuneEncoder(static_cast<int32_t>(*toEncoder));
 }

@@ -35,6 +35,11 @@ public:
     explicit RadioControl(Parts parts, QObject *parent = nullptr);
     ~RadioControl() override;
 
+    // Once, on the GUI thread, after the application object has set the locale and before any window or
+    // radio link is made: libhamlib's switch of the numeric locale around its calls changes nothing from
+    // then on (useHamlibNumericLocale).
+    static void settleNumericLocale();
+
     // libhamlib's models for the dialog.
     std::vector<RadioModel> models() const;
     // The radio in use: this run's (the command line's) or the one saved.
@@ -44,6 +49,12 @@ public:
     QString choose(const RadioSettings &settings);
     // A radio for this run only: not saved, until the operator chooses one in the dialog.
     void setForThisRun(const RadioSettings &settings);
+    // An offset between the encoder and the radio for this run only, over the radio in use (this run's or the
+    // one saved), until the operator chooses one in the dialog; false, and nothing changed, for one that
+    // would take the radio to 0 Hz or below. A link open already takes it when it opens again.
+    bool setOffsetForThisRun(int64_t offsetHz);
+    // The radio answers and the operator wants the encoder's poll to follow the knob closely meanwhile.
+    bool followsClosely() const;
 
     // Opens the link to the radio in use (a link open already opens again); nothing when none is chosen.
     void open();
@@ -67,9 +78,12 @@ private:
     void setRadio(std::optional<int64_t> hz);
     void tuneEncoder(int32_t hz);
     void tellStatus();
+    void tellStatusIfChanged();
 
     Parts m_parts;
     std::optional<RadioSettings> m_forThisRun;
+    std::optional<int64_t> m_offsetForThisRun;
+    QString m_toldStatus;
     RadioSettings m_saved;
     std::unique_ptr<RadioLink> m_link;
     std::unique_ptr<RadioFollower> m_follower;

@@ -2,6 +2,7 @@
 #include "programsettings.h"
 
 #include "allowlist.h"
+#include "radiooffset.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -13,6 +14,8 @@ const QString kModel = QStringLiteral("radio/model");
 const QString kPort = QStringLiteral("radio/port");
 const QString kSpeed = QStringLiteral("radio/speed");
 const QString kInterval = QStringLiteral("radio/intervalMs");
+const QString kOffset = QStringLiteral("radio/offsetHz");
+const QString kFollowKnob = QStringLiteral("radio/followKnob");
 const QString kAllowList = QStringLiteral("server/allow");
 
 QString savedOrWhyNot(QSettings &file, const QString &what)
@@ -46,6 +49,13 @@ RadioSettings readRadioSettings()
     const int interval = file.value(kInterval).toInt(&ok);
     if (ok && interval >= RadioSettings::kMinimumIntervalMs && interval <= RadioSettings::kMaximumIntervalMs)
         settings.intervalMs = interval;
+    // An offset the program would refuse is no offset.
+    const qlonglong offset = file.value(kOffset).toLongLong(&ok);
+    if (ok && radioOffsetAllowed(offset))
+        settings.offsetHz = offset;
+    const QVariant follow = file.value(kFollowKnob);
+    if (follow.isValid())
+        settings.followKnob = follow.toBool();
     return settings;
 }
 
@@ -56,6 +66,8 @@ QString saveRadioSettings(const RadioSettings &settings)
     file.setValue(kPort, settings.port);
     file.setValue(kSpeed, settings.speed);
     file.setValue(kInterval, settings.intervalMs);
+    file.setValue(kOffset, qlonglong(settings.offsetHz));
+    file.setValue(kFollowKnob, settings.followKnob);
     return savedOrWhyNot(file, QCoreApplication::translate("ProgramSettings", "The radio"));
 }
 

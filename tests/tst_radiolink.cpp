@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The knob and the radio, through libhamlib, against Hamlib's own simulated radios: a rigctld with the dummy
 // rig (the network model, 2) whose dial a second client turns, a rigctld that is killed and started again,
-// and a serial radio on a pseudo-terminal that never answers.
+// and a serial radio on a pseudo-terminal that never answers. The encoder's poll follows its knob closely
+// while a radio follows it, and an offset stands between the encoder and the radio.
+#include "channelsync.h"
 #include "childprocess.h"
 #include "faultwindow.h"
 #include "freeport.h"
@@ -11,7 +13,9 @@
 #include "radiocontrol.h"
 #include "radiodialog.h"
 #include "serve.h"
+#include "sessioninternals.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -25,8 +29,10 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <pty.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -125,7 +131,38 @@ struct RadioWindow : FaultWindow {
         return serveUntil([&] { return sim.exchanges() >= from + polls; }, 20000);
     }
     bool sentToEncoder(const QByteArray &frame) const { return sim.frames().contains(frame); }
+    // The encoder's own knob turned, as the poll sees it.
+    void turnKnob(int32_t hz)
+    {
+        EncoderMemory turned = sim.memory();
+        turned.vfoFrequency = hz;
+        sim.setMemory(turned);
+    }
+    // The times of the "S" frames the program sent since the trace's time from (milliseconds).
+    std::vector<qint64> statusPollsSince(qint64 from)
+    {
+        std::vector<qint64> times;
+        for (const LinkEvent &event : internals(session()).link().trace().events())
+            if (event.ms >= from && event.kind == LinkEventKind::Sent && event.bytes == "S\r")
+                times.push_back(event.ms);
+        return times;
+    }
+    qint64 traceNow() { return internals(session()).link().trace().msSinceStart(); }
+    bool fastPoll() { return internals(session()).fastPoll(); }
+    int pollInterval() { return internals(session()).pollTimer().interval(); }
 };
+
+// The middle gap between successive times, in milliseconds; -1 for fewer than three.
+qint64 medianGap(const std::vector<qint64> &times)
+{
+    if (times.size() < 3)
+        return -1;
+    std::vector<qint64> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[gaps.size() / 2];
+}
 
 } // namespace
 
@@ -133,6 +170,7 @@ class TestRadioLink : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void openingMovesNothingOnTheRadio();
     void encoderChangesSetTheRadio_data();
     void encoderChangesSetTheRadio();
@@ -142,14 +180,30 @@ private slots:
     void silentRadioHoldsNothing();
     void dialogKeepsTheChoiceInTheProgramsOwnFile();
     void connectThatFailsClosesTheRadioItOpened();
+    void pollFollowsTheKnobWhileARadioFollows();
+    void pollRestsWithoutARadio();
+    void fastPollEnds_data();
+    void fastPollEnds();
+    void offsetBothWays_data();
+    void offsetBothWays();
+    void dialogRefusesAnOffsetBelowZero();
+    void newLinkWaitsForTheBlockedOneToLetGo();
 };
 
 void TestRadioLink::initTestCase()
 {
     testHome();
+    // As main() does, once before any window.
+    RadioControl::settleNumericLocale();
     QProcess probe;
     probe.start(QStringLiteral("rigctld"), {QStringLiteral("--version")});
     QVERIFY2(probe.waitForFinished(10000) && probe.exitCode() == 0, "Debian's rigctld (libhamlib-utils) is needed");
+}
+
+void TestRadioLink::init()
+{
+    // No radio saved: each test chooses its own.
+    QVERIFY(saveRadioSettings(RadioSettings{}).isEmpty());
 }
 
 void TestRadioLink::openingMovesNothingOnTheRadio()
@@ -397,6 +451,284 @@ void TestRadioLink::connectThatFailsClosesTheRadioItOpened()
     QVERIFY(!internals(f.session()).radio().connected);
     QVERIFY(!f.radio().isOpen());
     QVERIFY(f.radioText().isEmpty());
+}
+
+void TestRadioLink::pollFollowsTheKnobWhileARadioFollows()
+{
+    Rigctld rigctld;
+    RadioWindow f;
+    QVERIFY(f.connectTo(rigctld, 7074000));
+    QVERIFY(f.pollsGoBy());
+    // At rest the poll rests, the radio's own frames (the "F" that took the radio's frequency) no change.
+    QVERIFY(!f.fastPoll());
+    QCOMPARE(f.pollInterval(), 300);
+
+    const qint64 turned = f.traceNow();
+    f.turnKnob(7080000);
+    QVERIFY(serveUntil([&] { return f.fastPoll(); }, 10000));
+    QCOMPARE(f.pollInterval(), 50);
+    // A second's polls after the change, read from the link's trace: well under the resting interval apart.
+    const qint64 fastFrom = f.traceNow();
+    QVERIFY(serveUntil([&] { return f.traceNow() >= fastFrom + 1000; }, 10000));
+    const qint64 fastGap = medianGap(f.statusPollsSince(fastFrom));
+    QVERIFY(serveUntil([&] { return rigctld.frequency() == 7080000; }, 20000));
+
+    // Two seconds at rest, and the poll rests again.
+    QVERIFY(serveUntil([&] { return !f.fastPoll(); }, 20000));
+    QCOMPARE(f.pollInterval(), 300);
+    const qint64 restFrom = f.traceNow();
+    QVERIFY(serveUntil([&] { return f.traceNow() >= restFrom + 2000; }, 20000));
+    const qint64 restGap = medianGap(f.statusPollsSince(restFrom));
+    qInfo("after the knob turned at %lld ms: \"S\" every %lld ms, at rest every %lld ms", turned, fastGap, restGap);
+    QVERIFY2(fastGap >= 0 && fastGap < 200, qPrintable(QString::number(fastGap)));
+    QVERIFY2(restGap >= 250, qPrintable(QString::number(restGap)));
+
+    // The window's own tuning is no turn of the knob.
+    f.session().actions().goToFrequency(7090000);
+    QVERIFY(serveUntil([&] { return rigctld.frequency() == 7090000; }, 20000));
+    QVERIFY(f.pollsGoBy());
+    QVERIFY(!f.fastPoll());
+
+    // "Follow the knob closely" off: the knob still tunes the radio, at the resting poll.
+    RadioSettings settings = networkRadio(rigctld);
+    settings.followKnob = false;
+    QVERIFY(f.radio().choose(settings).isEmpty());
+    QVERIFY(serveUntil([&] { return f.radioText().endsWith(QLatin1String(": connected")); }, 20000));
+    QVERIFY(f.pollsGoBy());
+    f.turnKnob(7100000);
+    QVERIFY(serveUntil([&] { return rigctld.frequency() == 7100000; }, 20000));
+    QVERIFY(!f.fastPoll());
+    QCOMPARE(f.pollInterval(), 300);
+    QCOMPARE(readRadioSettings().followKnob, false);
+}
+
+void TestRadioLink::pollRestsWithoutARadio()
+{
+    RadioWindow f;
+    QVERIFY(f.connect());
+    const qint64 from = f.traceNow();
+    for (int turn = 0; turn < 8; ++turn) {
+        f.turnKnob(7080000 + turn * 1000);
+        QVERIFY(f.pollsGoBy(1));
+        QVERIFY(!f.fastPoll());
+        QCOMPARE(f.pollInterval(), 300);
+    }
+    const qint64 gap = medianGap(f.statusPollsSince(from));
+    QVERIFY2(gap >= 250, qPrintable(QString::number(gap)));
+}
+
+void TestRadioLink::fastPollEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("Poll Encoder off") << "poll off";
+    QTest::newRow("the radio's link closed") << "radio closed";
+    QTest::newRow("Disconnect") << "disconnect";
+    QTest::newRow("an unplug") << "unplug";
+    QTest::newRow("the channel table's Read") << "channel read";
+    QTest::newRow("the encoder's silence") << "silence";
+    QTest::newRow("the radio not answering") << "radio gone";
+}
+
+void TestRadioLink::fastPollEnds()
+{
+    QFETCH(QString, ending);
+    auto rigctld = std::make_unique<Rigctld>();
+    RadioWindow f;
+    QVERIFY(f.connectTo(*rigctld, 7074000));
+    f.turnKnob(7080000);
+    QVERIFY(serveUntil([&] { return f.fastPoll(); }, 10000));
+
+    if (ending == QLatin1String("poll off")) {
+        f.session().actions().setPolling(false);
+    } else if (ending == QLatin1String("radio closed")) {
+        f.radio().close();
+    } else if (ending == QLatin1String("disconnect")) {
+        f.session().disconnectEncoder();
+    } else if (ending == QLatin1String("unplug")) {
+        QVERIFY(f.unplugAndWait());
+    } else if (ending == QLatin1String("channel read")) {
+        QVERIFY(f.session().channelSync().read());
+    } else if (ending == QLatin1String("silence")) {
+        EncoderFaults faults;
+        faults.silent = true;
+        f.sim.setFaults(faults);
+        QVERIFY(serveUntil([&] { return !f.fastPoll(); }, 10000));
+    } else {
+        rigctld.reset();
+        QVERIFY(serveUntil([&] { return !f.fastPoll(); }, 30000));
+    }
+    // At once: no poll's reply is awaited for it.
+    QVERIFY(!f.fastPoll());
+    QCOMPARE(f.pollInterval(), 300);
+    if (ending == QLatin1String("poll off")) {
+        // Back on, the poll rests until the knob turns again.
+        f.session().actions().setPolling(true);
+        QCOMPARE(f.pollInterval(), 300);
+        QVERIFY(f.pollsGoBy(2));
+        QVERIFY(!f.fastPoll());
+    }
+}
+
+void TestRadioLink::offsetBothWays_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("radioHz");
+    // The encoder's frequency from the radio's; 0: outside the encoder's range, the encoder keeps its own.
+    QTest::addColumn<qint64>("encoderHz");
+    QTest::addColumn<qint64>("knobHz");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("a 2 m transverter with a 28 MHz IF") << qint64(116000000) << qint64(144174000) << qint64(28174000)
+                                                        << qint64(28200000) << "144.200 MHz (encoder 28.200 MHz)";
+    QTest::newRow("an HF upconverter") << qint64(125000000) << qint64(132074000) << qint64(7074000) << qint64(7080000)
+                                       << "132.080 MHz (encoder 7.080 MHz)";
+    QTest::newRow("the encoder at its range's ends") << qint64(125000000) << qint64(125100000) << qint64(100000)
+                                                     << qint64(29999900) << "154.9999 MHz (encoder 29.9999 MHz)";
+    QTest::newRow("a downconverter") << qint64(-50000) << qint64(3523000) << qint64(3573000) << qint64(3580000)
+                                     << "3.530 MHz (encoder 3.580 MHz)";
+    QTest::newRow("a radio reading that maps outside the encoder's range")
+        << qint64(116000000) << qint64(146500000) << qint64(0) << qint64(7080000)
+        << "146.500 MHz (encoder 30.500 MHz) is outside the encoder's range, the knob does not tune it";
+}
+
+void TestRadioLink::offsetBothWays()
+{
+    QFETCH(qint64, offset);
+    QFETCH(qint64, radioHz);
+    QFETCH(qint64, encoderHz);
+    QFETCH(qint64, knobHz);
+    QFETCH(QString, detail);
+    Rigctld rigctld;
+    QVERIFY(rigctld.start());
+    QVERIFY(rigctld.turnDial(radioHz));
+    // The radio saved, the offset for this run only, as the command line gives it.
+    QVERIFY(saveRadioSettings(networkRadio(rigctld)).isEmpty());
+    RadioWindow f;
+    QVERIFY(!f.radio().setOffsetForThisRun(-100000));
+    QVERIFY(f.radio().setOffsetForThisRun(offset));
+    QCOMPARE(f.radio().settings().offsetHz, offset);
+    QCOMPARE(f.radio().settings().port, rigctld.address());
+    const int32_t encoderBefore = f.sim.memory().vfoFrequency;
+    QVERIFY(f.connect());
+    const QString radio = QStringLiteral("Radio: Hamlib NET rigctl on %1: ").arg(rigctld.address());
+
+    if (encoderHz == 0) {
+        QVERIFY(serveUntil([&] { return f.radioText() == radio + detail; }, 20000));
+        QVERIFY(f.pollsGoBy());
+        QCOMPARE(f.sim.memory().vfoFrequency, encoderBefore);
+        f.turnKnob(int32_t(knobHz));
+        QVERIFY(f.pollsGoBy());
+        QVERIFY(f.pollsGoBy());
+        QCOMPARE(rigctld.frequency(), radioHz);
+        return;
+    }
+    // The radio's dial tunes the encoder to the radio's frequency less the offset.
+    QVERIFY(serveUntil([&] { return f.sim.memory().vfoFrequency == encoderHz; }, 20000));
+    // The clients keep the encoder's frequency.
+    Client client(f.port);
+    QVERIFY(client.ok);
+    QCOMPARE(client.ask("f\n"), QByteArray::number(encoderHz) + "\n");
+    // The knob sets the radio to the encoder's frequency plus the offset; the reading of that set is the
+    // program's own, not a turn of the dial.
+    f.sim.clearReceived();
+    f.turnKnob(int32_t(knobHz));
+    QVERIFY(serveUntil([&] { return rigctld.frequency() == knobHz + offset; }, 20000));
+    QVERIFY(serveUntil([&] { return f.radioText() == radio + detail; }, 10000));
+    QVERIFY(f.pollsGoBy());
+    QVERIFY(!f.sentToEncoder("F" + QByteArray::number(knobHz)));
+    QCOMPARE(f.sim.memory().vfoFrequency, knobHz);
+    QCOMPARE(client.ask("f\n"), QByteArray::number(knobHz) + "\n");
+    // A client's set_freq is the encoder's frequency too.
+    QCOMPARE(client.ask("F " + QByteArray::number(encoderHz) + "\n"), QByteArray("RPRT 0\n"));
+    QVERIFY(serveUntil([&] { return rigctld.frequency() == encoderHz + offset; }, 20000));
+    // Nothing of this run's offset was saved.
+    QCOMPARE(readRadioSettings().offsetHz, 0);
+}
+
+void TestRadioLink::dialogRefusesAnOffsetBelowZero()
+{
+    RadioWindow f;
+    RadioDialog *dialog = f.w->radioDialog();
+    f.w->menus().radio->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClicks(dialog->searchEdit(), QStringLiteral("dummy"));
+    QVERIFY(dialog->followKnobBox()->isChecked());
+    dialog->followKnobBox()->setChecked(false);
+
+    dialog->offsetEdit()->setText(QStringLiteral("-125,000,000"));
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    // Refused: the dialog stays, says why, and nothing is kept.
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(readRadioSettings().model, RadioSettings::kNoRadio);
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("radioLinkStatus"))->text().contains(QLatin1String("0 Hz")));
+    QTest::mouseClick(dialog->openButton(), Qt::LeftButton);
+    QVERIFY(!f.radio().isOpen());
+
+    dialog->offsetEdit()->setText(QStringLiteral("+116,000,000"));
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    const RadioSettings saved = readRadioSettings();
+    QCOMPARE(saved.model, 1);
+    QCOMPARE(saved.offsetHz, 116000000);
+    QCOMPARE(saved.followKnob, false);
+    QSettings file(programSettingsPath(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("radio/offsetHz")).toLongLong(), 116000000);
+    // Shown again as it was typed.
+    f.w->menus().radio->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->offsetEdit()->text(), QStringLiteral("+116,000,000"));
+    QVERIFY(!dialog->followKnobBox()->isChecked());
+    dialog->hide();
+}
+
+void TestRadioLink::newLinkWaitsForTheBlockedOneToLetGo()
+{
+    // A serial radio (Yaesu FT-817) on a pseudo-terminal that never answers: the first link's worker is
+    // blocked in a call on the port when the operator opens the link again.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+    RadioWindow f;
+    QVERIFY(f.connect());
+    RadioSettings settings;
+    settings.model = 1020;
+    settings.port = QString::fromLocal8Bit(name);
+    settings.speed = 9600;
+    f.radio().setForThisRun(settings);
+    f.radio().open();
+    // Its call is under way: the reading is slow, or the opening failed after its own wait.
+    QVERIFY(serveUntil(
+        [&] {
+            return f.radioText().contains(QLatin1String("not answering")) ||
+                   f.radioText().contains(QLatin1String("reconnecting"));
+        },
+        60000));
+    const bool blocked = f.radioText().contains(QLatin1String("not answering"));
+
+    QElapsedTimer timer;
+    timer.start();
+    f.radio().close();
+    f.radio().open();
+    const qint64 reopenMs = timer.elapsed();
+    QVERIFY(f.radio().isOpen());
+    if (blocked)
+        QVERIFY2(f.radioText().endsWith(QLatin1String(": waiting for the previous connection to close")),
+                 qPrintable(f.radioText()));
+    // The window and the clients go on meanwhile.
+    Client client(f.port);
+    QVERIFY(client.ok);
+    QCOMPARE(client.ask("f\n"), QByteArray("7100000\n"));
+    // Once the first has let go, the second opens its rig.
+    QVERIFY(serveUntil([&] { return !f.radioText().contains(QLatin1String("previous connection")); }, 120000));
+    QVERIFY2(f.radioText().contains(QLatin1String("opening")) || f.radioText().contains(QLatin1String("connected")) ||
+                 f.radioText().contains(QLatin1String("not answering")) ||
+                 f.radioText().contains(QLatin1String("cannot be opened")),
+             qPrintable(f.radioText()));
+    qInfo("Close link and Open link with a call blocked: %lld ms (%s)", static_cast<long long>(reopenMs),
+          blocked ? "blocked in a reading" : "between openings");
+    f.session().disconnectEncoder();
+    ::close(slave);
+    ::close(master);
 }
 
 QTEST_MAIN(TestRadioLink)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "radiodialog.h"
 
+#include "radiooffset.h"
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -71,6 +74,16 @@ RadioDialog::RadioDialog(QWidget *parent) : QWidget(parent, Qt::Window)
     m_interval->setSingleStep(50);
     m_interval->setSuffix(tr(" ms"));
     m_interval->setValue(RadioSettings::kDefaultIntervalMs);
+    m_offset = new QLineEdit(this);
+    m_offset->setObjectName(QStringLiteral("radioOffset"));
+    m_offset->setPlaceholderText(tr("0, or for instance +116,000,000"));
+    m_offset->setAccessibleName(tr("Offset in hertz: radio frequency = encoder frequency + offset"));
+    m_offset->setText(radioOffsetText(0));
+    m_followKnob = new QCheckBox(tr("Follow the &knob closely"), this);
+    m_followKnob->setObjectName(QStringLiteral("followKnob"));
+    m_followKnob->setToolTip(
+        tr("While the radio follows the encoder, the encoder is asked every 50 ms for 2 s after its knob turns"));
+    m_followKnob->setChecked(true);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("radioLinkStatus"));
     m_status->setTextFormat(Qt::PlainText);
@@ -82,6 +95,9 @@ RadioDialog::RadioDialog(QWidget *parent) : QWidget(parent, Qt::Window)
     form->addRow(tr("&Port:"), m_port);
     form->addRow(tr("S&peed (baud):"), m_speed);
     form->addRow(tr("Ask for its &frequency every:"), m_interval);
+    form->addRow(new QLabel(tr("Radio frequency = encoder frequency + offset"), this));
+    form->addRow(tr("O&ffset (Hz):"), m_offset);
+    form->addRow(m_followKnob);
     form->addRow(m_status);
 
     m_openButton = new QPushButton(tr("Open &link"), this);
@@ -105,9 +121,14 @@ RadioDialog::RadioDialog(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addLayout(buttons);
     resize(560, 480);
 
-    connect(m_openButton, &QPushButton::clicked, this, [this] { emit openRequested(settings()); });
+    connect(m_openButton, &QPushButton::clicked, this, [this] {
+        if (offsetAccepted())
+            emit openRequested(settings());
+    });
     connect(m_closeButton, &QPushButton::clicked, this, &RadioDialog::closeRequested);
     connect(m_okButton, &QPushButton::clicked, this, [this] {
+        if (!offsetAccepted())
+            return;
         emit settingsChosen(settings());
         hide();
     });
@@ -160,6 +181,8 @@ void RadioDialog::setSettings(const RadioSettings &settings)
         m_speed->setCurrentIndex(m_speed->count() - 1);
     }
     m_interval->setValue(settings.intervalMs);
+    m_offset->setText(radioOffsetText(settings.offsetHz));
+    m_followKnob->setChecked(settings.followKnob);
 }
 
 RadioSettings RadioDialog::settings() const
@@ -169,7 +192,21 @@ RadioSettings RadioDialog::settings() const
     settings.port = m_port->text().trimmed();
     settings.speed = m_speed->currentData().toInt();
     settings.intervalMs = m_interval->value();
+    settings.offsetHz = readRadioOffset(m_offset->text()).value_or(0);
+    settings.followKnob = m_followKnob->isChecked();
     return settings;
+}
+
+bool RadioDialog::offsetAccepted()
+{
+    if (readRadioOffset(m_offset->text()))
+        return true;
+    m_status->setText(tr("The offset is a whole number of hertz, positive or negative, that keeps the radio "
+                         "above 0 Hz: %1 is not one.")
+                          .arg(m_offset->text().trimmed()));
+    m_offset->setFocus(Qt::OtherFocusReason);
+    m_offset->selectAll();
+    return false;
 }
 
 void RadioDialog::setLinkStatus(const QString &text, bool open)
@@ -210,4 +247,6 @@ void RadioDialog::modelSelected()
     m_port->setEnabled(!none);
     m_speed->setEnabled(!none && !network);
     m_interval->setEnabled(!none);
+    m_offset->setEnabled(!none);
+    m_followKnob->setEnabled(!none);
 }

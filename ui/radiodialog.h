@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,8 +18,9 @@ class QStandardItemModel;
 class QTreeView;
 
 // Options, Radio...: the operator's radio from libhamlib's list (searchable by typing), its port and speed,
-// and how often it is asked for its frequency. Not modal. OK keeps the choice; Open link keeps it and opens
-// the link at once; Close link closes it. The window answers each through the session.
+// how often it is asked for its frequency, the offset between the encoder and the radio (a transverter, a
+// converter), and whether the encoder's poll follows its knob closely. Not modal. OK keeps the choice; Open link keeps
+// it and opens the link at once; Close link closes it. The window answers each through the session.
 class RadioDialog : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +39,8 @@ public:
     QLineEdit *portEdit() const { return m_port; }
     QComboBox *speedBox() const { return m_speed; }
     QSpinBox *intervalBox() const { return m_interval; }
+    QLineEdit *offsetEdit() const { return m_offset; }
+    QCheckBox *followKnobBox() const { return m_followKnob; }
     QPushButton *openButton() const { return m_openButton; }
     QPushButton *closeButton() const { return m_closeButton; }
     QPushButton *okButton() const { return m_okButton; }
@@ -55,6 +59,8 @@ private:
     int selectedModel() const;
     void selectModel(int number);
     void modelSelected();
+    // The offset typed is one the radio can take; else the status label says why, and false.
+    bool offsetAccepted();
 
     QLineEdit *m_search = nullptr;
     QStandardItemModel *m_models = nullptr;
@@ -63,6 +69,8 @@ private:
     QLineEdit *m_port = nullptr;
     QComboBox *m_speed = nullptr;
     QSpinBox *m_interval = nullptr;
+    QLineEdit *m_offset = nullptr;
+    QCheckBox *m_followKnob = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_openButton = nullptr;
     QPushButton *m_closeButton = nullptr;

@@ -15,6 +15,7 @@
 #include "encodersession.h"
 #include "errorreport.h"
 #include "exchangequeue.h"
+#include "knobpoll.h"
 #include "menumarks.h"
 #include "operatoractions.h"
 #include "rigcommands.h"
@@ -33,6 +34,8 @@ struct SessionInternals {
     EncoderLink &link() { return s.m_connection->link(); }
     ExchangeQueue &exchanges() { return s.m_connection->exchanges(); }
     QTimer &pollTimer() { return s.m_connection->pollTimer(); }
+    // The poll follows the encoder's knob closely.
+    bool fastPoll() const { return s.m_knobPoll->fast(); }
     // One tick of the poll, as the timer runs it.
     void pollStatus() { s.m_connection->pollStatus(); }
     ConnectionState connectionState() const { return s.m_connection->state(); }
