@@ -2,6 +2,7 @@
 #include "commandline.h"
 
 #include "allowlist.h"
+#include "radiooffset.h"
 #include "serveraddress.h"
 
 #include "programversion.h"
@@ -85,6 +86,10 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
     const QCommandLineOption radioSpeed(QStringLiteral("radio-speed"),
                                         QCoreApplication::translate("CommandLine", "The radio's serial speed."),
                                         QCoreApplication::translate("CommandLine", "baud"));
+    const QCommandLineOption radioOffset(
+        QStringLiteral("radio-offset"),
+        QCoreApplication::translate("CommandLine", "The radio's frequency is the encoder's plus HZ in this run."),
+        QStringLiteral("HZ"));
     const QCommandLineOption listen(
         QStringLiteral("listen"),
         QCoreApplication::translate("CommandLine",
@@ -98,7 +103,7 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
                                     "Only these IPv4 hosts and networks may connect to the rig-control server in "
                                     "this run, for example 127.0.0.0/8,192.168.1.0/24."),
         QCoreApplication::translate("CommandLine", "cidr,..."));
-    parser.addOptions({help, version, port, connect, radioModel, radioPort, radioSpeed, listen, allow});
+    parser.addOptions({help, version, port, connect, radioModel, radioPort, radioSpeed, radioOffset, listen, allow});
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -153,6 +158,13 @@ CommandLineResult parseCommandLine(const QStringList &arguments)
                                       .arg(parser.value(radioSpeed)));
         }
         options.radio = radio;
+    }
+    if (parser.isSet(radioOffset)) {
+        options.radioOffset = readRadioOffset(parser.value(radioOffset));
+        if (!options.radioOffset)
+            return usageError(QCoreApplication::translate(
+                                  "CommandLine", "'%1' is not an offset in hertz that keeps the radio above 0 Hz.")
+                                  .arg(parser.value(radioOffset)));
     }
     if (parser.isSet(listen)) {
         // Exactly the server the operator names, or none: the address dialog's reading would take an IPv6

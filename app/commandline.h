@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <optional>
 #include <variant>
 
@@ -21,6 +23,9 @@ struct CommandLineOptions {
     bool connect = false;
     // The radio for this run in place of the saved one, never saved; none: the saved one.
     std::optional<RadioSettings> radio;
+    // The radio's frequency is the encoder's plus this many hertz in this run, over the radio in use; never
+    // saved; none: the saved offset.
+    std::optional<int64_t> radioOffset;
     // The rig-control server's address:port for this run in place of 127.0.0.1:4538 (a dotted IPv4 address
     // or localhost, and a port from 1 to 65535); empty: the default.
     QString listen;

@@ -35,6 +35,9 @@ int main(int argc, char **argv)
     const CommandLineOptions &options = std::get<CommandLineOptions>(parsed);
 
     QApplication app(argc, argv);
+    // libhamlib switches the numeric locale around its calls from whichever thread makes them: settled once
+    // here, after the application object has set the locale and before any window.
+    RadioControl::settleNumericLocale();
     // The operator's language (LANGUAGE, LC_MESSAGES, LANG), before any window is built.
     installTranslations(app);
     QtSeams seams;
@@ -44,6 +47,17 @@ int main(int argc, char **argv)
         window.session().setPortForThisRun(options.port);
     if (options.radio)
         window.session().radioControl().setForThisRun(*options.radio);
+    // Checked by the parse already; one the radio cannot take ends the program before the window is shown.
+    if (options.radioOffset && !window.session().radioControl().setOffsetForThisRun(*options.radioOffset)) {
+        std::fputs(
+            usageErrorText(QCoreApplication::translate("CommandLine", "'%1' is not an offset in hertz that keeps the "
+                                                                      "radio above 0 Hz.")
+                               .arg(*options.radioOffset))
+                .toLocal8Bit()
+                .constData(),
+            stderr);
+        return kUsageExitCode;
+    }
     // Checked by the parse already; given here, nothing is asked. A server other than the one named is never
     // started: what cannot be taken ends the program before the window is shown.
     const QString serverRefused = window.session().setServerForThisRun(options.listen, options.allow);

@@ -143,6 +143,8 @@ private slots:
     void parse_data();
     void radioForThisRun_data();
     void radioForThisRun();
+    void radioOffsetForThisRun_data();
+    void radioOffsetForThisRun();
     void serverForThisRun_data();
     void serverForThisRun();
     void parse();
@@ -286,6 +288,47 @@ void TestCommandLine::radioForThisRun()
         QCOMPARE(
             QStringLiteral("%1 %2 %3").arg(options->radio->model).arg(options->radio->port).arg(options->radio->speed),
             radio);
+}
+
+void TestCommandLine::radioOffsetForThisRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // The offset the run takes, or none with the mistake the program ends with.
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QString>("error");
+    const QString hint = QStringLiteral("Try 'kv284control --help' for more information.\n");
+    const auto refused = [&](const QString &text) {
+        return "kv284control: '" + text + "' is not an offset in hertz that keeps the radio above 0 Hz.\n" + hint;
+    };
+    QTest::newRow("a 2 m transverter, over the saved radio")
+        << QStringList{"--radio-offset", "116000000"} << qint64(116000000) << QString();
+    QTest::newRow("an upconverter, grouped and signed")
+        << QStringList{"--radio-offset=+125,000,000", "--radio-model", "2"} << qint64(125000000) << QString();
+    QTest::newRow("a downconverter just above 0 Hz at the range's foot")
+        << QStringList{"--radio-offset=-99000"} << qint64(-99000) << QString();
+    QTest::newRow("0 Hz at the range's foot")
+        << QStringList{"--radio-offset=-100000"} << qint64(0) << refused(QStringLiteral("-100000"));
+    QTest::newRow("not a number") << QStringList{"--radio-offset", "2m"} << qint64(0) << refused(QStringLiteral("2m"));
+    QTest::newRow("a decimal point") << QStringList{"--radio-offset", "116.5"} << qint64(0)
+                                     << refused(QStringLiteral("116.5"));
+}
+
+void TestCommandLine::radioOffsetForThisRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, offset);
+    QFETCH(QString, error);
+    const CommandLineResult result = parseCommandLine(QStringList{"/usr/bin/kv284control"} + arguments);
+    if (!error.isEmpty()) {
+        const auto *exit = std::get_if<CommandLineExit>(&result);
+        QVERIFY(exit);
+        QCOMPARE(exit->exitCode, kUsageExitCode);
+        QCOMPARE(exit->standardError, error);
+        return;
+    }
+    const auto *options = std::get_if<CommandLineOptions>(&result);
+    QVERIFY(options);
+    QCOMPARE(options->radioOffset, std::optional<int64_t>(offset));
 }
 
 void TestCommandLine::serverForThisRun_data()

@@ -340,7 +340,10 @@ void TestRadioLink::rigctldRestartedIsTakenBack()
 
     rigctld = std::make_unique<Rigctld>(port);
     QVERIFY(rigctld->start());
-    QVERIFY(rigctld->turnDial(3760000));
+    // The program may be opening its rig on the new rigctld meanwhile: a busy machine can keep the dial's
+    // client waiting past its own limit, so it asks again.
+    bool turned = false;
+    QVERIFY(serveUntil([&] { return turned = turned || rigctld->turnDial(3760000); }, 60000, 100));
     QVERIFY(serveUntil([&] { return f.sim.memory().vfoFrequency == 3760000; }, 60000));
     QVERIFY(f.radioText().endsWith(QLatin1String(": connected")));
 }
@@ -494,6 +497,9 @@ void TestRadioLink::pollFollowsTheKnobWhileARadioFollows()
     settings.followKnob = false;
     QVERIFY(f.radio().choose(settings).isEmpty());
     QVERIFY(serveUntil([&] { return f.radioText().endsWith(QLatin1String(": connected")); }, 20000));
+    // The link opened again: the radio's frequency reaches the encoder before the knob moves the radio.
+    QVERIFY(rigctld.turnDial(7095000));
+    QVERIFY(serveUntil([&] { return f.sim.memory().vfoFrequency == 7095000; }, 20000));
     QVERIFY(f.pollsGoBy());
     f.turnKnob(7100000);
     QVERIFY(serveUntil([&] { return rigctld.frequency() == 7100000; }, 20000));

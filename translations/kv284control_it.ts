@@ -88,7 +88,7 @@ Per i dettagli vedere:</translation>
     </message>
     <message>
         <location line="-73"/>
-        <location line="+164"/>
+        <location line="+167"/>
         <location filename="../store/channellabels.cpp" line="+24"/>
         <source>%1 is not a frequency in hertz</source>
         <translation>%1 non è una frequenza in hertz</translation>
@@ -1064,7 +1064,7 @@ Rimetterle nella tabella come modifiche da scrivere? Nulla viene scritto finché
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../app/commandline.cpp" line="+42"/>
+        <location filename="../app/commandline.cpp" line="+43"/>
         <source>Try &apos;kv284control --help&apos; for more information.</source>
         <translation>Usare &apos;kv284control --help&apos; per maggiori informazioni.</translation>
     </message>
@@ -1130,6 +1130,11 @@ Rimetterle nella tabella come modifiche da scrivere? Nulla viene scritto finché
     </message>
     <message>
         <location line="+3"/>
+        <source>The radio&apos;s frequency is the encoder&apos;s plus HZ in this run.</source>
+        <translation>In questa esecuzione la frequenza della radio è quella dell&apos;encoder più HZ.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The rig-control server listens on &lt;address:port&gt; in this run instead of 127.0.0.1:4538, without asking: a dotted IPv4 address or localhost, and a port from 1 to 65535.</source>
         <translation>Il server di controllo radio ascolta su &lt;indirizzo:porta&gt; in questa esecuzione invece che su 127.0.0.1:4538, senza chiedere: un indirizzo IPv4 in forma puntata o localhost, e una porta da 1 a 65535.</translation>
     </message>
@@ -1174,7 +1179,13 @@ Rimetterle nella tabella come modifiche da scrivere? Nulla viene scritto finché
         <translation>&apos;%1&apos; non è una velocità seriale.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+8"/>
+        <location filename="../app/main.cpp" line="+53"/>
+        <source>&apos;%1&apos; is not an offset in hertz that keeps the radio above 0 Hz.</source>
+        <translation>&apos;%1&apos; non è uno scostamento in hertz che tiene la radio sopra 0 Hz.</translation>
+    </message>
+    <message>
+        <location line="+23"/>
         <source>&apos;--radio-port&apos; and &apos;--radio-speed&apos; need &apos;--radio-model&apos;.</source>
         <translation>&apos;--radio-port&apos; e &apos;--radio-speed&apos; richiedono &apos;--radio-model&apos;.</translation>
     </message>
@@ -1263,7 +1274,7 @@ La finestra di configurazione della porta seriale verrà aperta automaticamente.
 <context>
     <name>EncoderConnection</name>
     <message>
-        <location filename="../session/encoderconnection.cpp" line="+112"/>
+        <location filename="../session/encoderconnection.cpp" line="+113"/>
         <source>Can&apos;t open serial port %1: it is in use by another program</source>
         <translation>Impossibile aprire la porta seriale %1: è in uso da un altro programma</translation>
     </message>
@@ -1299,22 +1310,22 @@ Controllare la porta seriale e i collegamenti.
 Riconfigurare la porta seriale?</translation>
     </message>
     <message>
-        <location line="+168"/>
+        <location line="+186"/>
         <source>Found: %1</source>
         <translation>Trovato: %1</translation>
     </message>
     <message>
-        <location line="-274"/>
+        <location line="-293"/>
         <source>Error sending command %1</source>
         <translation>Errore nell&apos;invio del comando %1</translation>
     </message>
     <message>
-        <location line="+196"/>
+        <location line="+214"/>
         <source>Encoder on %1 is not answering</source>
         <translation>L&apos;encoder su %1 non risponde</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+29"/>
         <source>Encoder unplugged from %1; waiting for it to come back (Encoder, Disconnect to stop)</source>
         <translation>Encoder scollegato da %1; in attesa che torni (Encoder, Scollega per smettere)</translation>
     </message>
@@ -1327,7 +1338,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>EncoderSession</name>
     <message>
-        <location filename="../session/encodersession.cpp" line="+190"/>
+        <location filename="../session/encodersession.cpp" line="+195"/>
         <source>Rig control open to the network</source>
         <translation>Controllo radio aperto alla rete</translation>
     </message>
@@ -1418,7 +1429,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>HamlibRig</name>
     <message>
-        <location filename="../radio/hamlibrig.cpp" line="+88"/>
+        <location filename="../radio/hamlibrig.cpp" line="+91"/>
         <source>libhamlib has no model %1</source>
         <translation>libhamlib non ha il modello %1</translation>
     </message>
@@ -1698,12 +1709,12 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>ProgramSettings</name>
     <message>
-        <location filename="../store/programsettings.cpp" line="+23"/>
+        <location filename="../store/programsettings.cpp" line="+26"/>
         <source>%1 could not be saved in %2</source>
         <translation>Impossibile salvare %1 in %2</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+45"/>
         <source>The radio</source>
         <translation>la radio</translation>
     </message>
@@ -1734,12 +1745,22 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioControl</name>
     <message>
-        <location filename="../session/radiocontrol.cpp" line="+68"/>
+        <location filename="../session/radiocontrol.cpp" line="+93"/>
         <source>model %1</source>
         <translation>modello %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+23"/>
+        <source>%1 MHz (encoder %2 MHz)</source>
+        <translation>%1 MHz (encoder %2 MHz)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 is outside the encoder&apos;s range, the knob does not tune it</source>
+        <translation>%1 è fuori dalla gamma dell&apos;encoder, la manopola non lo sintonizza</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>%1 MHz is outside the encoder&apos;s range, the knob does not tune it</source>
         <translation>%1 MHz è fuori dalla gamma dell&apos;encoder, la manopola non la sintonizza</translation>
     </message>
@@ -1747,7 +1768,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioDialog</name>
     <message>
-        <location filename="../ui/radiodialog.cpp" line="+28"/>
+        <location filename="../ui/radiodialog.cpp" line="+31"/>
         <source>Radio</source>
         <translation>Radio</translation>
     </message>
@@ -1787,6 +1808,26 @@ Riconfigurare la porta seriale?</translation>
         <translation> ms</translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>0, or for instance +116,000,000</source>
+        <translation>0, oppure per esempio +116,000,000</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Offset in hertz: radio frequency = encoder frequency + offset</source>
+        <translation>Scostamento in hertz: frequenza della radio = frequenza dell&apos;encoder + scostamento</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Follow the &amp;knob closely</source>
+        <translation>Segui da vicino la &amp;manopola</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>While the radio follows the encoder, the encoder is asked every 50 ms for 2 s after its knob turns</source>
+        <translation>Mentre la radio segue l&apos;encoder, l&apos;encoder viene interrogato ogni 50 ms per 2 s dopo che la sua manopola gira</translation>
+    </message>
+    <message>
         <location line="+8"/>
         <source>&amp;Search:</source>
         <translation>&amp;Cerca:</translation>
@@ -1807,7 +1848,17 @@ Riconfigurare la porta seriale?</translation>
         <translation>Chiedi la &amp;frequenza ogni:</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Radio frequency = encoder frequency + offset</source>
+        <translation>Frequenza della radio = frequenza dell&apos;encoder + scostamento</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>O&amp;ffset (Hz):</source>
+        <translation>Sc&amp;ostamento (Hz):</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Open &amp;link</source>
         <translation>&amp;Apri collegamento</translation>
     </message>
@@ -1827,12 +1878,17 @@ Riconfigurare la porta seriale?</translation>
         <translation>Annulla</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+49"/>
         <source>None</source>
         <translation>Nessuna</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+45"/>
+        <source>The offset is a whole number of hertz, positive or negative, that keeps the radio above 0 Hz: %1 is not one.</source>
+        <translation>Lo scostamento è un numero intero di hertz, positivo o negativo, che mantiene la radio sopra 0 Hz: %1 non lo è.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>The link to the radio is closed.</source>
         <translation>Il collegamento con la radio è chiuso.</translation>
     </message>
@@ -1850,7 +1906,7 @@ Riconfigurare la porta seriale?</translation>
 <context>
     <name>RadioLink</name>
     <message>
-        <location filename="../radio/radiolink.cpp" line="+126"/>
+        <location filename="../radio/radiolink.cpp" line="+161"/>
         <source>cannot be opened (%1)</source>
         <translation>non si apre (%1)</translation>
     </message>
@@ -1870,7 +1926,12 @@ Riconfigurare la porta seriale?</translation>
         <translation>Radio: %1 su %2</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
+        <source>%1: waiting for the previous connection to close</source>
+        <translation>%1: in attesa che la connessione precedente si chiuda</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>%1: opening</source>
         <translation>%1: apertura</translation>
     </message>
