@@ -4,7 +4,9 @@
 #include "benchclient.h"
 #include "benchtable.h"
 #include "benchwindow.h"
+#include "channelbank.h"
 #include "channelfile.h"
+#include "channeltransfer.h"
 #include "encoderfirmware.h"
 #include "encoderprotocol.h"
 #include "encoderrequests.h"
@@ -80,14 +82,14 @@ void benchChannels(BenchTable &table)
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (session.transferRunning())
+        if (session.channels().transfer().running())
             started = true;
         else if (started && transferNs < 0)
             transferNs = timer.nsecsElapsed();
     });
     watch.start();
     timer.start();
-    session.backupChannels();
+    session.channels().transfer().backup();
     const double handlerSeconds = double(timer.nsecsElapsed()) / 1e9;
     // The transfer goes on from the event loop.
     const bool ended = serveUntil([&] { return transferNs >= 0; }, 600000);
@@ -129,7 +131,7 @@ void benchChannels(BenchTable &table)
         return;
     }
     bench.seams.openFileNames << part;
-    session.restoreChannels();
+    session.channels().transfer().restore();
     std::vector<double> latencies;
     bool failed = false;
     runClients(1, [&](int) {
@@ -146,8 +148,8 @@ void benchChannels(BenchTable &table)
             latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
     });
-    const bool restoring = session.transferRunning();
-    const bool restoreEnded = serveUntil([&] { return !session.transferRunning(); }, 60000);
+    const bool restoring = session.channels().transfer().running();
+    const bool restoreEnded = serveUntil([&] { return !session.channels().transfer().running(); }, 60000);
     const QString name = QStringLiteral("get_freq every 100 ms for 3 s during a restore: p50 / p99");
     if (failed || latencies.empty() || !restoring) {
         table.add(Section, name, "failed", restoring ? "the client timed out" : "the restore had ended");

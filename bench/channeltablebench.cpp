@@ -3,6 +3,7 @@
 
 #include "benchtable.h"
 #include "benchwindow.h"
+#include "channelbank.h"
 #include "channelsync.h"
 #include "channeltablemodel.h"
 #include "encoderfirmware.h"
@@ -76,8 +77,8 @@ void benchChannelTable(BenchTable &table)
         return;
     }
     EncoderSession &session = bench.session();
-    ChannelSync &sync = session.channelSync();
-    ChannelTableModel &model = session.channelTable();
+    ChannelSync &sync = session.channels().sync();
+    ChannelTableModel &model = session.channels().table();
 
     QElapsedTimer timer;
     timer.start();

@@ -4,7 +4,9 @@
 #include "benchclient.h"
 #include "benchtable.h"
 #include "benchwindow.h"
+#include "channelbank.h"
 #include "channelfile.h"
+#include "channeltransfer.h"
 #include "digitzones.h"
 #include "encodersession.h"
 #include "encodersim.h"
@@ -604,8 +606,8 @@ public:
         const qint64 written = m_backupsWritten;
         QFile::remove(m_backupPath);
         m_bench.seams.saveFileNames << m_backupPath;
-        m_session.backupChannels();
-        const bool ended = serveUntil([this] { return !m_session.transferRunning(); }, 300s, kLook);
+        m_session.channels().transfer().backup();
+        const bool ended = serveUntil([this] { return !m_session.channels().transfer().running(); }, 300s, kLook);
         QFile file(m_backupPath);
         // The file dialog is the one box it may open.
         const bool whole = ended && m_bench.seams.boxes.size() == boxes + 1 && m_backupsWritten == written + 1 &&

@@ -88,3 +88,8 @@ bool connecting(ConnectionState state)
 {
     return state == ConnectionState::Restarting || state == ConnectionState::Identifying;
 }
+
+bool takesFrames(ConnectionState state)
+{
+    return state == ConnectionState::Connected || state == ConnectionState::Silent;
+}

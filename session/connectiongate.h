@@ -61,3 +61,5 @@ inline bool allowed(Request request, ConnectionState state, Activity activity = 
 bool encoderAway(ConnectionState state);
 // Connect's own steps run: the board restarts or is being identified for the first time.
 bool connecting(ConnectionState state);
+// The port is open and the identified encoder is sent what is asked of it (it may not answer).
+bool takesFrames(ConnectionState state);

@@ -2,6 +2,7 @@
 // The session: the objects the roles share, the roles, and Connect's steps between them.
 #include "encodersession.h"
 
+#include "channelbank.h"
 #include "channelsync.h"
 #include "channeltablemodel.h"
 #include "channeltransfer.h"
@@ -50,24 +51,22 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     const auto operatorGate = [this](Request request) {
         if (allowed(request))
             return true;
-        if (m_channelSync && m_channelSync->holdsEncoder() &&
-            ::allowed(request, m_connection->state(), {transferRunning() || m_channelSync->running()}))
+        if (m_channels && m_channels->holdsEncoder() &&
+            ::allowed(request, m_connection->state(), {m_channels->running()}))
             m_status->showFor(heldText(), kHeldShownMs);
         return false;
     };
     m_actions = std::make_unique<OperatorActions>(OperatorActions::Parts{
         m_radio, seams, *m_connection, *m_exchanges, *m_config, *m_status, *m_lines, *m_marks, operatorGate});
-    m_transfer = std::make_unique<ChannelTransfer>(*m_connection, *m_status, seams);
     m_radioControl = std::make_unique<RadioControl>(RadioControl::Parts{m_radio, *m_exchanges, *m_lines, gate});
     // Before the session hears the polls: it compares a reply with the encoder's last status.
     m_knobPoll = std::make_unique<KnobPoll>(KnobPoll::Parts{*m_connection, *m_config, m_radio, *m_radioControl, gate});
     connect(this, &EncoderSession::controlsChanged, m_knobPoll.get(), &KnobPoll::check);
-    m_channelTable = std::make_unique<ChannelTableModel>();
-    m_channelSync = std::make_unique<ChannelSync>(ChannelSync::Parts{*m_connection, *m_exchanges, *m_config, m_radio,
-                                                                     *m_status, *m_lines, *m_channelTable, gate});
+    m_channels = std::make_unique<ChannelBank>(
+        ChannelBank::Parts{*m_connection, *m_exchanges, *m_config, m_radio, *m_status, *m_lines, seams, gate});
 
     m_connection->setSteps(
-        {[this] { return choosePort(); },
+        {[this] { return askForPort(); },
          [this](const QByteArray &reply, bool returning) { return identifiedStatus(reply, returning); },
          [this] { return m_rig->connectedText(); }});
 
@@ -98,7 +97,7 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     connect(m_rig.get(), &RigService::serverErrorChanged, this, &EncoderSession::serverErrorChanged);
     connect(m_rig.get(), &RigService::addressListenFinished, this, &EncoderSession::addressListenFinished);
 
-    ChannelTransfer *t = m_transfer.get();
+    ChannelTransfer *t = &m_channels->transfer();
     connect(t, &ChannelTransfer::started, this, [this](int total) {
         emit controlsChanged(m_radio.connected);
         emit transferStarted(total);
@@ -110,17 +109,9 @@ EncoderSession::EncoderSession(UiSeams &seams, QObject *parent)
     });
     connect(t, &ChannelTransfer::endRequested, this, &EncoderSession::endProgram);
 
-    ChannelSync *sync = m_channelSync.get();
-    connect(sync, &ChannelSync::started, this, [this](ChannelSync::Kind kind) {
-        emit controlsChanged(m_radio.connected);
-        if (kind == ChannelSync::Kind::Write)
-            emit channelWriteStarted();
-    });
-    connect(sync, &ChannelSync::finished, this, [this](ChannelSync::Kind kind) {
-        if (kind == ChannelSync::Kind::Write)
-            emit channelWriteFinished();
-        emit controlsChanged(m_radio.connected);
-    });
+    ChannelSync *sync = &m_channels->sync();
+    connect(sync, &ChannelSync::started, this, [this] { emit controlsChanged(m_radio.connected); });
+    connect(sync, &ChannelSync::finished, this, [this] { emit controlsChanged(m_radio.connected); });
     connect(sync, &ChannelSync::endRequested, this, &EncoderSession::endProgram);
     connect(sync, &ChannelSync::holdChanged, this, [this] { emit controlsChanged(m_radio.connected); });
 }
@@ -130,8 +121,7 @@ EncoderSession::~EncoderSession()
     // The roles go first, while the objects they were given still stand.
     m_knobPoll.reset();
     m_radioControl.reset();
-    m_channelSync.reset();
-    m_transfer.reset();
+    m_channels.reset();
     m_actions.reset();
     m_guard.reset();
     m_rig.reset();
@@ -142,8 +132,7 @@ EncoderSession::~EncoderSession()
 bool EncoderSession::allowed(Request request) const
 {
     return ::allowed(request, m_connection->state(),
-                     {(m_transfer && m_transfer->running()) || (m_channelSync && m_channelSync->running()),
-                      m_channelSync && m_channelSync->holdsEncoder()});
+                     {m_channels && m_channels->running(), m_channels && m_channels->holdsEncoder()});
 }
 
 OperatorActions &EncoderSession::actions()
@@ -225,6 +214,11 @@ QString EncoderSession::networkExposureText() const
 
 bool EncoderSession::choosePort()
 {
+    return allowed(Request::ChoosePort) && askForPort();
+}
+
+bool EncoderSession::askForPort()
+{
     const PortChoice choice = m_askForPort ? m_askForPort(m_radio.stored.serialPortName) : PortChoice{};
     if (choice.result == PortChoice::Ok) {
         m_config->portChosen();
@@ -258,11 +252,13 @@ bool EncoderSession::connecting() const
 
 void EncoderSession::connectEncoder()
 {
+    if (!allowed(Request::Connect))
+        return;
     m_connection->close();
     // A Connect starts afresh, whatever the last one left.
     m_radio.connected = false;
     m_config->read();
-    if (m_radio.stored.serialPortName.isEmpty() && !choosePort())
+    if (m_radio.stored.serialPortName.isEmpty() && !askForPort())
         return;
     m_connection->open();
     if (!m_radioControl->isOpen()) {
@@ -273,7 +269,7 @@ void EncoderSession::connectEncoder()
 
 bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
 {
-    const StatusParse parse = m_config->applyStatus(reply);
+    const StatusParse parse = m_exchanges->take(reply);
     if (!parse.ok()) {
         // A first status that cannot be read goes to the error report. A Connect ends there; a returning
         // encoder is polled again, and its next good reply fills the state.
@@ -289,7 +285,7 @@ bool EncoderSession::identifiedStatus(const QByteArray &reply, bool returning)
     ::applyOptionRule(m_radio);
     // A put-back the channel write still owes goes before the poll, the gestures and the clients' frames.
     if (returning)
-        m_channelSync->sendOwedPutBack();
+        m_channels->sync().sendOwedPutBack();
     m_connection->setPolling(m_radio.stored.pollEncoder);
     if (!returning)
         m_rig->start();
@@ -307,14 +303,12 @@ void EncoderSession::polled(const QByteArray &reply)
 {
     // The encoder's VFO, channel and mode are the channel write's until it has put them back; an encoder
     // that answers again after its silence is owed that first.
-    if (m_channelSync->holdsEncoder()) {
-        m_channelSync->sendOwedPutBack();
+    if (m_channels->holdsEncoder()) {
+        m_channels->sync().sendOwedPutBack();
         return;
     }
-    const StatusExchanges::Targets targets = m_exchanges->targets();
-    if (!m_exchanges->applyOrReport(reply))
+    if (!m_exchanges->takeOrReport(reply))
         return;
-    m_exchanges->keepTargets(targets);
     m_lines->showMode();
     m_lines->redraw();
     if (m_radio.stored.useEncoderConf)
@@ -323,12 +317,15 @@ void EncoderSession::polled(const QByteArray &reply)
 
 void EncoderSession::disconnectEncoder()
 {
-    // Also ends a Connect under way and the wait for an unplugged encoder.
+    // Also ends a Connect under way and the wait for an unplugged encoder; a channel run keeps the port until
+    // it has ended.
+    if (!allowed(Request::Disconnect))
+        return;
     m_connection->close();
     m_rig->stop();
     m_radioControl->close();
     m_radio.connected = false;
-    const bool notPutBack = m_channelSync->dropOwedPutBack();
+    const bool notPutBack = m_channels->sync().dropOwedPutBack();
     emit controlsChanged(false);
     m_status->setRestingText(QString());
     m_status->setText(notPutBack ? tr("Disconnected: the channel write did not put back the encoder's VFO, channel "
@@ -341,44 +338,9 @@ QString EncoderSession::heldText()
     return tr("The channel write holds the encoder's VFO, channel and mode until it has put them back.");
 }
 
-void EncoderSession::backupChannels()
+ChannelBank &EncoderSession::channels()
 {
-    m_transfer->backup();
-}
-
-void EncoderSession::restoreChannels()
-{
-    m_transfer->restore();
-}
-
-bool EncoderSession::transferRunning() const
-{
-    return m_transfer->running();
-}
-
-void EncoderSession::requestTransferStop()
-{
-    m_transfer->requestStop();
-}
-
-bool EncoderSession::stopTransferForExit()
-{
-    return m_transfer->stopForExit() || m_channelSync->stopForExit();
-}
-
-ChannelTableModel &EncoderSession::channelTable()
-{
-    return *m_channelTable;
-}
-
-ChannelSync &EncoderSession::channelSync()
-{
-    return *m_channelSync;
-}
-
-bool EncoderSession::channelWriteRunning() const
-{
-    return m_channelSync && m_channelSync->writing();
+    return *m_channels;
 }
 
 void EncoderSession::saveLinkTrace()
@@ -401,9 +363,10 @@ void EncoderSession::saveLinkTrace()
 bool EncoderSession::mayEnd()
 {
     // A channel transfer ends the program itself once its current channel is done.
-    if (stopTransferForExit())
+    if (m_channels->stopForExit())
         return false;
-    const int changes = m_channelTable->changeCount();
+    ChannelTableModel &table = m_channels->table();
+    const int changes = table.changeCount();
     if (changes == 0)
         return true;
     const bool writeOffered = allowed(Request::WriteChannels);
@@ -418,14 +381,14 @@ bool EncoderSession::mayEnd()
         return false;
     case UiSeams::WriteChoice::Discard:
         // The draft goes with them: nothing is offered back at the next start.
-        m_channelTable->dropChanges();
+        table.dropChanges();
         return true;
     case UiSeams::WriteChoice::Write:
         break;
     }
     // The write and its put-back run, then the program ends; one that cannot start leaves the program as it is.
-    if (writeOffered && m_channelSync->write(m_channelTable->changedChannels()))
-        m_channelSync->endWhenFinished();
+    if (writeOffered && m_channels->sync().write(table.changedChannels()))
+        m_channels->endWhenFinished();
     return false;
 }
 

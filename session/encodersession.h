@@ -13,9 +13,7 @@
 #include <functional>
 #include <memory>
 
-class ChannelSync;
-class ChannelTableModel;
-class ChannelTransfer;
+class ChannelBank;
 class ConfigKeeper;
 class DisplayLines;
 class EncoderConnection;
@@ -34,9 +32,10 @@ enum class Request;
 // The encoder session: it owns the radio state and the objects the roles work with (the status line, the
 // error report, the configuration, the display lines, the menu marks), and the roles themselves: the
 // connection (port, queue, state, poll, replug), the rig that the rig-control clients see, the operator's
-// actions and the channel transfer. Each role is given the few of these it uses; the session runs Connect's
-// steps between them. It tells the window what to show by signals and never includes a widget header; boxes,
-// dialogs and the end of the program go through the seams. Tests reach the rest through tests/support.
+// actions, the radio beside the encoder and the channels (ChannelBank). Each role is given the few of these it
+// uses; the session runs Connect's steps between them. Every entry point asks the gate (allowed()) itself; the
+// window only mirrors its answers. It tells the window what to show by signals and never includes a widget header;
+// boxes, dialogs and the end of the program go through the seams. Tests reach the rest through tests/support.
 class EncoderSession : public QObject {
     Q_OBJECT
 public:
@@ -65,8 +64,8 @@ public:
     // "Found: " and the encoder's own words.
     QString identityText() const;
 
-    // Encoder menu and the program's end. Connect opens the radio's link too, when a radio is chosen, and
-    // Disconnect closes it.
+    // Encoder menu and the program's end: each does nothing when the gate refuses it. Connect opens the radio's
+    // link too, when a radio is chosen, and Disconnect closes it.
     void connectEncoder();
     void disconnectEncoder();
     // Exit: a channel transfer first finishes its channel; changes in the channel table that are not written
@@ -76,29 +75,15 @@ public:
     // its channel, a write asked for ends it once done, or the operator cancelled).
     bool mayEnd();
     // Options, Serial Port...: OK takes the name and saves, Abort ends the program, Cancel changes nothing.
-    // False when the program was ended, the dialog could not be shown or the name could not be saved.
+    // False when the gate refused it, the program was ended, the dialog could not be shown or the name could
+    // not be saved.
     bool choosePort();
     // Connect's own steps run: the board restarts or is being identified.
     bool connecting() const;
 
-    // File menu: the channel backup and restore. Each asks for the file and returns; the transfer goes on
-    // from the event loop until transferRunning() is false.
-    void backupChannels();
-    void restoreChannels();
-    bool transferRunning() const;
-    // Cancel: stop after the current channel.
-    void requestTransferStop();
-    // While a transfer runs: asks it to stop after the current channel and then end the program, and
-    // returns true. False when no transfer runs.
-    bool stopTransferForExit();
-
-    // File, Channels...: the 1000 channels as a table, and its read from and write to the encoder.
-    ChannelTableModel &channelTable();
-    ChannelSync &channelSync();
-    // The channel table's write runs: the encoder's VFO goes through the channels being written and is put back
-    // at the end. Whatever follows the encoder's VFO (a radio) keeps to the radio state meanwhile, which the
-    // write does not move.
-    bool channelWriteRunning() const;
+    // The encoder's 1000 channels: File, Channels... (the table, its read and write), File, Backup and File,
+    // Restore.
+    ChannelBank &channels();
 
     // Help, Save link trace...: asks for a file and writes the encoder link's last events into it. Nothing
     // else ever writes them anywhere.
@@ -135,9 +120,6 @@ signals:
     void transferStarted(int total);
     void transferAdvanced(int done);
     void transferFinished();
-    // The channel table's write has started or ended (channelWriteRunning()).
-    void channelWriteStarted();
-    void channelWriteFinished();
     // The encoder's port went away (false) or the encoder is back (true): the lines show it.
     void encoderReachableChanged(bool reachable);
     void connectionStateChanged(ConnectionState state);
@@ -148,6 +130,8 @@ private:
 
     // Why a gesture or an option is refused while a channel write holds the encoder.
     static QString heldText();
+    // The serial port dialog and its answer, for the operator's Serial Port... and Connect's own steps.
+    bool askForPort();
     // Closes the port and the server, then ends the process with status 0. The caller does nothing more.
     void endProgram();
     // Connect's steps: the identified encoder's first status (returning: back after an unplug) and each poll's
@@ -170,11 +154,9 @@ private:
     std::unique_ptr<RigService> m_rig;
     std::unique_ptr<ServerGuard> m_guard;
     std::unique_ptr<OperatorActions> m_actions;
-    std::unique_ptr<ChannelTransfer> m_transfer;
     std::unique_ptr<RadioControl> m_radioControl;
     std::unique_ptr<KnobPoll> m_knobPoll;
     // The radio's link was opened by a Connect still under way.
     bool m_radioOpenedByConnect = false;
-    std::unique_ptr<ChannelTableModel> m_channelTable;
-    std::unique_ptr<ChannelSync> m_channelSync;
+    std::unique_ptr<ChannelBank> m_channels;
 };

@@ -150,7 +150,7 @@ void OperatorActions::saveOptionsToEeprom()
         }
         // The lines are drawn from the state as it was; the status shows at the next redraw.
         m_lines.redraw();
-        if (!m_exchanges.applyOrReport(outcome.reply))
+        if (!m_exchanges.takeOrReport(outcome.reply))
             return;
         m_status.showFor(tr("Options saved to EEPROM"), kOptionsMessageMs);
     });
@@ -182,7 +182,7 @@ void OperatorActions::eraseEeprom()
                 m_status.setText(tr("EEPROM not initialized: the encoder did not answer"));
             return;
         }
-        if (!m_exchanges.applyOrReport(outcome.reply))
+        if (!m_exchanges.takeOrReport(outcome.reply))
             return;
         m_lines.redraw();
         m_lines.showMode();
@@ -198,7 +198,7 @@ void OperatorActions::stepForDialog(std::function<void(int32_t step)> show)
     }
     // The encoder's own step, as it stands now; the step it had when none came.
     m_exchanges.queue(EncoderRequests::status(), [this, show = std::move(show)](const ExchangeOutcome &outcome) {
-        if (outcome.result == ExchangeResult::Replied && !m_exchanges.applyOrReport(outcome.reply))
+        if (outcome.result == ExchangeResult::Replied && !m_exchanges.takeOrReport(outcome.reply))
             return;
         show(radio().encoderStep);
     });

@@ -168,16 +168,10 @@ void RadioControl::tuneEncoder(int32_t hz)
     radio.vfoFrequency = hz;
     StatusExchanges &exchanges = m_parts.exchanges;
     exchanges.queue(EncoderRequests::tune(hz), [this, &exchanges](const ExchangeOutcome &outcome) {
-        bool taken = false;
-        if (outcome.result == ExchangeResult::Replied) {
-            const StatusExchanges::Targets kept = exchanges.targets();
-            taken = exchanges.applyOrReport(outcome.reply);
-            if (taken) {
-                m_parts.lines.showMode();
-                m_parts.lines.redraw();
-            }
-            exchanges.keepTargets(kept);
-        }
+        const bool taken = outcome.result == ExchangeResult::Replied && exchanges.takeOrReport(outcome.reply, [this] {
+            m_parts.lines.showMode();
+            m_parts.lines.redraw();
+        });
         m_follower->encoderAnswered(taken);
     });
 }

@@ -224,10 +224,8 @@ void RigService::frequencySet(const ExchangeOutcome &outcome, const RigLaterResu
     case ExchangeResult::Replied:
         break;
     }
-    const StatusExchanges::Targets targets = m_exchanges.targets();
     const StatusParse parse =
-        m_config.applyStatus(outcome.reply.left(kMaxStatusReplyLength), StatusIntake::ClientFrequency);
-    m_exchanges.keepTargets(targets);
+        m_exchanges.take(outcome.reply.left(kMaxStatusReplyLength), StatusIntake::ClientFrequency);
     RigResult result = RigResult::Ok;
     if (!parse.ok() || !(parse.applied & StatusField::VfoFrequency))
         result = RigResult::ProtocolError;

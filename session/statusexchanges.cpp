@@ -32,26 +32,7 @@ void StatusExchanges::queue(const EncoderRequest &request, Then then)
 
 void StatusExchanges::queueStatus(const EncoderRequest &request, std::function<void()> then)
 {
-    queue(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) {
-        // An encoder that went away took nothing of it.
-        if (outcome.result == ExchangeResult::PortGone) {
-            takeBackUnanswered();
-            return;
-        }
-        const Targets kept = targets();
-        // What a reply without its end carries is taken; the rest goes back to the encoder's last word. An
-        // answer that cannot be read ends it with the error report, the state and the lines as they are.
-        const bool readable = applyOrReport(outcome.reply);
-        if (outcome.result != ExchangeResult::Replied) {
-            takeBackUnanswered();
-            return;
-        }
-        if (!readable)
-            return;
-        if (then)
-            then();
-        keepTargets(kept);
-    });
+    queue(request, [this, then = std::move(then)](const ExchangeOutcome &outcome) { taken(outcome, then); });
 }
 
 void StatusExchanges::queueTuning(TuningLine line)
@@ -66,32 +47,40 @@ void StatusExchanges::queueTuning(TuningLine line)
     queued = m_connection.request(request, this, [this, vfo](const ExchangeOutcome &outcome) {
         if (outcome.result == ExchangeResult::Cancelled)
             return;
-        if (outcome.result == ExchangeResult::PortGone) {
-            takeBackUnanswered();
-            return;
-        }
-        const Targets kept = targets();
-        // What a reply without its end carries is taken; the rest goes back to the encoder's last word. An
-        // answer that cannot be read ends it with the error report, the state and the lines as they are.
-        const bool readable = applyOrReport(outcome.reply);
-        if (outcome.result != ExchangeResult::Replied) {
-            takeBackUnanswered();
-            return;
-        }
-        if (!readable)
-            return;
         // The line shows what the encoder answered; the state keeps a later notch's target.
-        if (vfo)
-            m_lines.showVfo(m_radio.vfoFrequency);
-        else
-            m_lines.showMemory(m_radio.memoryNumber, m_radio.memoryFrequency);
-        keepTargets(kept);
+        taken(outcome, [this, vfo] {
+            if (vfo)
+                m_lines.showVfo(m_radio.vfoFrequency);
+            else
+                m_lines.showMemory(m_radio.memoryNumber, m_radio.memoryFrequency);
+        });
     });
 }
 
-bool StatusExchanges::applyOrReport(const QByteArray &reply)
+void StatusExchanges::taken(const ExchangeOutcome &outcome, const std::function<void()> &shown)
 {
-    const StatusParse parse = m_config.applyStatus(reply);
+    // An encoder that went away, or did not answer, took nothing of it: the state goes back to its last word.
+    // An answer that cannot be read ends it with the error report, the state and the lines as they are.
+    if (outcome.result != ExchangeResult::Replied) {
+        takeBackUnanswered();
+        return;
+    }
+    takeOrReport(outcome.reply, shown);
+}
+
+StatusParse StatusExchanges::take(const QByteArray &reply, StatusIntake intake, const std::function<void()> &shown)
+{
+    const Targets kept = targets();
+    const StatusParse parse = m_config.applyStatus(reply, intake);
+    if (parse.ok() && shown)
+        shown();
+    keepTargets(kept);
+    return parse;
+}
+
+bool StatusExchanges::takeOrReport(const QByteArray &reply, const std::function<void()> &shown)
+{
+    const StatusParse parse = take(reply, StatusIntake::Encoder, shown);
     if (!parse.ok())
         m_errors.report(parse.error);
     return parse.ok();

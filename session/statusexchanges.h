@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "configkeeper.h"
+#include "encoderprotocol.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -8,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class ConfigKeeper;
 class DisplayLines;
 class EncoderConnection;
 class ErrorReport;
@@ -40,21 +42,30 @@ public:
     // The "F" of a notch or a step on the VFO line, the "M" of a notch on the memory line, from the state's
     // target; later notches change the target of the one still queued.
     void queueTuning(TuningLine line);
-    // The reply into the state; false, with the error reported, when it cannot be read.
-    bool applyOrReport(const QByteArray &reply);
+    // The one way a status reply goes into the radio state. The state's targets for the tuning frames still
+    // waiting are kept over it, so that no reply moves the next notch's starting point; shown, when given, runs
+    // before they are, with the state as the encoder answered (a line that shows the answer), and only for a
+    // reply that could be read. A reply that cannot be read keeps the fields before the bad one.
+    StatusParse take(const QByteArray &reply, StatusIntake intake = StatusIntake::Encoder,
+                     const std::function<void()> &shown = {});
+    // The same, a reply that cannot be read going to the error report: false then.
+    bool takeOrReport(const QByteArray &reply, const std::function<void()> &shown = {});
+    // The state's mode, VFO and channel back to the encoder's last status, but for the targets of tuning frames
+    // still waiting; both lines are drawn from it.
+    void takeBackUnanswered();
 
-    // The state's targets for the tuning frames still waiting, around a reply applied outside this class.
+private:
+    // The state's targets for the tuning frames still waiting, around a reply taken into the state.
     struct Targets {
         int32_t vfoFrequency;
         int32_t memoryNumber;
     };
     Targets targets() const;
     void keepTargets(const Targets &targets);
-    // The state's mode, VFO and channel back to the encoder's last status, but for the targets of tuning frames
-    // still waiting; both lines are drawn from it.
-    void takeBackUnanswered();
+    // A tuning frame's or a status request's outcome: the reply taken, or the state back to the encoder's last
+    // word when none came.
+    void taken(const ExchangeOutcome &outcome, const std::function<void()> &shown);
 
-private:
     EncoderConnection &m_connection;
     RadioState &m_radio;
     ConfigKeeper &m_config;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File, Backup and File, Restore against the simulated encoder: the file compared byte for byte with the
 // board's channels, the frames on its port, the status texts at each pass of event processing, the boxes,
-// the stops by Cancel, Esc, Exit, closing the window and Disconnect, and the window and the clients going on
-// while a transfer runs.
+// the stops by Cancel, Esc, Exit, closing the window and a port closed under the transfer, Disconnect refused
+// while it runs, and the window and the clients going on while a transfer runs.
+#include "channelbank.h"
+#include "channeltransfer.h"
 #include "exchangenow.h"
 #include "freeport.h"
 #include "serialport.h"
@@ -147,9 +149,9 @@ const ItemStates kDisconnectedItems{false, false, true, false, false, false, fal
 const ItemStates kAwayItems{false, false, false, true, false, false, false};
 
 // A transfer goes on from the event loop once started: serves the events until it has ended.
-[[nodiscard]] bool transferEnded(const EncoderSession &session)
+[[nodiscard]] bool transferEnded(EncoderSession &session)
 {
-    return serveUntil([&] { return !session.transferRunning(); }, 120000);
+    return serveUntil([&] { return !session.channels().transfer().running(); }, 120000);
 }
 
 TransferProgress *transferProgress(const MainWindow &w)
@@ -245,8 +247,10 @@ private slots:
     void lostPortEndsTheRestore();
     void exitDuringTransfer_data();
     void exitDuringTransfer();
-    void disconnectDuringTransfer_data();
-    void disconnectDuringTransfer();
+    void disconnectDuringTransferIsRefused_data();
+    void disconnectDuringTransferIsRefused();
+    void portClosedUnderTransfer_data();
+    void portClosedUnderTransfer();
     void windowAndClientsGoOnDuringARestore();
 
 private:
@@ -314,7 +318,7 @@ QList<QByteArray> TestChannels::framesThenMarker()
 QList<QByteArray> TestChannels::restore(const QString &file)
 {
     m_f->seams.openFileNames << file;
-    session().restoreChannels();
+    session().channels().transfer().restore();
     // A restore that does not end shows as frames that match nothing.
     if (!transferEnded(session()))
         return {"<the restore did not end>"};
@@ -354,7 +358,7 @@ void TestChannels::backupMatchesTheBoard()
     QObject::connect(&session(), &EncoderSession::statusTextChanged, &receiver,
                      [&](const QString &text) { shown << text; });
     StatusTrail trail(w());
-    session().backupChannels();
+    session().channels().transfer().backup();
     QVERIFY(transferEnded(session()));
     internals(session()).pollTimer().stop();
     // "written" for a second, then the identity again.
@@ -403,7 +407,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
         });
         // Asked twice, still silent: with no file there before, the operator saves the backup all the same.
         m_f->seams.riskyChoices << true;
-        session().backupChannels();
+        session().channels().transfer().backup();
         QVERIFY(transferEnded(session()));
     }
     QCOMPARE(m_f->seams.texts("saferisky"),
@@ -454,7 +458,7 @@ void TestChannels::backupWithMissingChannels()
     m_f->seams.saveFileNames << file;
     if (replace)
         m_f->seams.riskyChoices << true;
-    session().backupChannels();
+    session().channels().transfer().backup();
     QVERIFY(transferEnded(session()));
 
     QCOMPARE(m_f->seams.texts("saferisky"),
@@ -482,7 +486,7 @@ void TestChannels::missingChannelsNamedInTheBox()
     faults.garbledChannels = {3, 990, 991, 992, 993, 994, 995, 996, 997, 998, 999};
     m_f->sim.setFaults(faults);
     m_f->seams.saveFileNames << file;
-    session().backupChannels();
+    session().channels().transfer().backup();
     QVERIFY(transferEnded(session()));
     QCOMPARE(m_f->seams.texts("saferisky"),
              QStringList{"11 channels did not answer, even when asked again: 3, 990, 991, 992, 993, 994, 995, 996, "
@@ -530,7 +534,7 @@ void TestChannels::restoreStatusTexts()
     writeFile(file, "012,14074000\n013[empty]\n\nab\n");
     m_f->seams.openFileNames << file;
     StatusTrail trail(w());
-    session().restoreChannels();
+    session().channels().transfer().restore();
     QVERIFY(transferEnded(session()));
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
     QCOMPARE(trail.texts, (QStringList{
@@ -580,8 +584,8 @@ void TestChannels::cancelledDialogTouchesNothing()
     QFETCH(bool, backup);
     writeFile(path("KV284Channels.chn"), "an older backup\n");
     const auto before = snapshot(m_files.path());
-    backup ? session().backupChannels() : session().restoreChannels();
-    QVERIFY(!session().transferRunning());
+    backup ? session().channels().transfer().backup() : session().channels().transfer().restore();
+    QVERIFY(!session().channels().transfer().running());
     QVERIFY(framesThenMarker().isEmpty());
     QCOMPARE(snapshot(m_files.path()), before);
     QCOMPARE(m_f->seams.boxes.size(), 1);
@@ -614,7 +618,7 @@ void TestChannels::backupTargetThatCannotBeCreated()
     const auto before = snapshot(m_files.path());
 
     m_f->seams.saveFileNames << path(target);
-    session().backupChannels();
+    session().channels().transfer().backup();
     QCOMPARE(snapshot(m_files.path()), before);
     QCOMPARE(m_f->seams.texts("message"), QStringList{"Error writing channel file " + path(target)});
     QCOMPARE(session().statusText(), QStringLiteral("before"));
@@ -634,7 +638,7 @@ void TestChannels::backupWriteFailureKeepsOldFile()
     small.rlim_cur = 2048;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     m_f->seams.saveFileNames << file;
-    session().backupChannels();
+    session().channels().transfer().backup();
     const bool ended = transferEnded(session());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
@@ -742,13 +746,13 @@ void TestChannels::transferLocksItemsAndShowsProgress()
             barText = progress ? progress->bar()->text() : QString();
             textClear = progress && w().statusLine()->contentsRect().right() < progress->geometry().left();
             // Neither a second transfer nor the locked items start anything now.
-            session().backupChannels();
-            session().restoreChannels();
+            session().channels().transfer().backup();
+            session().channels().transfer().restore();
             w().menus().disconnectEncoder->trigger();
             w().menus().initEeprom->trigger();
         });
         (backup ? m_f->seams.saveFileNames : m_f->seams.openFileNames) << file;
-        backup ? session().backupChannels() : session().restoreChannels();
+        backup ? session().channels().transfer().backup() : session().channels().transfer().restore();
         QVERIFY(transferEnded(session()));
     }
     QVERIFY(seen);
@@ -792,7 +796,7 @@ void TestChannels::stoppedBackupKeepsOldFile()
             else
                 transferProgress(w())->cancelButton()->click();
         });
-        session().backupChannels();
+        session().channels().transfer().backup();
         QVERIFY(transferEnded(session()));
     }
     QCOMPARE(fileBytes(file), QByteArray("an older backup\n"));
@@ -870,7 +874,7 @@ void TestChannels::lostPortEndsTheBackup()
                 internals(f.session()).pollStatus();
             f.sim.unplug();
         });
-        f.session().backupChannels();
+        f.session().channels().transfer().backup();
         QVERIFY(transferEnded(f.session()));
     }
     // The backup ends by itself at the first frame that cannot be sent, not after 1000 empty channels, and
@@ -905,7 +909,7 @@ void TestChannels::lostPortEndsTheRestore()
             if (f.session().statusText() == "Writing channel #103 to encoder" && !f.sim.unplugged())
                 f.sim.unplug();
         });
-        f.session().restoreChannels();
+        f.session().channels().transfer().restore();
         QVERIFY(transferEnded(f.session()));
     }
     // It ends at the first channel that cannot be sent, and does not tell a success. Channel 103's frame may
@@ -918,7 +922,7 @@ void TestChannels::lostPortEndsTheRestore()
     QVERIFY(internals(f.session()).waitingForEncoder());
     QCOMPARE(f.session().statusText(), "Encoder unplugged from " + QString::fromUtf8(f.sim.portPath()) +
                                            "; waiting for it to come back (Encoder, Disconnect to stop)");
-    QVERIFY(!f.session().transferRunning());
+    QVERIFY(!f.session().channels().transfer().running());
 }
 
 void TestChannels::exitDuringTransfer_data()
@@ -960,9 +964,9 @@ void TestChannels::exitDuringTransfer()
                 internals(f.session()).reportError(QStringLiteral("a poll's error"));
             stillShown = f.w->isVisible();
         });
-        backup ? f.session().backupChannels() : f.session().restoreChannels();
+        backup ? f.session().channels().transfer().backup() : f.session().channels().transfer().restore();
         // The end comes from the event loop, once the current channel is done.
-        QVERIFY(QTest::qWaitFor([&] { return !f.session().transferRunning(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return !f.session().channels().transfer().running(); }, 60000));
     }
     // The program ends after the transfer.
     QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
@@ -975,7 +979,66 @@ void TestChannels::exitDuringTransfer()
         QCOMPARE(f.sim.frames(), (QList<QByteArray>{"W000,07000000\r", "W001,07100000\r"}));
 }
 
-void TestChannels::disconnectDuringTransfer_data()
+void TestChannels::disconnectDuringTransferIsRefused_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("at");
+    const QString file = path("KV284Channels.chn");
+    QTest::newRow("backup, between channels") << true << "Writing channel #5 to file " + file;
+    QTest::newRow("backup, while a channel's reply is awaited")
+        << true << QStringLiteral("Reading channel #5 from encoder.");
+    QTest::newRow("restore, while a channel is written") << false << QStringLiteral("Writing channel #002 to encoder");
+}
+
+void TestChannels::disconnectDuringTransferIsRefused()
+{
+    QFETCH(bool, backup);
+    QFETCH(QString, at);
+    // A window of its own, and an encoder slow enough that a reply is awaited at some pass of the event loop.
+    SimWindow f;
+    ConfigValues config;
+    config.pollEncoder = false;
+    QVERIFY(f.connect(config));
+    f.sim.setMemory(board());
+    EncoderFaults slow;
+    slow.replyDelayMs = 5;
+    f.sim.setFaults(slow);
+    const QString file = path("KV284Channels.chn");
+    QByteArray lines;
+    for (int channel = 0; channel < 10; ++channel)
+        lines += "00" + QByteArray::number(channel) + ",07074000\n";
+    writeFile(file, lines);
+    f.sim.clearReceived();
+    (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
+    bool tried = false;
+    {
+        // The menu item is greyed out; the session refuses the Disconnect all the same.
+        EachEventPass disconnectAt([&] {
+            if (!tried && f.session().statusText() == at) {
+                tried = true;
+                QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
+                f.session().disconnectEncoder();
+            }
+        });
+        QVERIFY(backup ? f.session().channels().transfer().backup() : f.session().channels().transfer().restore());
+        QVERIFY(transferEnded(f.session()));
+    }
+    QVERIFY(tried);
+    // The transfer ran to its end on the open port.
+    QVERIFY(internals(f.session()).radio().connected);
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Connected);
+    QVERIFY(f.seams.texts("message").isEmpty());
+    QCOMPARE(itemStates(*f.w), kConnectedItems);
+    if (backup) {
+        QCOMPARE(fileBytes(file), expectedBackup(board()));
+        QCOMPARE(f.sim.frames(), readFrames());
+    } else {
+        QCOMPARE(f.sim.frames().size(), 10);
+        QCOMPARE(f.sim.memory().channels[9], 7074000);
+    }
+}
+
+void TestChannels::portClosedUnderTransfer_data()
 {
     QTest::addColumn<bool>("backup");
     QTest::addColumn<QString>("at");
@@ -991,7 +1054,7 @@ void TestChannels::disconnectDuringTransfer_data()
                                                          << 3 << QStringLiteral("Restore stopped after 3 channels");
 }
 
-void TestChannels::disconnectDuringTransfer()
+void TestChannels::portClosedUnderTransfer()
 {
     QFETCH(bool, backup);
     QFETCH(QString, at);
@@ -1013,14 +1076,18 @@ void TestChannels::disconnectDuringTransfer()
     f.sim.clearReceived();
     (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
     {
-        EachEventPass disconnectAt([&] {
-            if (f.session().statusText() == at && internals(f.session()).radio().connected)
-                f.session().disconnectEncoder();
+        // The port closes under the transfer, as at the end of the program.
+        bool closed = false;
+        EachEventPass closeAt([&] {
+            if (!closed && f.session().statusText() == at) {
+                closed = true;
+                internals(f.session()).connection().close();
+            }
         });
-        backup ? f.session().backupChannels() : f.session().restoreChannels();
+        backup ? f.session().channels().transfer().backup() : f.session().channels().transfer().restore();
         QVERIFY(transferEnded(f.session()));
     }
-    QVERIFY(!internals(f.session()).radio().connected);
+    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Closed);
     QCOMPARE(fileBytes(file), lines);
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QCOMPARE(f.session().statusText(), text);
@@ -1070,7 +1137,7 @@ void TestChannels::windowAndClientsGoOnDuringARestore()
     QString lastText;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (!f.session().transferRunning())
+        if (!f.session().channels().transfer().running())
             return;
         ++ticks;
         ticksOnOneText = f.session().statusText() == lastText ? ticksOnOneText + 1 : 1;
@@ -1079,8 +1146,8 @@ void TestChannels::windowAndClientsGoOnDuringARestore()
     });
     tick.start(20);
     f.seams.openFileNames << file;
-    f.session().restoreChannels();
-    QVERIFY(f.session().transferRunning());
+    f.session().channels().transfer().restore();
+    QVERIFY(f.session().channels().transfer().running());
     // get_freq, then set_freq: both answered while the restore goes on.
     client.write("f\nF 14074000\n");
     QByteArray answer;
@@ -1088,7 +1155,7 @@ void TestChannels::windowAndClientsGoOnDuringARestore()
     QVERIFY(QTest::qWaitFor(
         [&] {
             answer += client.readAll();
-            runningWhenAnswered = f.session().transferRunning();
+            runningWhenAnswered = f.session().channels().transfer().running();
             return answer.count('\n') >= 2;
         },
         30000));

@@ -3,6 +3,7 @@
 // (only those, each stored with its pause and read back, the VFO and mode put back), a store that does not take
 // marked and retried, a spreadsheet block pasted and undone, the CSV files round trip, bad files refused with
 // their line, and a client's get_freq and set_freq answered while the table reads and writes.
+#include "channelbank.h"
 #include "channelcsv.h"
 #include "channeldraftfile.h"
 #include "channeledits.h"
@@ -51,7 +52,7 @@ EncoderMemory board()
 
 [[nodiscard]] bool syncEnded(EncoderSession &session)
 {
-    return serveUntil([&] { return !session.channelSync().running(); }, 120000);
+    return serveUntil([&] { return !session.channels().sync().running(); }, 120000);
 }
 
 // The frames without the poll's.
@@ -125,7 +126,7 @@ private slots:
 
 private:
     EncoderSession &session() { return m_f->session(); }
-    ChannelTableModel &table() { return session().channelTable(); }
+    ChannelTableModel &table() { return session().channels().table(); }
     ChannelWindow *window() { return m_f->w->channelWindow(); }
     QString path(const QString &name) const { return m_files.filePath(name); }
     // The channel window reads every channel of the board as it stands.
@@ -181,7 +182,7 @@ void TestChannelTable::init()
 void TestChannelTable::readAll()
 {
     window()->readFromEncoder();
-    QVERIFY(session().channelSync().running());
+    QVERIFY(session().channels().sync().running());
     QVERIFY(syncEnded(session()));
     const EncoderMemory memory = m_f->sim.memory();
     for (int channel = 0; channel < ChannelTableModel::kChannels; ++channel) {
@@ -227,7 +228,7 @@ void TestChannelTable::readEditThreeAndWriteThem()
     QCOMPARE(window()->writeDialog()->changes(),
              (QStringList{"Channel 007: 14.074,000 -> 14.076,000", "Channel 300: empty -> 7.074,000",
                           "Channel 999: 3.573,000 -> 3.574,000"}));
-    QVERIFY(session().channelWriteRunning());
+    QVERIFY(session().channels().sync().writing());
     QVERIFY(syncEnded(session()));
 
     // Exactly three stores, each behind its "F" and before its read-back, then the VFO and the mode put back.
@@ -492,7 +493,7 @@ void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
     QVERIFY(serveUntil([&] { return internals(f.session()).radio().clientCount == 1; }, 10000));
     f.w->showChannelWindow();
     ChannelWindow *w = f.w->channelWindow();
-    ChannelTableModel &model = f.session().channelTable();
+    ChannelTableModel &model = f.session().channels().table();
     // Both requests answered before the run has ended.
     const auto ask = [&](const QByteArray &requests, int answers) {
         client.write(requests);
@@ -501,7 +502,7 @@ void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
         const bool answered = serveUntil(
             [&] {
                 answer += client.readAll();
-                running = f.session().channelSync().running();
+                running = f.session().channels().sync().running();
                 return answer.count('\n') >= answers;
             },
             30000);

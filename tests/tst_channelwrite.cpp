@@ -3,9 +3,11 @@
 // first frame until they are put back (gestures and options refused meanwhile, an unplug's put-back sent first
 // when the encoder returns, Disconnect dropping it), Exit and closing the window ask about unwritten changes,
 // the changes kept in a draft that a killed program offers back, undo after a write, and a read that stops.
+#include "channelbank.h"
 #include "channeledits.h"
 #include "channelsync.h"
 #include "channeltablemodel.h"
+#include "channeltransfer.h"
 #include "channelwindow.h"
 #include "connectiongate.h"
 #include "displayformat.h"
@@ -46,7 +48,7 @@ const QString kHeldText =
 
 [[nodiscard]] bool syncEnded(EncoderSession &session)
 {
-    return serveUntil([&] { return !session.channelSync().running(); }, 120000);
+    return serveUntil([&] { return !session.channels().sync().running(); }, 120000);
 }
 
 int acceptDialog(QDialog &)
@@ -75,7 +77,7 @@ struct WriteFixture {
                 serveUntil([&] { return internals(session()).radio().vfoFrequency == 14074000; }, 15000);
     }
     EncoderSession &session() { return f.session(); }
-    ChannelTableModel &table() { return session().channelTable(); }
+    ChannelTableModel &table() { return session().channels().table(); }
     ChannelWindow *window() { return f.w->channelWindow(); }
     // Channels 20, 21 and 22 to 3.610, 3.640 and 3.670 MHz, written with the dialog's Write.
     void startWrite()
@@ -98,6 +100,8 @@ private slots:
     void init();
     void gesturesDuringAWriteAreRefused_data();
     void gesturesDuringAWriteAreRefused();
+    void entryPointsDuringAWriteAskTheGate_data();
+    void entryPointsDuringAWriteAskTheGate();
     void unplugMidWriteIsPutBackOnReturn_data();
     void unplugMidWriteIsPutBackOnReturn();
     void exitAsksAboutUnwrittenChanges_data();
@@ -139,7 +143,7 @@ void TestChannelWrite::gesturesDuringAWriteAreRefused()
     QVERIFY(w.ready);
     OperatorActions &actions = w.session().actions();
     w.startWrite();
-    QVERIFY(w.session().channelWriteRunning());
+    QVERIFY(w.session().channels().sync().writing());
     // Between two channels, with the encoder's VFO on the write's first frequency.
     QVERIFY(serveUntil([&] { return w.f.sim.frames().contains("W20\r"); }, 15000));
     QVERIFY(!w.session().allowed(Request::Gesture));
@@ -177,6 +181,59 @@ void TestChannelWrite::gesturesDuringAWriteAreRefused()
     QVERIFY(w.session().allowed(Request::Gesture));
 }
 
+void TestChannelWrite::entryPointsDuringAWriteAskTheGate_data()
+{
+    QTest::addColumn<QString>("entry");
+    // A backup or a restore beside the write selected channels under it and read the write's VFO for a record;
+    // Disconnect closed the port under it, leaving the operator's VFO, channel and mode not put back.
+    QTest::newRow("File, Backup") << "backup";
+    QTest::newRow("File, Restore") << "restore";
+    QTest::newRow("Encoder, Disconnect") << "disconnect";
+}
+
+void TestChannelWrite::entryPointsDuringAWriteAskTheGate()
+{
+    QFETCH(QString, entry);
+    WriteFixture w(false);
+    QVERIFY(w.ready);
+    const QString file = testHome() + QStringLiteral("during-the-write.chn");
+    QFile restoreFile(file);
+    QVERIFY(restoreFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(restoreFile.write("005,07000000\n") == 13);
+    restoreFile.close();
+    w.f.seams.saveFileNames = {file};
+    w.f.seams.openFileNames = {file};
+    w.startWrite();
+    QVERIFY(serveUntil([&] { return w.f.sim.frames().contains("W20\r"); }, 15000));
+    QVERIFY(!w.f.w->menus().backupChannels->isEnabled() && !w.f.w->menus().restoreChannels->isEnabled() &&
+            !w.f.w->menus().disconnectEncoder->isEnabled());
+    ChannelBank &channels = w.session().channels();
+    if (entry == QLatin1String("backup"))
+        QVERIFY(!channels.transfer().backup());
+    else if (entry == QLatin1String("restore"))
+        QVERIFY(!channels.transfer().restore());
+    else
+        w.session().disconnectEncoder();
+    // Refused before any dialog: no file was asked for, nothing else runs, the port stays.
+    QCOMPARE(w.f.seams.saveFileNames, QStringList{file});
+    QCOMPARE(w.f.seams.openFileNames, QStringList{file});
+    QVERIFY(!channels.transfer().running());
+    QVERIFY(internals(w.session()).radio().connected);
+    QVERIFY(syncEnded(w.session()));
+    QVERIFY(serveUntil([&] { return !channels.holdsEncoder(); }, 30000));
+
+    // The write ran its course alone and put the operator's VFO, channel and mode back.
+    QCOMPARE(w.f.sim.frames(), (QList<QByteArray>{"F3610000\r", "W20\r", "M20-\r", "F3640000\r", "W21\r", "M21-\r",
+                                                  "F3670000\r", "W22\r", "M22-\r", "M6\r", "F14074000\r"}));
+    const EncoderMemory after = w.f.sim.memory();
+    QCOMPARE(after.channels[5], EncoderMemory::kEmptyChannel);
+    QCOMPARE(after.channels[22], 3670000);
+    QCOMPARE(after.vfoFrequency, 14074000);
+    QCOMPARE(after.memoryNumber, 6);
+    QCOMPARE(w.session().channels().table().changeCount(), 0);
+    QCOMPARE(internals(w.session()).connectionState(), ConnectionState::Connected);
+}
+
 void TestChannelWrite::unplugMidWriteIsPutBackOnReturn_data()
 {
     QTest::addColumn<bool>("disconnect");
@@ -193,20 +250,20 @@ void TestChannelWrite::unplugMidWriteIsPutBackOnReturn()
     QVERIFY(serveUntil([&] { return w.f.sim.frames().contains("W20\r"); }, 15000));
     w.f.sim.unplug();
     QVERIFY(syncEnded(w.session()));
-    QVERIFY(w.session().channelSync().putBackOwed());
+    QVERIFY(w.session().channels().sync().putBackOwed());
     QCOMPARE(w.f.sim.memory().vfoFrequency, 3610000);
     // The lines and the clients keep the operator's VFO meanwhile.
     QCOMPARE(internals(w.session()).radio().vfoFrequency, 14074000);
 
     if (disconnect) {
         w.session().disconnectEncoder();
-        QVERIFY(!w.session().channelSync().holdsEncoder());
+        QVERIFY(!w.session().channels().sync().holdsEncoder());
         QCOMPARE(w.session().statusText(), QStringLiteral("Disconnected: the channel write did not put back the "
                                                           "encoder's VFO, channel and mode."));
         return;
     }
     QVERIFY(w.f.sim.replug());
-    QVERIFY(serveUntil([&] { return !w.session().channelSync().holdsEncoder(); }, 30000));
+    QVERIFY(serveUntil([&] { return !w.session().channels().sync().holdsEncoder(); }, 30000));
     // The first frames after the returning encoder's first status put the VFO, channel and mode back.
     const QList<QByteArray> frames = w.f.sim.frames();
     const qsizetype status = frames.indexOf("S\r");
@@ -271,7 +328,7 @@ void TestChannelWrite::exitAsksAboutUnwrittenChanges()
     case UiSeams::WriteChoice::Write:
         // The program ends once the write and its put-back are done.
         QVERIFY(!w.f.seams.exitStatus);
-        QVERIFY(w.session().channelWriteRunning());
+        QVERIFY(w.session().channels().sync().writing());
         QVERIFY(syncEnded(w.session()));
         QCOMPARE(w.f.seams.exitStatus, std::optional<int>(0));
         QCOMPARE(w.f.sim.frames(), (QList<QByteArray>{"F3610000\r", "W20\r", "M20-\r", "M6\r", "F14074000\r"}));
@@ -340,13 +397,13 @@ void TestChannelWrite::aStoppedReadLeavesNothingOfAnEarlierFile()
     for (int channel = 0; channel < ChannelTableModel::kChannels; ++channel)
         w.table().setRecord(channel, QByteArray::number(channel).rightJustified(3, '0') + ",07000000");
     w.window()->readFromEncoder();
-    QVERIFY(w.session().channelSync().running());
+    QVERIFY(w.session().channels().sync().running());
     // Nothing is written from a table half read.
     for (QAction *a :
          {w.window()->actions().saveFile, w.window()->actions().exportCsv, w.window()->actions().exportEditorCsv})
         QVERIFY(!a->isEnabled());
     QVERIFY(serveUntil([&] { return w.f.sim.frames().contains("M10-\r"); }, 30000));
-    w.session().channelSync().requestStop();
+    w.session().channels().sync().requestStop();
     QVERIFY(syncEnded(w.session()));
     for (QAction *a : {w.window()->actions().saveFile, w.window()->actions().exportCsv})
         QVERIFY(a->isEnabled());

@@ -6,6 +6,8 @@
 // as the program tells it, and the operator's files left as they were.
 //
 // KV284_GARBAGE_SECONDS sets how long the garbage lasts (default 10) for a longer run by hand.
+#include "channelbank.h"
+#include "channeltransfer.h"
 #include "cputime.h"
 #include "digitzones.h"
 #include "displayline.h"
@@ -721,8 +723,8 @@ void TestFaults::unplugDuringBackup()
     faults.unplugAfter = f.sim.exchanges() + 100;
     f.sim.setFaults(faults);
     f.seams.saveFileNames << file;
-    f.session().backupChannels();
-    QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
+    f.session().channels().transfer().backup();
+    QVERIFY(serveUntil([&] { return !f.session().channels().transfer().running(); }, 60000));
 
     QVERIFY(f.sim.unplugged());
     QCOMPARE(f.seams.texts(QStringLiteral("message")),
@@ -766,20 +768,20 @@ void TestFaults::diskFullDuringBackup()
             limit = std::make_unique<FileSizeLimit>(4096);
         const QStringList entries = directoryEntries(dir);
         f.seams.saveFileNames << file;
-        f.session().backupChannels();
-        QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
+        f.session().channels().transfer().backup();
+        QVERIFY(serveUntil([&] { return !f.session().channels().transfer().running(); }, 60000));
         QCOMPARE(f.seams.texts(QStringLiteral("message")), QStringList{"Error writing channel file " + file});
         QCOMPARE(directoryEntries(dir), entries);
     }
     QCOMPARE(fileBytes(file), olderBackup());
-    QVERIFY(!f.session().transferRunning());
+    QVERIFY(!f.session().channels().transfer().running());
 
     // Room again: the backup goes through and replaces the older one.
     if (fileSystem)
         disk->makeRoom();
     f.seams.saveFileNames << file;
-    f.session().backupChannels();
-    QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 60000));
+    f.session().channels().transfer().backup();
+    QVERIFY(serveUntil([&] { return !f.session().channels().transfer().running(); }, 60000));
     QCOMPARE(f.seams.texts(QStringLiteral("message")).size(), 1);
     QCOMPARE(fileBytes(file).count('\n'), 1000);
     QVERIFY(fileBytes(file) != olderBackup());

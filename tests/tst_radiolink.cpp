@@ -3,6 +3,7 @@
 // rig (the network model, 2) whose dial a second client turns, a rigctld that is killed and started again,
 // and a serial radio on a pseudo-terminal that never answers. The encoder's poll follows its knob closely
 // while a radio follows it, and an offset stands between the encoder and the radio.
+#include "channelbank.h"
 #include "channelsync.h"
 #include "childprocess.h"
 #include "faultwindow.h"
@@ -553,7 +554,7 @@ void TestRadioLink::fastPollEnds()
     } else if (ending == QLatin1String("unplug")) {
         QVERIFY(f.unplugAndWait());
     } else if (ending == QLatin1String("channel read")) {
-        QVERIFY(f.session().channelSync().read());
+        QVERIFY(f.session().channels().sync().read());
     } else if (ending == QLatin1String("silence")) {
         EncoderFaults faults;
         faults.silent = true;

@@ -3,6 +3,8 @@
 // gesture, command, box and client request does while the encoder is away or returning, how a sequence's box
 // and the operator's dialog keep apart, what a closed port does to the requests that wait, and the texts and
 // timings that follow.
+#include "channelbank.h"
+#include "channeltransfer.h"
 #include "digitzones.h"
 #include "faultwindow.h"
 #include "serialportdialog.h"
@@ -260,8 +262,8 @@ void TestStates::restoreWhileSilentEndsOnTheSilentText()
     out.write("012,14074000\n");
     out.close();
     f.seams.openFileNames << file;
-    f.session().restoreChannels();
-    QVERIFY(serveUntil([&] { return !f.session().transferRunning(); }, 20000));
+    f.session().channels().transfer().restore();
+    QVERIFY(serveUntil([&] { return !f.session().channels().transfer().running(); }, 20000));
     // The file's message gives way to what is true now: the encoder still does not answer.
     const QString silent = silentText(FaultWindow::linkPath());
     QTRY_COMPARE_WITH_TIMEOUT(f.session().statusText(), silent, 5000);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "channelwindow.h"
 
+#include "channelbank.h"
 #include "channeldraftfile.h"
 #include "channeledits.h"
 #include "channelfiles.h"
@@ -65,7 +66,7 @@ QString namedChannels(const QList<int> &channels)
 } // namespace
 
 ChannelWindow::ChannelWindow(EncoderSession &session, UiSeams &seams, QWidget *parent)
-    : QMainWindow(parent, Qt::Window), m_session(session), m_model(session.channelTable()), m_seams(seams)
+    : QMainWindow(parent, Qt::Window), m_session(session), m_model(session.channels().table()), m_seams(seams)
 {
     setObjectName(QStringLiteral("channelWindow"));
     setWindowTitle(tr("Channels"));
@@ -224,11 +225,11 @@ void ChannelWindow::createControls()
         if (m_channelField->hasFocus())
             goToChannel(m_channelField->value());
     });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_session.channelSync().requestStop(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_session.channels().sync().requestStop(); });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (m_session.channelSync().running())
-            m_session.channelSync().requestStop();
+        if (m_session.channels().sync().running())
+            m_session.channels().sync().requestStop();
     });
     connect(m_writeButton, &QPushButton::clicked, this, &ChannelWindow::writeChanges);
 }
@@ -295,7 +296,7 @@ void ChannelWindow::createActions()
 
 void ChannelWindow::connectSession()
 {
-    ChannelSync &sync = m_session.channelSync();
+    ChannelSync &sync = m_session.channels().sync();
     connect(&sync, &ChannelSync::started, this, [this](ChannelSync::Kind kind, int total) {
         if (kind == ChannelSync::Kind::Read) {
             // The steps before a read name frequencies it replaces.
@@ -315,7 +316,7 @@ void ChannelWindow::connectSession()
 
 void ChannelWindow::setControls()
 {
-    const bool running = m_session.channelSync().running();
+    const bool running = m_session.channels().sync().running();
     const int changes = m_model.changeCount();
     const bool canWrite = m_session.allowed(Request::WriteChannels);
     m_actions.read->setEnabled(m_session.allowed(Request::ReadChannels));
@@ -391,12 +392,12 @@ void ChannelWindow::readFromEncoder()
 {
     if (!m_session.allowed(Request::ReadChannels) || !dropChangesAsked(tr("Read from encoder"), tr("Read")))
         return;
-    m_session.channelSync().read();
+    m_session.channels().sync().read();
 }
 
 void ChannelWindow::openChannelFile()
 {
-    if (m_session.channelSync().running() || !dropChangesAsked(tr("Open channel file"), tr("Open")))
+    if (m_session.channels().sync().running() || !dropChangesAsked(tr("Open channel file"), tr("Open")))
         return;
     const QString path = m_seams.getOpenFileName(this, tr("Open channel file"), channelFilter());
     if (path.isEmpty())
@@ -413,7 +414,7 @@ void ChannelWindow::openChannelFile()
 
 bool ChannelWindow::readRunning() const
 {
-    return m_session.channelSync().running() && !m_session.channelSync().writing();
+    return m_session.channels().sync().running() && !m_session.channels().sync().writing();
 }
 
 void ChannelWindow::saveChannelFile()
@@ -433,7 +434,7 @@ void ChannelWindow::saveChannelFile()
 
 void ChannelWindow::importCsv()
 {
-    if (m_session.channelSync().running())
+    if (m_session.channels().sync().running())
         return;
     const QString path = m_seams.getOpenFileName(this, tr("Import CSV"), csvFilter());
     if (path.isEmpty())
@@ -498,7 +499,7 @@ void ChannelWindow::writeChanges()
     if (m_seams.execDialog(*m_writeDialog) != QDialog::Accepted)
         return;
     // The state may have changed while the dialog was open.
-    m_session.channelSync().write(channels);
+    m_session.channels().sync().write(channels);
 }
 
 void ChannelWindow::retryFailed()
@@ -507,7 +508,7 @@ void ChannelWindow::retryFailed()
     for (int channel : m_model.failedChannels())
         if (m_model.changed(channel))
             channels << channel;
-    m_session.channelSync().write(channels);
+    m_session.channels().sync().write(channels);
 }
 
 QList<int> ChannelWindow::selectedChannels() const
@@ -555,7 +556,7 @@ void ChannelWindow::paste()
 
 void ChannelWindow::pasteText(const QString &text)
 {
-    if (m_session.channelSync().running())
+    if (m_session.channels().sync().running())
         return;
     const ChannelFiles::TableChange change = ChannelFiles::pasteRows(text, currentChannel(), currentColumn(), m_model);
     if (!change.error.isEmpty()) {
@@ -580,7 +581,7 @@ void ChannelWindow::pasteText(const QString &text)
 
 void ChannelWindow::clearSelection()
 {
-    if (m_session.channelSync().running())
+    if (m_session.channels().sync().running())
         return;
     QMap<int, ChannelEdit> edits;
     bool frequencyAsked = false;
@@ -628,7 +629,7 @@ void ChannelWindow::goToChannel(int channel)
 
 void ChannelWindow::editCell(int channel, int column, const QString &text)
 {
-    if (m_session.channelSync().running())
+    if (m_session.channels().sync().running())
         return;
     ChannelEdit edit;
     QString what;

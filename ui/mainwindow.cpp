@@ -2,6 +2,8 @@
 #include "mainwindow.h"
 
 #include "aboutwindow.h"
+#include "channelbank.h"
+#include "channeltransfer.h"
 #include "channelwindow.h"
 #include "clientindicator.h"
 #include "connectiongate.h"
@@ -206,10 +208,10 @@ void MainWindow::createMenus()
     m.file = menu(nullptr, bar, "fileMenu", tr("&File"));
     m.channels = command(m.file, "channels", tr("&Channels..."), [this] { showChannelWindow(); });
     m.file->addSeparator();
-    m.backupChannels =
-        command(m.file, "backupChannels", tr("&Backup encoder channels to file..."), [&s] { s.backupChannels(); });
-    m.restoreChannels =
-        command(m.file, "restoreChannels", tr("&Restore encoder channels from file..."), [&s] { s.restoreChannels(); });
+    m.backupChannels = command(m.file, "backupChannels", tr("&Backup encoder channels to file..."),
+                               [&s] { s.channels().transfer().backup(); });
+    m.restoreChannels = command(m.file, "restoreChannels", tr("&Restore encoder channels from file..."),
+                                [&s] { s.channels().transfer().restore(); });
     m.file->addSeparator();
     m.exit = command(m.file, "exit", tr("Exit"), [&s] { s.exitProgram(); });
 
@@ -516,7 +518,7 @@ void MainWindow::transferStarted(int total)
     if (!m_transferProgress) {
         m_transferProgress = new TransferProgress(m_statusLine, m_clientIndicator);
         connect(m_transferProgress, &TransferProgress::cancelRequested, this,
-                [this] { m_session->requestTransferStop(); });
+                [this] { m_session->channels().transfer().requestStop(); });
     }
     m_transferProgress->start(total);
 }

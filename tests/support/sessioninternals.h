@@ -46,7 +46,7 @@ struct SessionInternals {
     ConfigStore &config() { return s.m_config->store(); }
     StatusLine &statusLine() { return *s.m_status; }
     void reportError(const QString &text) { s.m_errors->report(text); }
-    StatusParse applyStatus(const QByteArray &reply) { return s.m_config->applyStatus(reply); }
+    StatusParse applyStatus(const QByteArray &reply) { return s.m_exchanges->take(reply); }
     void applyOptionRule() { ::applyOptionRule(s.m_radio); }
     void updateOptionMarks() { s.m_marks->update(); }
     const OptionMarks &optionMarks() const { return s.m_marks->marks(); }

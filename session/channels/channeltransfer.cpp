@@ -3,9 +3,11 @@
 // told in the status line.
 #include "channeltransfer.h"
 
+#include "channelchain.h"
 #include "channelfile.h"
-#include "encoderconnection.h"
+#include "connectiongate.h"
 #include "encoderprotocol.h"
+#include "encoderrequests.h"
 #include "statusline.h"
 #include "uiseams.h"
 
@@ -19,8 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// How often a channel is asked for before it counts as missing, and how many missing channels the box names.
-constexpr int kChannelReadAttempts = 2;
+// How many missing channels the box names.
 constexpr qsizetype kMissingChannelsNamed = 10;
 // How long "Channels file ... written." stays in the status line before the encoder's identity returns.
 constexpr int kFileWrittenShownMs = 1000;
@@ -78,7 +79,7 @@ bool writeIncompleteBackup(UiSeams &seams, const QList<int> &missing, const QStr
 struct ChannelTransfer::Run {
     bool backup = false;
     QString path;
-    bool stopRequested = false;
+    // Exit asked for the program's end: it comes once the run has ended.
     bool exitRequested = false;
 
     // A backup: the lines go to a file beside the target that replaces it only once all of them are on the
@@ -96,81 +97,45 @@ struct ChannelTransfer::Run {
     int written = 0;
 };
 
-ChannelTransfer::ChannelTransfer(EncoderConnection &connection, StatusLine &status, UiSeams &seams, QObject *parent)
-    : QObject(parent), m_connection(connection), m_status(status), m_seams(seams)
+ChannelTransfer::ChannelTransfer(const Parts &parts, QObject *parent)
+    : QObject(parent), m_chain(parts.chain), m_status(parts.status), m_seams(parts.seams), m_allowed(parts.allowed)
 {
-    m_step.setSingleShot(true);
-    m_step.setInterval(0);
-    connect(&m_step, &QTimer::timeout, [this] {
-        std::function<void()> step = std::exchange(m_nextStep, nullptr);
-        if (step && m_run)
-            step();
-    });
 }
 
 ChannelTransfer::~ChannelTransfer() = default;
 
-void ChannelTransfer::request(const EncoderRequest &request, bool flushFirst, ExchangeQueue::Done done)
-{
-    // Nothing is queued for an encoder that is away, nor once the port is closed (Disconnect, the end of the
-    // program): the transfer hears so on the next turn, as from the queue.
-    if (m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
-        const ExchangeResult result =
-            m_connection.waitingForEncoder() ? ExchangeResult::PortGone : ExchangeResult::Cancelled;
-        QTimer::singleShot(0, this, [done = std::move(done), result] { done(ExchangeOutcome{result}); });
-        return;
-    }
-    ExchangeQueue::BeforeSend flush;
-    if (flushFirst)
-        flush = [this] { m_connection.link().flushInput(); };
-    m_connection.request(request, this, std::move(done), std::move(flush));
-}
-
 void ChannelTransfer::requestStop()
 {
     if (m_run)
-        m_run->stopRequested = true;
-}
-
-bool ChannelTransfer::stopForExit()
-{
-    if (!m_run)
-        return false;
-    m_run->stopRequested = true;
-    m_run->exitRequested = true;
-    return true;
+        m_chain.requestStop();
 }
 
 void ChannelTransfer::start(std::unique_ptr<Run> run, int total)
 {
+    m_chain.begin();
     m_run = std::move(run);
     emit started(total);
 }
 
-void ChannelTransfer::afterATurn(std::function<void()> step)
+bool ChannelTransfer::backup()
 {
-    m_nextStep = std::move(step);
-    m_step.start();
-}
-
-void ChannelTransfer::backup()
-{
-    if (running())
-        return;
+    if (running() || !m_allowed(Request::Transfer))
+        return false;
     const QString path = m_seams.getSaveFileName(nullptr, ChannelTransfer::tr("Enter backup filename:"),
                                                  QString::fromLatin1(kDefaultChannelFileName), channelFileFilterText());
     if (path.isEmpty())
-        return;
+        return false;
     auto run = std::make_unique<Run>();
     run->backup = true;
     run->path = path;
     run->saveFile = std::make_unique<QSaveFile>(path);
     if (!run->saveFile->open(QIODevice::WriteOnly)) {
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), errorWritingChannelFileText(path));
-        return;
+        return false;
     }
     start(std::move(run), kChannelCount);
     readNextChannel();
+    return true;
 }
 
 void ChannelTransfer::readNextChannel()
@@ -181,48 +146,35 @@ void ChannelTransfer::readNextChannel()
         finish(run.saveFile->flush() ? End::Completed : End::Failed);
         return;
     }
-    if (run.stopRequested) {
+    if (m_chain.stopRequested()) {
         finish(End::Stopped);
         return;
     }
     m_status.setText(readingChannelFromEncoderText(run.channel));
-    askForChannel(0);
+    m_chain.readChannel(run.channel, run.channel == 0, [this](const ChannelRead &read) { channelAnswered(read); });
 }
 
-void ChannelTransfer::askForChannel(int attempt)
+void ChannelTransfer::channelAnswered(const ChannelRead &read)
 {
-    // Whatever the encoder sent unasked would be taken for the first channel's record.
-    const bool flushFirst = m_run->channel == 0 && attempt == 0;
-    request(EncoderRequests::readChannel(m_run->channel), flushFirst,
-            [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); });
-}
-
-void ChannelTransfer::channelAnswered(int attempt, const ExchangeOutcome &outcome)
-{
-    if (!m_run)
+    Run &run = *m_run;
+    QByteArray record;
+    switch (read.end) {
+    case ChannelRead::End::Cancelled:
+        cancelled(false);
         return;
-    if (outcome.result == ExchangeResult::Cancelled) {
-        cancelled(outcome.written);
-        return;
-    }
     // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a good
     // backup. The status line keeps the send error.
-    if (!outcome.written || m_connection.waitingForEncoder()) {
+    case ChannelRead::End::PortLost:
         finish(End::PortLost);
         return;
-    }
-    Run &run = *m_run;
-    // A record the encoder did not send, or one the restore would refuse for a control byte, is asked for
-    // once more.
-    QByteArray record = reduceChannelReply(outcome.reply);
-    if (record.isEmpty() || holdsControlByte(record)) {
-        if (attempt + 1 < kChannelReadAttempts) {
-            askForChannel(attempt + 1);
-            return;
-        }
-        // A missing channel keeps its place as an empty line, which the restore skips.
-        record.clear();
+    // A channel that did not answer, even when asked again (or whose record the restore would refuse for a
+    // control byte), keeps its place as an empty line, which the restore skips.
+    case ChannelRead::End::NotAnswered:
         run.missing << run.channel;
+        break;
+    case ChannelRead::End::Record:
+        record = read.record;
+        break;
     }
     const QByteArray line = record + '\n';
     if (run.saveFile->write(line) != line.size()) {
@@ -231,17 +183,17 @@ void ChannelTransfer::channelAnswered(int attempt, const ExchangeOutcome &outcom
     }
     m_status.setText(writingChannelToFileText(run.channel, run.path));
     emit advanced(++run.channel);
-    afterATurn([this] { readNextChannel(); });
+    m_chain.afterATurn([this] { readNextChannel(); });
 }
 
-void ChannelTransfer::restore()
+bool ChannelTransfer::restore()
 {
-    if (running())
-        return;
+    if (running() || !m_allowed(Request::Transfer))
+        return false;
     const QString path =
         m_seams.getOpenFileName(nullptr, ChannelTransfer::tr("Enter filename to restore:"), channelFileFilterText());
     if (path.isEmpty())
-        return;
+        return false;
     auto run = std::make_unique<Run>();
     run->path = path;
     run->file = std::make_unique<QFile>();
@@ -254,19 +206,20 @@ void ChannelTransfer::restore()
     }
     if (check.fault != ChannelFileFault::None) {
         m_seams.showMessage(nullptr, QString::fromLatin1(kProgramName), channelFileFaultText(path, check));
-        return;
+        return false;
     }
     // The limit holds should the file have changed since its check.
     run->reader = std::make_unique<ChannelLineReader>(*run->file, kMaxChannelLineLength);
     start(std::move(run), check.lines);
     restoreNextLine();
+    return true;
 }
 
 // Every line of the checked file that names a channel in use goes out, in file order, unchanged.
 void ChannelTransfer::restoreNextLine()
 {
     Run &run = *m_run;
-    if (run.stopRequested) {
+    if (m_chain.stopRequested()) {
         finish(End::Stopped);
         return;
     }
@@ -278,7 +231,7 @@ void ChannelTransfer::restoreNextLine()
     const QByteArray label = channelLabel(line);
     m_status.setText(readingChannelFromFileText(label, run.path));
     emit advanced(++run.read);
-    afterATurn([this, line, label] { writeLine(line, label); });
+    m_chain.afterATurn([this, line, label] { writeLine(line, label); });
 }
 
 void ChannelTransfer::writeLine(const QByteArray &line, const QByteArray &label)
@@ -286,25 +239,23 @@ void ChannelTransfer::writeLine(const QByteArray &line, const QByteArray &label)
     // An empty line is a channel the encoder did not answer at backup time: a bare "W" would tell it nothing.
     if (isEmptyChannelLine(line)) {
         m_status.setText(skippingEmptyChannelText(label));
-        afterATurn([this] { restoreNextLine(); });
+        m_chain.afterATurn([this] { restoreNextLine(); });
         return;
     }
     m_status.setText(writingChannelToEncoderText(label));
-    request(EncoderRequests::writeChannelRecord(line), false,
-            [this](const ExchangeOutcome &outcome) { lineWritten(outcome); });
+    m_chain.request(EncoderRequests::writeChannelRecord(line),
+                    [this](const ExchangeOutcome &outcome) { lineWritten(outcome); });
 }
 
 void ChannelTransfer::lineWritten(const ExchangeOutcome &outcome)
 {
-    if (!m_run)
-        return;
     if (outcome.result == ExchangeResult::Cancelled) {
         cancelled(outcome.written);
         return;
     }
     // A port that went away ends the restore: the rest would go nowhere, and its end would read as done. A
     // frame that went out before counts.
-    const bool portLost = m_connection.waitingForEncoder();
+    const bool portLost = m_chain.encoderAway();
     if (outcome.written || !portLost)
         ++m_run->written;
     if (portLost)
@@ -318,15 +269,15 @@ void ChannelTransfer::cancelled(bool frameWritten)
     if (frameWritten && !m_run->backup)
         ++m_run->written;
     // An unplug found by another exchange ends the transfer as its own would have; a Disconnect stops it.
-    afterATurn([this] { finish(m_connection.waitingForEncoder() ? End::PortLost : End::Stopped); });
+    m_chain.afterATurn([this] { finish(m_chain.encoderAway() ? End::PortLost : End::Stopped); });
 }
 
 void ChannelTransfer::finish(End end)
 {
     // The window has its controls back before any box.
     std::unique_ptr<Run> run = std::move(m_run);
-    m_step.stop();
-    m_nextStep = nullptr;
+    run->exitRequested = m_chain.exitRequested();
+    m_chain.end();
     emit finished();
     if (run->backup)
         finishBackup(std::move(run), end);
@@ -351,8 +302,8 @@ void ChannelTransfer::finishBackup(std::unique_ptr<Run> run, End end)
     if (end == End::Completed && !run->saveFile->commit())
         end = End::Failed;
     tellEnd(std::move(run), end,
-            {errorWritingChannelFileText(path),
-             encoderNotReachableText(QString::fromUtf8(m_connection.openedPath()), path), backupStoppedText(path)});
+            {errorWritingChannelFileText(path), encoderNotReachableText(m_chain.portName(), path),
+             backupStoppedText(path)});
 }
 
 void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
@@ -360,8 +311,8 @@ void ChannelTransfer::finishRestore(std::unique_ptr<Run> run, End end)
     const int written = run->written;
     const QString path = run->path;
     tellEnd(std::move(run), end,
-            {errorReadingChannelFileText(path),
-             restorePortLostText(QString::fromUtf8(m_connection.openedPath()), written), restoreStoppedText(written)});
+            {errorReadingChannelFileText(path), restorePortLostText(m_chain.portName(), written),
+             restoreStoppedText(written)});
 }
 
 void ChannelTransfer::tellEnd(std::unique_ptr<Run> run, End end, const EndTexts &texts)

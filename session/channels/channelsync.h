@@ -4,26 +4,25 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+class ChannelChain;
 class ChannelTableModel;
 class ConfigKeeper;
 class DisplayLines;
-class EncoderConnection;
 class StatusExchanges;
 class StatusLine;
-struct EncoderRequest;
+struct ChannelRead;
 struct ExchangeOutcome;
 struct RadioState;
 enum class ExchangeResult;
 enum class Request;
 
-// The channel table's exchanges with the encoder, a chain of requests on the session's queue as the backup's
-// are, so that the poll, the window and the clients go on between channels.
+// The channel table's exchanges with the encoder, on the channels' one chain of requests (ChannelChain) as the
+// backup's are, so that the poll, the window and the clients go on between channels.
 //
 // Read from encoder: every channel's record ("M" n "-", asked once more when it does not come) into the table.
 //
@@ -47,10 +46,10 @@ enum class Request;
 class ChannelSync : public QObject {
     Q_OBJECT
 public:
-    // What the role works with: the connection, the status requests (to put the state back after a write), the
-    // radio state it reads the VFO from, the status line, the display lines, the table, and the gate.
+    // What the role works with: the chain of requests, the status requests (to put the state back after a
+    // write), the radio state it reads the VFO from, the status line, the display lines, the table, and the gate.
     struct Parts {
-        EncoderConnection &connection;
+        ChannelChain &chain;
         StatusExchanges &exchanges;
         ConfigKeeper &config;
         const RadioState &radio;
@@ -73,11 +72,8 @@ public:
     bool running() const { return m_run != nullptr; }
     // A write runs: the encoder's VFO is the write's, not the operator's.
     bool writing() const;
+    // Cancel, Esc: stop after the current channel.
     void requestStop();
-    // Stop after the current channel and then end the program; false when nothing runs.
-    bool stopForExit();
-    // End the program once the run has ended (a write started by Exit's question).
-    void endWhenFinished();
 
     // The encoder's VFO, channel and mode are a write's: from its start until they are put back.
     bool holdsEncoder() const { return m_held; }
@@ -101,14 +97,8 @@ signals:
 private:
     struct Run;
     void start(std::unique_ptr<Run> run, int total);
-    // Queues one exchange; when nothing can be sent it completes on the next turn (PortGone while the encoder
-    // is away, Cancelled once the port is closed).
-    quint64 request(const EncoderRequest &request, std::function<void()> beforeSend,
-                    std::function<void(const ExchangeOutcome &)> done);
-    void afterATurn(std::function<void()> step);
     void readNextChannel();
-    void askForChannel(int attempt);
-    void channelAnswered(int attempt, const ExchangeOutcome &outcome);
+    void channelAnswered(const ChannelRead &read);
     void writeNextChannel();
     void tuned(int channel, int32_t hz, const ExchangeOutcome &outcome);
     void readBack(int channel, int32_t hz, const ExchangeOutcome &outcome);
@@ -122,7 +112,7 @@ private:
     void finish(End end);
     QString summary(const Run &run, End end) const;
 
-    EncoderConnection &m_connection;
+    ChannelChain &m_chain;
     StatusExchanges &m_exchanges;
     ConfigKeeper &m_config;
     const RadioState &m_radio;
@@ -131,8 +121,6 @@ private:
     ChannelTableModel &m_table;
     std::function<bool(Request)> m_allowed;
     std::unique_ptr<Run> m_run;
-    QTimer m_step;
-    std::function<void()> m_nextStep;
     bool m_held = false;
     // Tells the owed put-back's completions from those of one dropped before.
     quint64 m_putBackSerial = 0;

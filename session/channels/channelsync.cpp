@@ -2,13 +2,13 @@
 // The channel table's read and write: chains of exchanges on the session's queue.
 #include "channelsync.h"
 
+#include "channelchain.h"
 #include "channelfile.h"
 #include "channelrecord.h"
 #include "channeltablemodel.h"
 #include "configkeeper.h"
 #include "connectiongate.h"
 #include "displaylines.h"
-#include "encoderconnection.h"
 #include "encoderprotocol.h"
 #include "encoderrequests.h"
 #include "radiostate.h"
@@ -21,8 +21,7 @@
 
 namespace {
 
-// How often a channel is asked for before it counts as not answered, and how many channels a summary names.
-constexpr int kChannelReadAttempts = 2;
+// How many channels a summary names.
 constexpr qsizetype kChannelsNamed = 10;
 // How long the summary stays in the status line before the encoder's identity returns.
 constexpr int kSummaryShownMs = 3000;
@@ -48,10 +47,6 @@ QByteArray channelLabelOf(int channel)
 // One read or write under way.
 struct ChannelSync::Run {
     Kind kind = Kind::Read;
-    // Tells this run's completions from those of a run before it.
-    quint64 serial = 0;
-    bool stopRequested = false;
-    bool exitRequested = false;
 
     // A read: the channel asked for, and those that did not answer.
     int channel = 0;
@@ -69,16 +64,9 @@ struct ChannelSync::Run {
 };
 
 ChannelSync::ChannelSync(const Parts &parts, QObject *parent)
-    : QObject(parent), m_connection(parts.connection), m_exchanges(parts.exchanges), m_config(parts.config),
-      m_radio(parts.radio), m_status(parts.status), m_lines(parts.lines), m_table(parts.table), m_allowed(parts.allowed)
+    : QObject(parent), m_chain(parts.chain), m_exchanges(parts.exchanges), m_config(parts.config), m_radio(parts.radio),
+      m_status(parts.status), m_lines(parts.lines), m_table(parts.table), m_allowed(parts.allowed)
 {
-    m_step.setSingleShot(true);
-    m_step.setInterval(0);
-    connect(&m_step, &QTimer::timeout, this, [this] {
-        std::function<void()> step = std::exchange(m_nextStep, nullptr);
-        if (step && m_run)
-            step();
-    });
 }
 
 ChannelSync::~ChannelSync() = default;
@@ -91,51 +79,12 @@ bool ChannelSync::writing() const
 void ChannelSync::requestStop()
 {
     if (m_run)
-        m_run->stopRequested = true;
-}
-
-bool ChannelSync::stopForExit()
-{
-    if (!m_run)
-        return false;
-    m_run->stopRequested = true;
-    m_run->exitRequested = true;
-    return true;
-}
-
-void ChannelSync::endWhenFinished()
-{
-    if (m_run)
-        m_run->exitRequested = true;
-}
-
-quint64 ChannelSync::request(const EncoderRequest &request, std::function<void()> beforeSend,
-                             std::function<void(const ExchangeOutcome &)> done)
-{
-    const quint64 serial = m_run->serial;
-    auto guarded = [this, serial, done = std::move(done)](const ExchangeOutcome &outcome) {
-        if (m_run && m_run->serial == serial)
-            done(outcome);
-    };
-    if (m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
-        const ExchangeResult result =
-            m_connection.waitingForEncoder() ? ExchangeResult::PortGone : ExchangeResult::Cancelled;
-        QTimer::singleShot(0, this, [guarded = std::move(guarded), result] { guarded(ExchangeOutcome{result}); });
-        return 0;
-    }
-    return m_connection.request(request, this, std::move(guarded), std::move(beforeSend));
-}
-
-void ChannelSync::afterATurn(std::function<void()> step)
-{
-    m_nextStep = std::move(step);
-    m_step.start();
+        m_chain.requestStop();
 }
 
 void ChannelSync::start(std::unique_ptr<Run> run, int total)
 {
-    static quint64 serial = 0;
-    run->serial = ++serial;
+    m_chain.begin();
     m_run = std::move(run);
     emit started(m_run->kind, total);
 }
@@ -159,49 +108,35 @@ void ChannelSync::readNextChannel()
         finish(End::Completed);
         return;
     }
-    if (run.stopRequested) {
+    if (m_chain.stopRequested()) {
         finish(End::Stopped);
         return;
     }
     m_status.setText(readingChannelFromEncoderText(run.channel));
-    askForChannel(0);
+    m_chain.readChannel(run.channel, run.channel == 0, [this](const ChannelRead &read) { channelAnswered(read); });
 }
 
-void ChannelSync::askForChannel(int attempt)
+void ChannelSync::channelAnswered(const ChannelRead &read)
 {
-    // Whatever the encoder sent unasked would be taken for the first channel's record.
-    std::function<void()> flush;
-    if (m_run->channel == 0 && attempt == 0)
-        flush = [this] { m_connection.link().flushInput(); };
-    request(EncoderRequests::readChannel(m_run->channel), std::move(flush),
-            [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); });
-}
-
-void ChannelSync::channelAnswered(int attempt, const ExchangeOutcome &outcome)
-{
-    if (outcome.result == ExchangeResult::Cancelled) {
+    Run &run = *m_run;
+    switch (read.end) {
+    case ChannelRead::End::Cancelled:
         cancelled();
         return;
-    }
-    if (!outcome.written || m_connection.waitingForEncoder()) {
+    case ChannelRead::End::PortLost:
         finish(End::PortLost);
         return;
-    }
-    Run &run = *m_run;
-    const QByteArray record = reduceChannelReply(outcome.reply);
-    if (record.isEmpty() || holdsControlByte(record)) {
-        if (attempt + 1 < kChannelReadAttempts) {
-            askForChannel(attempt + 1);
-            return;
-        }
+    case ChannelRead::End::NotAnswered:
         // The table does not guess: the channel is shown as not read.
         run.missing << run.channel;
         m_table.setRecord(run.channel, std::nullopt);
-    } else {
-        m_table.setRecord(run.channel, record);
+        break;
+    case ChannelRead::End::Record:
+        m_table.setRecord(run.channel, read.record);
+        break;
     }
     emit advanced(++run.channel);
-    afterATurn([this] { readNextChannel(); });
+    m_chain.afterATurn([this] { readNextChannel(); });
 }
 
 bool ChannelSync::write(const QList<int> &channels)
@@ -222,7 +157,7 @@ bool ChannelSync::write(const QList<int> &channels)
 void ChannelSync::writeNextChannel()
 {
     Run &run = *m_run;
-    if (run.next == run.channels.size() || run.stopRequested) {
+    if (run.next == run.channels.size() || m_chain.stopRequested()) {
         putBack(run.next == run.channels.size() ? End::Completed : End::Stopped);
         return;
     }
@@ -236,16 +171,18 @@ void ChannelSync::writeNextChannel()
     m_status.setText(writingChannelToEncoderText(channelLabelOf(channel)));
     run.sent = true;
     const int32_t target = *hz;
-    request(
-        EncoderRequests::tune(target), [this] { m_config.holdTuning(true); },
-        [this, channel, target](const ExchangeOutcome &outcome) { tuned(channel, target, outcome); });
-    run.storeId = request(EncoderRequests::storeVfoInChannel(channel), {}, [this](const ExchangeOutcome &outcome) {
+    m_chain.request(
+        EncoderRequests::tune(target),
+        [this, channel, target](const ExchangeOutcome &outcome) { tuned(channel, target, outcome); },
+        [this] { m_config.holdTuning(true); });
+    run.storeId = m_chain.request(EncoderRequests::storeVfoInChannel(channel), [this](const ExchangeOutcome &outcome) {
         if (outcome.result == ExchangeResult::Cancelled)
             cancelled();
     });
     run.readBackId =
-        request(EncoderRequests::readChannel(channel), {},
-                [this, channel, target](const ExchangeOutcome &outcome) { readBack(channel, target, outcome); });
+        m_chain.request(EncoderRequests::readChannel(channel), [this, channel, target](const ExchangeOutcome &outcome) {
+            readBack(channel, target, outcome);
+        });
 }
 
 void ChannelSync::tuned(int channel, int32_t hz, const ExchangeOutcome &outcome)
@@ -261,9 +198,9 @@ void ChannelSync::tuned(int channel, int32_t hz, const ExchangeOutcome &outcome)
         return;
     // Without the new frequency on the VFO the store would put another one in the channel.
     Run &run = *m_run;
-    m_connection.exchanges().withdraw(run.storeId);
-    m_connection.exchanges().withdraw(run.readBackId);
-    if (m_connection.waitingForEncoder()) {
+    m_chain.withdraw(run.storeId);
+    m_chain.withdraw(run.readBackId);
+    if (m_chain.encoderAway()) {
         finish(End::PortLost);
         return;
     }
@@ -279,7 +216,7 @@ void ChannelSync::readBack(int channel, int32_t hz, const ExchangeOutcome &outco
         cancelled();
         return;
     }
-    if (m_connection.waitingForEncoder()) {
+    if (m_chain.encoderAway()) {
         finish(End::PortLost);
         return;
     }
@@ -301,7 +238,7 @@ void ChannelSync::readBack(int channel, int32_t hz, const ExchangeOutcome &outco
 void ChannelSync::channelDone()
 {
     emit advanced(m_run->next);
-    afterATurn([this] { writeNextChannel(); });
+    m_chain.afterATurn([this] { writeNextChannel(); });
 }
 
 void ChannelSync::putBack(End end)
@@ -313,8 +250,8 @@ void ChannelSync::putBack(End end)
         return;
     }
     // An encoder that is away is owed the put-back.
-    if (m_connection.waitingForEncoder() || !m_connection.link().isOpen()) {
-        finish(m_connection.waitingForEncoder() ? End::PortLost : end);
+    if (!m_chain.encoderTakesFrames()) {
+        finish(m_chain.encoderAway() ? End::PortLost : end);
         return;
     }
     queuePutBack([this, end](ExchangeResult result) {
@@ -324,7 +261,7 @@ void ChannelSync::putBack(End end)
             cancelled();
             return;
         }
-        finish(m_connection.waitingForEncoder() ? End::PortLost : end);
+        finish(m_chain.encoderAway() ? End::PortLost : end);
     });
 }
 
@@ -335,22 +272,22 @@ void ChannelSync::queuePutBack(std::function<void(ExchangeResult result)> done)
     const bool memory = m_radio.displayMode == DisplayMode::Memory;
     const EncoderRequest vfo = EncoderRequests::tune(m_radio.vfoFrequency);
     const EncoderRequest channel = EncoderRequests::selectChannel(m_radio.memoryNumber);
-    m_connection.request(memory ? vfo : channel, this, [](const ExchangeOutcome &) {});
-    m_connection.request(memory ? channel : vfo, this,
-                         [this, serial, done = std::move(done)](const ExchangeOutcome &outcome) {
-                             if (serial != m_putBackSerial)
-                                 return;
-                             // Only the put-back's last reply goes into the state: it is the operator's again.
-                             if (outcome.result == ExchangeResult::Replied) {
-                                 m_config.holdTuning(false);
-                                 if (m_exchanges.applyOrReport(outcome.reply)) {
-                                     m_lines.showMode();
-                                     m_lines.redraw();
+    m_chain.requestBeyondRun(memory ? vfo : channel, [](const ExchangeOutcome &) {});
+    m_chain.requestBeyondRun(memory ? channel : vfo,
+                             [this, serial, done = std::move(done)](const ExchangeOutcome &outcome) {
+                                 if (serial != m_putBackSerial)
+                                     return;
+                                 // Only the put-back's last reply goes into the state: it is the operator's again.
+                                 if (outcome.result == ExchangeResult::Replied) {
+                                     m_config.holdTuning(false);
+                                     m_exchanges.takeOrReport(outcome.reply, [this] {
+                                         m_lines.showMode();
+                                         m_lines.redraw();
+                                     });
+                                     setHeld(false);
                                  }
-                                 setHeld(false);
-                             }
-                             done(outcome.result);
-                         });
+                                 done(outcome.result);
+                             });
 }
 
 void ChannelSync::sendOwedPutBack()
@@ -382,12 +319,12 @@ void ChannelSync::setHeld(bool held)
 void ChannelSync::cancelled()
 {
     // A Disconnect stops the run; an unplug found by another exchange ends it as its own would have.
-    afterATurn([this] { finish(m_connection.waitingForEncoder() ? End::PortLost : End::Stopped); });
+    m_chain.afterATurn([this] { finish(m_chain.encoderAway() ? End::PortLost : End::Stopped); });
 }
 
 QString ChannelSync::summary(const Run &run, End end) const
 {
-    const QString port = QString::fromUtf8(m_connection.openedPath());
+    const QString port = m_chain.portName();
     if (run.kind == Kind::Read) {
         const QString total = QString::number(ChannelTableModel::kChannels);
         const QString read = QString::number(run.channel - run.missing.size());
@@ -425,15 +362,15 @@ QString ChannelSync::summary(const Run &run, End end) const
 void ChannelSync::finish(End end)
 {
     std::unique_ptr<Run> run = std::move(m_run);
-    m_step.stop();
-    m_nextStep = nullptr;
+    const bool exitRequested = m_chain.exitRequested();
+    m_chain.end();
     // A read that stopped leaves no row of an earlier file beside those it read.
     if (run->kind == Kind::Read)
         for (int channel = run->channel; channel < ChannelTableModel::kChannels; ++channel)
             m_table.setRecord(channel, std::nullopt);
     const QString text = summary(*run, end);
     emit finished(run->kind, end, text);
-    if (run->exitRequested) {
+    if (exitRequested) {
         emit endRequested();
         return;
     }
