@@ -9,7 +9,7 @@
 
 ChannelBank::ChannelBank(const Parts &parts, QObject *parent)
     : QObject(parent), m_table(std::make_unique<ChannelTableModel>()),
-      m_chain(std::make_unique<ChannelChain>(parts.connection)),
+      m_chain(std::make_unique<ChannelChain>(parts.connection, parts.status)),
       m_sync(std::make_unique<ChannelSync>(ChannelSync::Parts{*m_chain, parts.exchanges, parts.config, parts.radio,
                                                               parts.status, parts.lines, *m_table, parts.allowed})),
       m_transfer(

@@ -7,6 +7,7 @@
 #include "encoderconnection.h"
 #include "encoderprotocol.h"
 #include "encoderrequests.h"
+#include "statusline.h"
 
 #include <utility>
 
@@ -17,7 +18,8 @@ constexpr int kChannelReadAttempts = 2;
 
 } // namespace
 
-ChannelChain::ChannelChain(EncoderConnection &connection, QObject *parent) : QObject(parent), m_connection(connection)
+ChannelChain::ChannelChain(EncoderConnection &connection, StatusLine &status, QObject *parent)
+    : QObject(parent), m_connection(connection), m_status(status)
 {
     m_step.setSingleShot(true);
     m_step.setInterval(0);
@@ -99,40 +101,58 @@ void ChannelChain::afterATurn(std::function<void()> step)
     m_step.start();
 }
 
-void ChannelChain::readChannel(int channel, bool flushFirst, std::function<void(const ChannelRead &read)> done)
+void ChannelChain::readEveryChannel(Taken taken, std::function<void(ChannelReadEnd end)> ended)
 {
-    askForChannel(channel, 0, flushFirst, done);
+    m_channel = 0;
+    m_taken = std::move(taken);
+    m_ended = std::move(ended);
+    readNextChannel();
 }
 
-void ChannelChain::askForChannel(int channel, int attempt, bool flushFirst,
-                                 const std::function<void(const ChannelRead &read)> &done)
+void ChannelChain::readNextChannel()
+{
+    if (m_channel == kChannelCount || m_stopRequested) {
+        // A copy: the end may start the next read.
+        const auto ended = m_ended;
+        ended(m_channel == kChannelCount ? ChannelReadEnd::Completed : ChannelReadEnd::Stopped);
+        return;
+    }
+    m_status.setText(readingChannelFromEncoderText(m_channel));
+    askForChannel(0);
+}
+
+void ChannelChain::askForChannel(int attempt)
 {
     ExchangeQueue::BeforeSend flush;
-    if (flushFirst && attempt == 0)
+    if (m_channel == 0 && attempt == 0)
         flush = [this] { flushInput(); };
     request(
-        EncoderRequests::readChannel(channel),
-        [this, channel, attempt, done](const ExchangeOutcome &outcome) {
-            if (outcome.result == ExchangeResult::Cancelled) {
-                done({ChannelRead::End::Cancelled});
-                return;
-            }
-            // A frame that cannot be written means the port is gone.
-            if (!outcome.written || encoderAway()) {
-                done({ChannelRead::End::PortLost});
-                return;
-            }
-            const QByteArray record = reduceChannelReply(outcome.reply);
-            if (!record.isEmpty() && !holdsControlByte(record)) {
-                done({ChannelRead::End::Record, record});
-                return;
-            }
-            if (attempt + 1 < kChannelReadAttempts)
-                askForChannel(channel, attempt + 1, false, done);
-            else
-                done({ChannelRead::End::NotAnswered});
-        },
-        std::move(flush));
+        EncoderRequests::readChannel(m_channel),
+        [this, attempt](const ExchangeOutcome &outcome) { channelAnswered(attempt, outcome); }, std::move(flush));
+}
+
+void ChannelChain::channelAnswered(int attempt, const ExchangeOutcome &outcome)
+{
+    const auto ended = m_ended;
+    if (outcome.result == ExchangeResult::Cancelled) {
+        ended(ChannelReadEnd::Cancelled);
+        return;
+    }
+    // A frame that cannot be written means the port is gone.
+    if (!outcome.written || encoderAway()) {
+        ended(ChannelReadEnd::PortLost);
+        return;
+    }
+    const QByteArray record = reduceChannelReply(outcome.reply);
+    const bool usable = !record.isEmpty() && !holdsControlByte(record);
+    if (!usable && attempt + 1 < kChannelReadAttempts) {
+        askForChannel(attempt + 1);
+        return;
+    }
+    const auto taken = m_taken;
+    if (!taken(m_channel++, usable ? std::optional<QByteArray>(record) : std::nullopt))
+        return;
+    afterATurn([this] { readNextChannel(); });
 }
 
 bool ChannelChain::encoderAway() const

@@ -9,25 +9,14 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class EncoderConnection;
+class StatusLine;
 
-// How one channel's record came back from the encoder.
-struct ChannelRead {
-    enum class End {
-        // The record, as the encoder sent it less its frame.
-        Record,
-        // Nothing usable came (an empty record, or one holding a control byte), even when asked again.
-        NotAnswered,
-        // The frame could not go out, or the encoder went away: the rest of the run would go nowhere.
-        PortLost,
-        // The port closed under the exchange (Disconnect, the end of the program, an unplug found by another
-        // exchange).
-        Cancelled,
-    };
-    End end = End::Record;
-    QByteArray record = {};
-};
+// How a read of every channel ended: after the last channel, at a stop between two, with the port lost, or with
+// the port closed under it.
+enum class ChannelReadEnd { Completed, Stopped, PortLost, Cancelled };
 
 // The chain of requests that every channel run is (the table's read and write, the backup and the restore,
 // the write's put-back): one run at a time, each exchange queued on the session's queue once the one before
@@ -40,7 +29,7 @@ class ChannelChain : public QObject {
 public:
     using Done = std::function<void(const ExchangeOutcome &outcome)>;
 
-    explicit ChannelChain(EncoderConnection &connection, QObject *parent = nullptr);
+    ChannelChain(EncoderConnection &connection, StatusLine &status, QObject *parent = nullptr);
 
     // A run starts: what it asks for completes while it lasts. end(): nothing of it runs any more.
     void begin();
@@ -67,10 +56,14 @@ public:
     // The next step once the event loop has had a turn, as each channel's texts are shown.
     void afterATurn(std::function<void()> step);
 
-    // The channel's record ("M" n "-"), asked once more when it is empty or holds a control byte (which the
-    // restore would refuse). With flushFirst, what the encoder sent unasked is discarded right before the
-    // first frame: it would be taken for the record.
-    void readChannel(int channel, bool flushFirst, std::function<void(const ChannelRead &read)> done);
+    // Every channel's record in channel order, the table's Read's and the backup's: each asked for with
+    // "Reading channel #n from encoder." in the status line, once more when it is empty or holds a control byte
+    // (which the restore would refuse), and the next one after a turn of the event loop. What the encoder sent
+    // unasked is discarded right before the first frame: it would be taken for channel 0's record. taken gets
+    // each channel's record (none when nothing usable came, even when asked again) and returns false when it
+    // has ended the run itself; ended is told any other end.
+    using Taken = std::function<bool(int channel, const std::optional<QByteArray> &record)>;
+    void readEveryChannel(Taken taken, std::function<void(ChannelReadEnd end)> ended);
 
     // Where the connection stands, as the gate tells it: the encoder's port went away and the connection
     // waits for it; the identified encoder is sent what is asked of it.
@@ -82,10 +75,12 @@ public:
     void flushInput();
 
 private:
-    void askForChannel(int channel, int attempt, bool flushFirst,
-                       const std::function<void(const ChannelRead &read)> &done);
+    void readNextChannel();
+    void askForChannel(int attempt);
+    void channelAnswered(int attempt, const ExchangeOutcome &outcome);
 
     EncoderConnection &m_connection;
+    StatusLine &m_status;
     bool m_running = false;
     // Tells the running run's completions from those of a run before it.
     quint64 m_serial = 0;
@@ -93,4 +88,8 @@ private:
     bool m_exitRequested = false;
     QTimer m_step;
     std::function<void()> m_nextStep;
+    // The read of every channel under way: the channel asked for, and whom it tells.
+    int m_channel = 0;
+    Taken m_taken;
+    std::function<void(ChannelReadEnd end)> m_ended;
 };

@@ -97,46 +97,35 @@ bool ChannelSync::read()
     run->kind = Kind::Read;
     m_table.dropChanges();
     start(std::move(run), ChannelTableModel::kChannels);
-    readNextChannel();
+    m_chain.readEveryChannel(
+        [this](int channel, const std::optional<QByteArray> &record) {
+            // The table does not guess: a channel that did not answer is shown as not read.
+            if (!record)
+                m_run->missing << channel;
+            m_table.setRecord(channel, record);
+            emit advanced(m_run->channel = channel + 1);
+            return true;
+        },
+        [this](ChannelReadEnd end) { readEnded(end); });
     return true;
 }
 
-void ChannelSync::readNextChannel()
+void ChannelSync::readEnded(ChannelReadEnd end)
 {
-    Run &run = *m_run;
-    if (run.channel == ChannelTableModel::kChannels) {
+    switch (end) {
+    case ChannelReadEnd::Completed:
         finish(End::Completed);
-        return;
-    }
-    if (m_chain.stopRequested()) {
+        break;
+    case ChannelReadEnd::Stopped:
         finish(End::Stopped);
-        return;
-    }
-    m_status.setText(readingChannelFromEncoderText(run.channel));
-    m_chain.readChannel(run.channel, run.channel == 0, [this](const ChannelRead &read) { channelAnswered(read); });
-}
-
-void ChannelSync::channelAnswered(const ChannelRead &read)
-{
-    Run &run = *m_run;
-    switch (read.end) {
-    case ChannelRead::End::Cancelled:
-        cancelled();
-        return;
-    case ChannelRead::End::PortLost:
+        break;
+    case ChannelReadEnd::PortLost:
         finish(End::PortLost);
-        return;
-    case ChannelRead::End::NotAnswered:
-        // The table does not guess: the channel is shown as not read.
-        run.missing << run.channel;
-        m_table.setRecord(run.channel, std::nullopt);
         break;
-    case ChannelRead::End::Record:
-        m_table.setRecord(run.channel, read.record);
+    case ChannelReadEnd::Cancelled:
+        cancelled();
         break;
     }
-    emit advanced(++run.channel);
-    m_chain.afterATurn([this] { readNextChannel(); });
 }
 
 bool ChannelSync::write(const QList<int> &channels)

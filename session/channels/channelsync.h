@@ -15,9 +15,9 @@ class ConfigKeeper;
 class DisplayLines;
 class StatusExchanges;
 class StatusLine;
-struct ChannelRead;
 struct ExchangeOutcome;
 struct RadioState;
+enum class ChannelReadEnd;
 enum class ExchangeResult;
 enum class Request;
 
@@ -97,8 +97,7 @@ signals:
 private:
     struct Run;
     void start(std::unique_ptr<Run> run, int total);
-    void readNextChannel();
-    void channelAnswered(const ChannelRead &read);
+    void readEnded(ChannelReadEnd end);
     void writeNextChannel();
     void tuned(int channel, int32_t hz, const ExchangeOutcome &outcome);
     void readBack(int channel, int32_t hz, const ExchangeOutcome &outcome);

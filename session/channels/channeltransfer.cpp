@@ -134,56 +134,48 @@ bool ChannelTransfer::backup()
         return false;
     }
     start(std::move(run), kChannelCount);
-    readNextChannel();
+    m_chain.readEveryChannel(
+        [this](int channel, const std::optional<QByteArray> &record) { return channelRead(channel, record); },
+        [this](ChannelReadEnd end) { readEnded(end); });
     return true;
 }
 
-void ChannelTransfer::readNextChannel()
+bool ChannelTransfer::channelRead(int channel, const std::optional<QByteArray> &record)
 {
     Run &run = *m_run;
-    if (run.channel == kChannelCount) {
-        // commit() can report success although a buffered write failed: the flush is checked on its own.
-        finish(run.saveFile->flush() ? End::Completed : End::Failed);
-        return;
-    }
-    if (m_chain.stopRequested()) {
-        finish(End::Stopped);
-        return;
-    }
-    m_status.setText(readingChannelFromEncoderText(run.channel));
-    m_chain.readChannel(run.channel, run.channel == 0, [this](const ChannelRead &read) { channelAnswered(read); });
-}
-
-void ChannelTransfer::channelAnswered(const ChannelRead &read)
-{
-    Run &run = *m_run;
-    QByteArray record;
-    switch (read.end) {
-    case ChannelRead::End::Cancelled:
-        cancelled(false);
-        return;
-    // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a good
-    // backup. The status line keeps the send error.
-    case ChannelRead::End::PortLost:
-        finish(End::PortLost);
-        return;
     // A channel that did not answer, even when asked again (or whose record the restore would refuse for a
     // control byte), keeps its place as an empty line, which the restore skips.
-    case ChannelRead::End::NotAnswered:
-        run.missing << run.channel;
-        break;
-    case ChannelRead::End::Record:
-        record = read.record;
-        break;
-    }
-    const QByteArray line = record + '\n';
+    if (!record)
+        run.missing << channel;
+    const QByteArray line = record.value_or(QByteArray()) + '\n';
     if (run.saveFile->write(line) != line.size()) {
         finish(End::Failed);
-        return;
+        return false;
     }
-    m_status.setText(writingChannelToFileText(run.channel, run.path));
-    emit advanced(++run.channel);
-    m_chain.afterATurn([this] { readNextChannel(); });
+    m_status.setText(writingChannelToFileText(channel, run.path));
+    emit advanced(run.channel = channel + 1);
+    return true;
+}
+
+void ChannelTransfer::readEnded(ChannelReadEnd end)
+{
+    switch (end) {
+    // commit() can report success although a buffered write failed: the flush is checked on its own.
+    case ChannelReadEnd::Completed:
+        finish(m_run->saveFile->flush() ? End::Completed : End::Failed);
+        break;
+    case ChannelReadEnd::Stopped:
+        finish(End::Stopped);
+        break;
+    // A frame that cannot be written means the port is gone: the rest would be empty lines replacing a good
+    // backup. The status line keeps the send error.
+    case ChannelReadEnd::PortLost:
+        finish(End::PortLost);
+        break;
+    case ChannelReadEnd::Cancelled:
+        cancelled(false);
+        break;
+    }
 }
 
 bool ChannelTransfer::restore()

@@ -7,12 +7,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChannelChain;
 class StatusLine;
 class UiSeams;
+enum class ChannelReadEnd;
 enum class Request;
-struct ChannelRead;
 struct ExchangeOutcome;
 
 // File, Backup and File, Restore: one encoder exchange per channel on the channels' one chain of requests
@@ -58,8 +59,10 @@ private:
     enum class End { Completed, Stopped, Failed, PortLost, Kept };
 
     void start(std::unique_ptr<Run> run, int total);
-    void readNextChannel();
-    void channelAnswered(const ChannelRead &read);
+    // The backup's steps: a channel's line into the file (false when it could not be written: the backup has
+    // ended), and the end of the read.
+    bool channelRead(int channel, const std::optional<QByteArray> &record);
+    void readEnded(ChannelReadEnd end);
     void restoreNextLine();
     void writeLine(const QByteArray &line, const QByteArray &label);
     void lineWritten(const ExchangeOutcome &outcome);
