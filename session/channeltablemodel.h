@@ -50,7 +50,8 @@ enum class ChannelContent {
 // The encoder's 1000 channels as a table, one row per channel in channel order, whatever the view sorts or
 // filters: the record each channel had when it was read (from the encoder or a channel file), the frequency
 // the operator gave it since, its label and notes, and whether writing it failed. It knows no encoder and no
-// file: ChannelSync fills and writes it, the window edits it through its undo history.
+// file: ChannelSync fills and writes it, ChannelFiles fills it from files, the window edits it through its undo
+// history.
 class ChannelTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
