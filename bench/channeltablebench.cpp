@@ -120,7 +120,8 @@ void benchChannelTable(BenchTable &table)
     auto filled = std::make_unique<ChannelTableModel>();
     for (int channel = 0; channel < ChannelTableModel::kChannels; ++channel) {
         filled->setRecord(channel, QByteArray::number(channel).rightJustified(3, '0') + ",07074000");
-        filled->setEdit(channel, filled->withLabel(channel, QStringLiteral("label of channel %1").arg(channel)));
+        filled->setEdit(channel, filled->withText(channel, ChannelTableModel::LabelColumn,
+                                                  QStringLiteral("label of channel %1").arg(channel)));
     }
     const qint64 after = residentBytes();
     table.add(Section, "one more table, 1000 rows read and labelled: resident size grows by",

@@ -325,18 +325,10 @@ ChannelEdit ChannelTableModel::withFrequency(int channel, int32_t hz) const
     return edit;
 }
 
-ChannelEdit ChannelTableModel::withLabel(int channel, const QString &label) const
+ChannelEdit ChannelTableModel::withText(int channel, Column column, const QString &text) const
 {
     ChannelEdit edit = m_channels[channel].edit;
-    edit.label = label;
-    edit.labelFrequency = frequency(channel).value_or(0);
-    return edit;
-}
-
-ChannelEdit ChannelTableModel::withNotes(int channel, const QString &notes) const
-{
-    ChannelEdit edit = m_channels[channel].edit;
-    edit.notes = notes;
+    (column == NotesColumn ? edit.notes : edit.label) = text;
     edit.labelFrequency = frequency(channel).value_or(0);
     return edit;
 }

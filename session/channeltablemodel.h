@@ -50,19 +50,24 @@ enum class ChannelContent {
 // The encoder's 1000 channels as a table, one row per channel in channel order, whatever the view sorts or
 // filters: the record each channel had when it was read (from the encoder or a channel file), the frequency
 // the operator gave it since, its label and notes, and whether writing it failed. It knows no encoder and no
-// file: ChannelSync fills and writes it, the window edits it through its undo history.
+// file: ChannelSync fills and writes it, ChannelFiles fills it from files, the window edits it through its undo
+// history.
 class ChannelTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { NumberColumn, FrequencyColumn, LabelColumn, NotesColumn, BandColumn, StateColumn, ColumnCount };
-    // The view's sorting and filtering read these.
+    // What the view's sorting, filtering and looks read besides the cells' text (ChannelFilter).
     enum Role {
+        // The order of a column: the channel's number; the frequency in hertz, -1 for an empty channel and -2
+        // for any other without a frequency (not read, or a record that is not one); else the text in lower case.
         SortRole = Qt::UserRole + 1,
         // The frequency is to be written.
         ChangedRole,
         // The channel holds no frequency and none is to be written.
         EmptyRole,
+        // The label and notes were given for another frequency than the one the channel shows.
         StaleRole,
+        // The channel's last write did not take.
         FailedRole,
         // The band's name; empty outside every band.
         BandRole,
@@ -103,9 +108,9 @@ public:
     // The channel's edit with a new frequency; a label that was not stale follows it, for the operator
     // changed the channel himself.
     ChannelEdit withFrequency(int channel, int32_t hz) const;
-    // The channel's edit with a new label or notes, given for the frequency the table shows.
-    ChannelEdit withLabel(int channel, const QString &label) const;
-    ChannelEdit withNotes(int channel, const QString &notes) const;
+    // The channel's edit with a new label (LabelColumn) or new notes (NotesColumn), given for the frequency the
+    // table shows.
+    ChannelEdit withText(int channel, Column column, const QString &text) const;
 
     // The labels file's content: every channel with a label or notes.
     QList<ChannelLabel> labels() const;
@@ -118,7 +123,6 @@ public:
     // channel is written or read again.
     void markWritten(int channel, const QByteArray &record);
     void markFailed(int channel, const QString &reason);
-    QString failure(int channel) const { return m_channels[channel].failure; }
     QList<int> failedChannels() const;
 
     // Frequencies are shown in the display's number format.
@@ -126,10 +130,6 @@ public:
     bool usaFormat() const { return m_usaFormat; }
     void setBands(const QList<Band> &bands);
     const QList<Band> &bands() const { return m_bands; }
-    QString bandName(int channel) const;
-    // The text of a frequency cell, as the view shows it.
-    QString frequencyText(int channel) const;
-    QString stateText(int channel) const;
 
 signals:
     // The labels file has to follow.
@@ -139,6 +139,9 @@ signals:
     void changesEdited();
 
 private:
+    // Tests look inside (tests/support/sessioninternals.h).
+    friend struct ChannelTableInternals;
+
     struct Channel {
         std::optional<QByteArray> record;
         ChannelContent content = ChannelContent::NotRead;
@@ -151,6 +154,10 @@ private:
     void countChanges();
     // A frequency to write that the record holds already is none.
     static void normalize(Channel &channel);
+    QString bandName(int channel) const;
+    // The text of a frequency cell, as the view shows it.
+    QString frequencyText(int channel) const;
+    QString stateText(int channel) const;
     QString frequencyToolTip(int channel) const;
 
     std::vector<Channel> m_channels;

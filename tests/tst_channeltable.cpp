@@ -13,6 +13,7 @@
 #include "channelsync.h"
 #include "channeltablemodel.h"
 #include "channelwindow.h"
+#include "channelwindowinternals.h"
 #include "channelwritedialog.h"
 #include "exchangenow.h"
 #include "freeport.h"
@@ -127,7 +128,7 @@ private slots:
 private:
     EncoderSession &session() { return m_f->session(); }
     ChannelTableModel &table() { return session().channels().table(); }
-    ChannelWindow *window() { return m_f->w->channelWindow(); }
+    ChannelWindowInternals window() { return internals(*m_f->w->channelWindow()); }
     QString path(const QString &name) const { return m_files.filePath(name); }
     // The channel window reads every channel of the board as it stands.
     void readAll();
@@ -147,8 +148,8 @@ void TestChannelTable::initTestCase()
     internals(session()).server().setPort(freePort());
     QVERIFY(m_f->connect());
     m_f->w->showChannelWindow();
-    QVERIFY(window());
-    QVERIFY(window()->isVisible());
+    QVERIFY(m_f->w->channelWindow());
+    QVERIFY(m_f->w->channelWindow()->isVisible());
 }
 
 void TestChannelTable::cleanupTestCase()
@@ -174,14 +175,14 @@ void TestChannelTable::init()
     QFile::remove(ChannelFiles::labelsPath());
     QFile::remove(ChannelFiles::labelsPath() + QStringLiteral(".bak"));
     table().setLabels({});
-    window()->undoStack()->clear();
+    window().undoStack()->clear();
     m_f->seams.boxes.clear();
     m_f->sim.clearReceived();
 }
 
 void TestChannelTable::readAll()
 {
-    window()->readFromEncoder();
+    window().readFromEncoder();
     QVERIFY(session().channels().sync().running());
     QVERIFY(syncEnded(session()));
     const EncoderMemory memory = m_f->sim.memory();
@@ -216,16 +217,16 @@ void TestChannelTable::readEditThreeAndWriteThem()
     readAll();
 
     // An empty channel, one in use and the last one, each typed in another of the forms Go to Frequency takes.
-    window()->editCell(300, ChannelTableModel::FrequencyColumn, QStringLiteral("7074k"));
-    window()->editCell(7, ChannelTableModel::FrequencyColumn, QStringLiteral("14.076 MHz"));
-    window()->editCell(999, ChannelTableModel::FrequencyColumn, QStringLiteral("3.574,000"));
+    window().editCell(300, ChannelTableModel::FrequencyColumn, QStringLiteral("7074k"));
+    window().editCell(7, ChannelTableModel::FrequencyColumn, QStringLiteral("14.076 MHz"));
+    window().editCell(999, ChannelTableModel::FrequencyColumn, QStringLiteral("3.574,000"));
     QCOMPARE(table().changedChannels(), (QList<int>{7, 300, 999}));
-    QCOMPARE(window()->writeButton()->text(), QStringLiteral("Write 3 changes"));
+    QCOMPARE(window().writeButton()->text(), QStringLiteral("Write 3 changes"));
 
     m_f->sim.clearReceived();
     m_f->seams.dialogScript << acceptDialog;
-    window()->writeButton()->click();
-    QCOMPARE(window()->writeDialog()->changes(),
+    window().writeButton()->click();
+    QCOMPARE(window().writeDialog()->changes(),
              (QStringList{"Channel 007: 14.074,000 -> 14.076,000", "Channel 300: empty -> 7.074,000",
                           "Channel 999: 3.573,000 -> 3.574,000"}));
     QVERIFY(session().channels().sync().writing());
@@ -258,7 +259,7 @@ void TestChannelTable::readEditThreeAndWriteThem()
     QCOMPARE(table().changeCount(), 0);
     QVERIFY(table().failedChannels().isEmpty());
     QCOMPARE(table().frequency(300), 7074000);
-    QCOMPARE(window()->messageLine()->text(), QStringLiteral("Channels written: 3 of 3."));
+    QCOMPARE(window().messageLine()->text(), QStringLiteral("Channels written: 3 of 3."));
     QVERIFY(m_f->seams.texts("message").isEmpty());
 }
 
@@ -268,35 +269,35 @@ void TestChannelTable::aStoreThatDoesNotTakeIsMarkedAndRetried()
     faults.stuckChannels = {8};
     m_f->sim.setFaults(faults);
     // Channels nobody has read yet can be written too.
-    window()->editCell(8, ChannelTableModel::FrequencyColumn, QStringLiteral("7.074 MHz"));
-    window()->editCell(9, ChannelTableModel::FrequencyColumn, QStringLiteral("7.076 MHz"));
+    window().editCell(8, ChannelTableModel::FrequencyColumn, QStringLiteral("7.074 MHz"));
+    window().editCell(9, ChannelTableModel::FrequencyColumn, QStringLiteral("7.076 MHz"));
     m_f->seams.dialogScript << acceptDialog;
-    window()->writeChanges();
+    window().writeChanges();
     QVERIFY(syncEnded(session()));
 
     QCOMPARE(table().failedChannels(), QList<int>{8});
     QVERIFY(table().changed(8));
     QVERIFY(!table().changed(9));
-    QVERIFY(table().failure(8).contains(QStringLiteral("008[empty]")));
+    QVERIFY(internals(table()).failure(8).contains(QStringLiteral("008[empty]")));
     const QModelIndex state = table().index(8, ChannelTableModel::StateColumn);
     QVERIFY(table().data(state).toString().startsWith(QStringLiteral("did not take")));
     QVERIFY(table().data(state, ChannelTableModel::FailedRole).toBool());
-    QVERIFY(window()->messageLine()->text().contains(QStringLiteral("Did not take: 8.")));
+    QVERIFY(window().messageLine()->text().contains(QStringLiteral("Did not take: 8.")));
     QCOMPARE(m_f->sim.memory().channels[8], EncoderMemory::kEmptyChannel);
     QCOMPARE(m_f->sim.memory().channels[9], 7076000);
 
     // The cell is sound again: Retry writes that channel alone.
     m_f->sim.setFaults(EncoderFaults());
     m_f->sim.clearReceived();
-    QVERIFY(window()->actions().retry->isEnabled());
-    window()->actions().retry->trigger();
+    QVERIFY(window().actions().retry->isEnabled());
+    window().actions().retry->trigger();
     QVERIFY(syncEnded(session()));
     QCOMPARE(withoutPolls(m_f->sim.frames()),
              (QList<QByteArray>{"F7074000\r", "W8\r", "M8-\r", "M12\r", "F7100000\r"}));
     QVERIFY(table().failedChannels().isEmpty());
     QCOMPARE(table().changeCount(), 0);
     QCOMPARE(m_f->sim.memory().channels[8], 7074000);
-    QVERIFY(!window()->actions().retry->isEnabled());
+    QVERIFY(!window().actions().retry->isEnabled());
 }
 
 void TestChannelTable::pasteASpreadsheetBlockAndUndo_data()
@@ -332,31 +333,31 @@ void TestChannelTable::pasteASpreadsheetBlockAndUndo()
     table().setRecord(5, QByteArray("005,07100000"));
     table().setRecord(6, QByteArray("006[empty]"));
     const TableSnapshot before = snapshot(table());
-    QTableView *view = window()->table();
-    view->setCurrentIndex(window()->filter()->mapFromSource(table().index(5, column)));
+    QTableView *view = window().table();
+    view->setCurrentIndex(window().filter()->mapFromSource(table().index(5, column)));
 
     // Declined: nothing changes.
     QGuiApplication::clipboard()->setText(text);
-    window()->actions().paste->trigger();
+    window().actions().paste->trigger();
     QCOMPARE(m_f->seams.texts("saferisky").size(), 1);
     QVERIFY(m_f->seams.texts("saferisky").first().startsWith(confirmation));
     QVERIFY(snapshot(table()) == before);
-    QCOMPARE(window()->undoStack()->count(), 0);
+    QCOMPARE(window().undoStack()->count(), 0);
 
     m_f->seams.riskyChoices << true;
-    window()->actions().paste->trigger();
+    window().actions().paste->trigger();
     for (const ChannelRow &row : pasted) {
         QCOMPARE(table().frequency(row.channel), row.hz ? row.hz : table().recordFrequency(row.channel));
         QCOMPARE(table().edit(row.channel).label, row.label);
         QCOMPARE(table().edit(row.channel).notes, row.notes);
     }
-    QCOMPARE(window()->undoStack()->count(), 1);
+    QCOMPARE(window().undoStack()->count(), 1);
     // Copied back, the rows read as they were pasted, header first.
     view->selectionModel()->clearSelection();
     for (const ChannelRow &row : pasted)
-        view->selectionModel()->select(window()->filter()->mapFromSource(table().index(row.channel, 0)),
+        view->selectionModel()->select(window().filter()->mapFromSource(table().index(row.channel, 0)),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    window()->actions().copy->trigger();
+    window().actions().copy->trigger();
     QList<ChannelRow> copied;
     for (const ChannelRow &row : pasted)
         copied << ChannelRow{row.channel, table().frequency(row.channel), row.label, row.notes};
@@ -367,12 +368,12 @@ void TestChannelTable::pasteASpreadsheetBlockAndUndo()
             "\n");
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
 
-    window()->actions().undo->trigger();
+    window().actions().undo->trigger();
     QVERIFY(snapshot(table()) == before);
-    window()->actions().redo->trigger();
+    window().actions().redo->trigger();
     for (const ChannelRow &row : pasted)
         QCOMPARE(table().edit(row.channel).label, row.label);
-    window()->actions().undo->trigger();
+    window().actions().undo->trigger();
     QVERIFY(snapshot(table()) == before);
 }
 
@@ -393,15 +394,15 @@ void TestChannelTable::csvFilesRoundTrip()
     table().setRecord(0, QByteArray("000,07100000"));
     table().setRecord(999, QByteArray("999,29999900"));
     table().setRecord(500, QByteArray("500[empty]"));
-    window()->editCell(0, ChannelTableModel::LabelColumn, QStringLiteral("40 m net"));
-    window()->editCell(500, ChannelTableModel::FrequencyColumn, QStringLiteral("14074000"));
-    window()->editCell(500, ChannelTableModel::LabelColumn, QStringLiteral("Caffè, \"FT8\"\nsecond line"));
-    window()->editCell(500, ChannelTableModel::NotesColumn, QStringLiteral("notes; € and ü"));
-    window()->editCell(999, ChannelTableModel::NotesColumn, QStringLiteral("top of the range"));
+    window().editCell(0, ChannelTableModel::LabelColumn, QStringLiteral("40 m net"));
+    window().editCell(500, ChannelTableModel::FrequencyColumn, QStringLiteral("14074000"));
+    window().editCell(500, ChannelTableModel::LabelColumn, QStringLiteral("Caffè, \"FT8\"\nsecond line"));
+    window().editCell(500, ChannelTableModel::NotesColumn, QStringLiteral("notes; € and ü"));
+    window().editCell(999, ChannelTableModel::NotesColumn, QStringLiteral("top of the range"));
 
     const QString file = path(forChannelEditor ? "editor.csv" : "own.csv");
     m_f->seams.saveFileNames << file;
-    window()->exportCsv(forChannelEditor);
+    window().exportCsv(forChannelEditor);
     const QByteArray bytes = fileBytes(file);
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.first() + '\n', csvRecord(forChannelEditor ? channelEditorColumns() : ownChannelColumns()));
@@ -457,26 +458,26 @@ void TestChannelTable::badFileRefusedWithItsLine()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     table().setRecord(5, QByteArray("005,07100000"));
-    window()->editCell(6, ChannelTableModel::FrequencyColumn, QStringLiteral("7.2 MHz"));
-    window()->editCell(6, ChannelTableModel::LabelColumn, QStringLiteral("kept"));
+    window().editCell(6, ChannelTableModel::FrequencyColumn, QStringLiteral("7.2 MHz"));
+    window().editCell(6, ChannelTableModel::LabelColumn, QStringLiteral("kept"));
     const TableSnapshot before = snapshot(table());
-    const int steps = window()->undoStack()->count();
+    const int steps = window().undoStack()->count();
     const QString file = path(name);
     writeFile(file, bytes);
     m_f->seams.openFileNames << file;
     if (name.endsWith(QLatin1String(".chn"))) {
         // Opening a file drops the changes not written: the operator agrees first.
         m_f->seams.riskyChoices << true;
-        window()->actions().openFile->trigger();
+        window().actions().openFile->trigger();
     } else {
-        window()->actions().importCsv->trigger();
+        window().actions().importCsv->trigger();
     }
     const QStringList messages = m_f->seams.texts("message");
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith(file) || messages.first().contains(file), qPrintable(messages.first()));
     QVERIFY2(messages.first().endsWith(reason), qPrintable(messages.first()));
     QVERIFY(snapshot(table()) == before);
-    QCOMPARE(window()->undoStack()->count(), steps);
+    QCOMPARE(window().undoStack()->count(), steps);
 }
 
 void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
@@ -492,7 +493,7 @@ void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
     QVERIFY(client.waitForConnected(5000));
     QVERIFY(serveUntil([&] { return internals(f.session()).radio().clientCount == 1; }, 10000));
     f.w->showChannelWindow();
-    ChannelWindow *w = f.w->channelWindow();
+    ChannelWindowInternals w = internals(*f.w->channelWindow());
     ChannelTableModel &model = f.session().channels().table();
     // Both requests answered before the run has ended.
     const auto ask = [&](const QByteArray &requests, int answers) {
@@ -509,7 +510,7 @@ void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
         return answered && running ? answer : QByteArray("<not answered while running>");
     };
 
-    w->readFromEncoder();
+    w.readFromEncoder();
     QCOMPARE(ask("f\nF 14074000\n", 2), QByteArray("7100000\nRPRT 0\n"));
     QVERIFY(syncEnded(f.session()));
     for (int channel = 0; channel < ChannelTableModel::kChannels; ++channel)
@@ -517,10 +518,10 @@ void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
     QCOMPARE(f.sim.memory().vfoFrequency, 14074000);
 
     for (int channel = 100; channel < 104; ++channel)
-        w->editCell(channel, ChannelTableModel::FrequencyColumn, QString::number(7000000 + channel * 1000));
+        w.editCell(channel, ChannelTableModel::FrequencyColumn, QString::number(7000000 + channel * 1000));
     f.sim.clearReceived();
     f.seams.dialogScript << acceptDialog;
-    w->writeChanges();
+    w.writeChanges();
     // Once the encoder's VFO has gone to the first channel's frequency, a client still hears the operator's; its
     // set_freq is what the VFO is put back to.
     QVERIFY(serveUntil([&] { return f.sim.frames().contains("W100\r"); }, 15000));
@@ -547,8 +548,8 @@ void TestChannelTable::clientsAnsweredWhileTheTableReadsAndWrites()
 void TestChannelTable::labelsKeptWithTheirFrequency()
 {
     table().setRecord(5, QByteArray("005,07100000"));
-    window()->editCell(5, ChannelTableModel::LabelColumn, QStringLiteral("Net, \"40 m\""));
-    window()->editCell(5, ChannelTableModel::NotesColumn, QStringLiteral("Sundays"));
+    window().editCell(5, ChannelTableModel::LabelColumn, QStringLiteral("Net, \"40 m\""));
+    window().editCell(5, ChannelTableModel::NotesColumn, QStringLiteral("Sundays"));
     // Written from the event loop, once for both edits.
     const QByteArray expected = "Channel,Frequency (Hz),Label,Notes\r\n5,7100000,\"Net, \"\"40 m\"\"\",Sundays\r\n";
     QVERIFY(serveUntil([&] { return fileBytes(ChannelFiles::labelsPath()) == expected; }, 15000));
@@ -588,7 +589,7 @@ void TestChannelTable::labelsFileWithFarFrequencyAndBadRows()
     QCOMPARE(model.edit(14).notes, QStringLiteral("Sundays"));
 
     // The next label typed keeps the others, and the file as it was stays beside the new one.
-    model.setEdit(15, model.withLabel(15, QStringLiteral("new")));
+    model.setEdit(15, model.withText(15, ChannelTableModel::LabelColumn, QStringLiteral("new")));
     QCOMPARE(ChannelFiles::saveLabels(model), QString());
     QCOMPARE(fileBytes(ChannelFiles::labelsPath()), QByteArray("Channel,Frequency (Hz),Label,Notes\r\n"
                                                                "13,50313000,6 m FT8,\r\n"
@@ -603,7 +604,7 @@ void TestChannelTable::labelsFileWithFarFrequencyAndBadRows()
     const QByteArray huge =
         fileBytes(ChannelFiles::labelsPath()) + "16,,\"" + QByteArray(5 * 1024 * 1024, 'n') + "\",\r\n";
     writeFile(ChannelFiles::labelsPath(), huge);
-    model.setEdit(17, model.withLabel(17, QStringLiteral("not kept")));
+    model.setEdit(17, model.withText(17, ChannelTableModel::LabelColumn, QStringLiteral("not kept")));
     const QString refused = ChannelFiles::saveLabels(model);
     QVERIFY2(refused.contains(QStringLiteral("larger than")), qPrintable(refused));
     QVERIFY(fileBytes(ChannelFiles::labelsPath()) == huge);
@@ -616,7 +617,7 @@ void TestChannelTable::twoCopiesLabelsMerged()
     QCOMPARE(ChannelFiles::loadLabels(first), QString());
     QCOMPARE(ChannelFiles::loadLabels(second), QString());
     const auto label = [](ChannelTableModel &model, int channel, const QString &text) {
-        model.setEdit(channel, model.withLabel(channel, text));
+        model.setEdit(channel, model.withText(channel, ChannelTableModel::LabelColumn, text));
         return ChannelFiles::saveLabels(model);
     };
     const auto fileLabels = [] {
@@ -673,7 +674,7 @@ void TestChannelTable::everyFileReadsBack()
         QVERIFY2(source.frequencyLocked(channel).isEmpty(), qPrintable(source.frequencyLocked(channel)));
     QVERIFY(!source.frequencyLocked(21).isEmpty());
     const auto labelled = [&](int channel, const QString &label, const QString &notes) {
-        ChannelEdit edit = source.withLabel(channel, label);
+        ChannelEdit edit = source.withText(channel, ChannelTableModel::LabelColumn, label);
         edit.notes = notes;
         source.setEdit(channel, edit);
     };

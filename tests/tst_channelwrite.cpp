@@ -9,6 +9,7 @@
 #include "channeltablemodel.h"
 #include "channeltransfer.h"
 #include "channelwindow.h"
+#include "channelwindowinternals.h"
 #include "connectiongate.h"
 #include "displayformat.h"
 #include "serve.h"
@@ -73,21 +74,21 @@ struct WriteFixture {
         config.pollEncoder = poll;
         ready = f.connect(config);
         f.w->showChannelWindow();
-        ready = ready && window() &&
+        ready = ready && f.w->channelWindow() &&
                 serveUntil([&] { return internals(session()).radio().vfoFrequency == 14074000; }, 15000);
     }
     EncoderSession &session() { return f.session(); }
     ChannelTableModel &table() { return session().channels().table(); }
-    ChannelWindow *window() { return f.w->channelWindow(); }
+    ChannelWindowInternals window() { return internals(*f.w->channelWindow()); }
     // Channels 20, 21 and 22 to 3.610, 3.640 and 3.670 MHz, written with the dialog's Write.
     void startWrite()
     {
-        window()->editCell(20, ChannelTableModel::FrequencyColumn, QStringLiteral("3610000"));
-        window()->editCell(21, ChannelTableModel::FrequencyColumn, QStringLiteral("3640000"));
-        window()->editCell(22, ChannelTableModel::FrequencyColumn, QStringLiteral("3670000"));
+        window().editCell(20, ChannelTableModel::FrequencyColumn, QStringLiteral("3610000"));
+        window().editCell(21, ChannelTableModel::FrequencyColumn, QStringLiteral("3640000"));
+        window().editCell(22, ChannelTableModel::FrequencyColumn, QStringLiteral("3670000"));
         f.sim.clearReceived();
         f.seams.dialogScript << acceptDialog;
-        window()->writeChanges();
+        window().writeChanges();
     }
 };
 
@@ -299,8 +300,8 @@ void TestChannelWrite::exitAsksAboutUnwrittenChanges()
     WriteFixture w(false);
     QVERIFY(w.ready);
     if (change)
-        w.window()->editCell(20, ChannelTableModel::FrequencyColumn, QStringLiteral("3610000"));
-    QCOMPARE(w.window()->writeButton()->text(), change ? QStringLiteral("Write 1 change") : "Write 0 changes");
+        w.window().editCell(20, ChannelTableModel::FrequencyColumn, QStringLiteral("3610000"));
+    QCOMPARE(w.window().writeButton()->text(), change ? QStringLiteral("Write 1 change") : "Write 0 changes");
     w.f.sim.clearReceived();
     w.f.seams.writeChoices << UiSeams::WriteChoice(choice);
     closeWindow ? void(w.f.w->close()) : w.f.w->menus().exit->trigger();
@@ -343,10 +344,10 @@ void TestChannelWrite::draftOfferedBackAfterAKill()
     {
         WriteFixture w(false);
         QVERIFY(w.ready);
-        w.window()->readFromEncoder();
+        w.window().readFromEncoder();
         QVERIFY(syncEnded(w.session()));
-        w.window()->editCell(6, ChannelTableModel::FrequencyColumn, QStringLiteral("7074000"));
-        w.window()->editCell(300, ChannelTableModel::FrequencyColumn, QStringLiteral("10136000"));
+        w.window().editCell(6, ChannelTableModel::FrequencyColumn, QStringLiteral("7074000"));
+        w.window().editCell(300, ChannelTableModel::FrequencyColumn, QStringLiteral("10136000"));
         // On disk as soon as it is made: whatever ends the program now, the changes are there.
         QVERIFY(QFile::exists(draftPath()));
         // The program goes without Exit's question and without a write: nothing more reaches the disk.
@@ -360,7 +361,7 @@ void TestChannelWrite::draftOfferedBackAfterAKill()
     // The box's default puts them back: changes to write, never written unasked.
     QCOMPARE(next.table().changedChannels(), (QList<int>{6, 300}));
     QCOMPARE(next.table().edit(6).frequency, std::optional<int32_t>(7074000));
-    QCOMPARE(next.window()->writeButton()->text(), QStringLiteral("Write 2 changes"));
+    QCOMPARE(next.window().writeButton()->text(), QStringLiteral("Write 2 changes"));
     QVERIFY(next.f.settle());
     for (const QByteArray &frame : next.f.sim.frames())
         QVERIFY2(!frame.startsWith('W') && !frame.startsWith('F'), frame.constData());
@@ -371,21 +372,21 @@ void TestChannelWrite::undoAfterAWriteIsAChangeAgain()
 {
     WriteFixture w;
     QVERIFY(w.ready);
-    w.window()->readFromEncoder();
+    w.window().readFromEncoder();
     QVERIFY(syncEnded(w.session()));
-    w.window()->editCell(20, ChannelTableModel::FrequencyColumn, QStringLiteral("3610000"));
+    w.window().editCell(20, ChannelTableModel::FrequencyColumn, QStringLiteral("3610000"));
     w.f.seams.dialogScript << acceptDialog;
-    w.window()->writeChanges();
+    w.window().writeChanges();
     QVERIFY(syncEnded(w.session()));
     QCOMPARE(w.f.sim.memory().channels[20], 3610000);
     QCOMPARE(w.table().changeCount(), 0);
 
     // The old frequency becomes the change to write; redo takes it back to none.
-    w.window()->undoStack()->undo();
+    w.window().undoStack()->undo();
     QCOMPARE(w.table().changedChannels(), QList<int>{20});
     QCOMPARE(w.table().edit(20).frequency, std::optional<int32_t>(3500000));
-    QCOMPARE(w.window()->writeButton()->text(), QStringLiteral("Write 1 change"));
-    w.window()->undoStack()->redo();
+    QCOMPARE(w.window().writeButton()->text(), QStringLiteral("Write 1 change"));
+    w.window().undoStack()->redo();
     QCOMPARE(w.table().changeCount(), 0);
 }
 
@@ -396,16 +397,16 @@ void TestChannelWrite::aStoppedReadLeavesNothingOfAnEarlierFile()
     // An earlier channel file's records in every row.
     for (int channel = 0; channel < ChannelTableModel::kChannels; ++channel)
         w.table().setRecord(channel, QByteArray::number(channel).rightJustified(3, '0') + ",07000000");
-    w.window()->readFromEncoder();
+    w.window().readFromEncoder();
     QVERIFY(w.session().channels().sync().running());
     // Nothing is written from a table half read.
     for (QAction *a :
-         {w.window()->actions().saveFile, w.window()->actions().exportCsv, w.window()->actions().exportEditorCsv})
+         {w.window().actions().saveFile, w.window().actions().exportCsv, w.window().actions().exportEditorCsv})
         QVERIFY(!a->isEnabled());
     QVERIFY(serveUntil([&] { return w.f.sim.frames().contains("M10-\r"); }, 30000));
     w.session().channels().sync().requestStop();
     QVERIFY(syncEnded(w.session()));
-    for (QAction *a : {w.window()->actions().saveFile, w.window()->actions().exportCsv})
+    for (QAction *a : {w.window().actions().saveFile, w.window().actions().exportCsv})
         QVERIFY(a->isEnabled());
     int read = 0;
     while (read < ChannelTableModel::kChannels && w.table().content(read) != ChannelContent::NotRead)

@@ -632,7 +632,6 @@ void ChannelWindow::editCell(int channel, int column, const QString &text)
     if (m_session.channels().sync().running())
         return;
     ChannelEdit edit;
-    QString what;
     switch (column) {
     case ChannelTableModel::FrequencyColumn: {
         if (const QString locked = m_model.frequencyLocked(channel); !locked.isEmpty()) {
@@ -652,10 +651,8 @@ void ChannelWindow::editCell(int channel, int column, const QString &text)
         break;
     }
     case ChannelTableModel::LabelColumn:
-        edit = m_model.withLabel(channel, text);
-        break;
     case ChannelTableModel::NotesColumn:
-        edit = m_model.withNotes(channel, text);
+        edit = m_model.withText(channel, ChannelTableModel::Column(column), text);
         break;
     default:
         return;

@@ -31,6 +31,10 @@ class ChannelWindow : public QMainWindow {
 public:
     ChannelWindow(EncoderSession &session, UiSeams &seams, QWidget *parent = nullptr);
 
+private:
+    // Tests look inside (tests/support/channelwindowinternals.h).
+    friend struct ChannelWindowInternals;
+
     struct Actions {
         QAction *read = nullptr;
         QAction *openFile = nullptr;
@@ -48,20 +52,6 @@ public:
         QAction *clear = nullptr;
         QAction *goToChannel = nullptr;
     };
-    const Actions &actions() const { return m_actions; }
-    QTableView *table() const { return m_table; }
-    ChannelFilter *filter() const { return m_filter; }
-    QUndoStack *undoStack() const { return m_undo; }
-    QLabel *messageLine() const { return m_message; }
-    QLineEdit *textFilter() const { return m_textFilter; }
-    QComboBox *bandFilter() const { return m_bandFilter; }
-    QCheckBox *changedOnly() const { return m_changedOnly; }
-    QCheckBox *emptyOnly() const { return m_emptyOnly; }
-    QSpinBox *channelField() const { return m_channelField; }
-    QProgressBar *progressBar() const { return m_progress; }
-    QPushButton *cancelButton() const { return m_cancel; }
-    QPushButton *writeButton() const { return m_writeButton; }
-    ChannelWriteDialog *writeDialog() const { return m_writeDialog; }
 
     // What the menu items and buttons run.
     void readFromEncoder();
@@ -80,7 +70,6 @@ public:
     // the message line and changes nothing.
     void editCell(int channel, int column, const QString &text);
 
-private:
     void createActions();
     void createControls();
     void connectSession();

@@ -2,8 +2,9 @@
 #pragma once
 
 // What the tests and the benchmark look at inside the session: its connection, queue and link, its
-// configuration store, its rig-control server, the status line and the roles' shared objects. The window
-// itself sees none of these.
+// configuration store, its rig-control server, the status line, the roles' shared objects and the channel
+// table's failures. The window itself sees none of these.
+#include "channeltablemodel.h"
 #include "configfile.h"
 #include "configkeeper.h"
 #include "configstore.h"
@@ -59,4 +60,16 @@ struct SessionInternals {
 inline SessionInternals internals(EncoderSession &session)
 {
     return SessionInternals{session};
+}
+
+struct ChannelTableInternals {
+    const ChannelTableModel &t;
+
+    // Why the channel's last write did not take; empty when it took or was not tried.
+    QString failure(int channel) const { return t.m_channels[channel].failure; }
+};
+
+inline ChannelTableInternals internals(const ChannelTableModel &table)
+{
+    return ChannelTableInternals{table};
 }
