@@ -165,11 +165,6 @@ void EncoderSession::showStatusFor(const QString &message, int32_t milliseconds)
     m_status->showFor(message, milliseconds);
 }
 
-QString EncoderSession::identityText() const
-{
-    return m_connection->identityText();
-}
-
 QString EncoderSession::serverAddressText() const
 {
     return m_rig->addressText();
@@ -207,11 +202,6 @@ QString EncoderSession::setServerForThisRun(const QString &addressText, const QS
     return allowText.isNull() ? QString() : m_guard->setAllowListForThisRun(allowText);
 }
 
-QString EncoderSession::networkExposureText() const
-{
-    return m_guard->exposureText();
-}
-
 bool EncoderSession::choosePort()
 {
     return allowed(Request::ChoosePort) && askForPort();
@@ -243,11 +233,6 @@ void EncoderSession::endProgram()
     m_connection->close();
     m_rig->stop();
     m_seams.exitProgram(0);
-}
-
-bool EncoderSession::connecting() const
-{
-    return m_connection->connecting();
 }
 
 void EncoderSession::connectEncoder()

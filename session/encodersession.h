@@ -61,8 +61,6 @@ public:
     QString statusText() const;
     void setStatusText(const QString &text);
     void showStatusFor(const QString &message, int32_t milliseconds);
-    // "Found: " and the encoder's own words.
-    QString identityText() const;
 
     // Encoder menu and the program's end: each does nothing when the gate refuses it. Connect opens the radio's
     // link too, when a radio is chosen, and Disconnect closes it.
@@ -78,8 +76,6 @@ public:
     // False when the gate refused it, the program was ended, the dialog could not be shown or the name could
     // not be saved.
     bool choosePort();
-    // Connect's own steps run: the board restarts or is being identified.
-    bool connecting() const;
 
     // The encoder's 1000 channels: File, Channels... (the table, its read and write), File, Backup and File,
     // Restore.
@@ -100,8 +96,6 @@ public:
     // The command line's --listen and --allow, for this run, asked about nothing: empty when both are taken,
     // else why one is not.
     QString setServerForThisRun(const QString &addressText, const QString &allowText);
-    // "Rig control open to the network on ..." while the server listens beyond loopback, else empty.
-    QString networkExposureText() const;
 
 signals:
     void statusTextChanged(const QString &text);

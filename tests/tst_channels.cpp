@@ -362,7 +362,7 @@ void TestChannels::backupMatchesTheBoard()
     QVERIFY(transferEnded(session()));
     internals(session()).pollTimer().stop();
     // "written" for a second, then the identity again.
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
 
     QCOMPARE(fileBytes(file), expectedBackup(board()));
     QList<QByteArray> frames = framesThenMarker();
@@ -383,14 +383,14 @@ void TestChannels::backupMatchesTheBoard()
         expected << QStringLiteral("Writing channel #%1 to file ").arg(channel) + file;
         expectedShown << QStringLiteral("Reading channel #%1 from encoder.").arg(channel) << expected.last();
     }
-    expected << "Channels file " + file + " written." << session().identityText();
+    expected << "Channels file " + file + " written." << internals(session()).identityText();
     expectedShown << expected.mid(1000);
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), expectedShown.size(), 5000);
     QCOMPARE(shown, expectedShown);
     QStringList passes = trail.texts;
     passes.removeIf([](const QString &text) { return text.startsWith(QLatin1String("Reading channel #")); });
     QCOMPARE(passes, expected);
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
 }
 
 void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
@@ -415,7 +415,7 @@ void TestChannels::backupOfUnansweredChannelThenRestoreAfterBoardRestart()
                          "out.\n\nSave this backup as " +
                          file + "?|Discard|Save"});
     QCOMPARE(fileBytes(file), expectedBackup(board(), {7}));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
 
     // The file back into an erased board, which then restarts from its EEPROM file.
     const QString eeprom = m_eepromDir.filePath("eeprom.txt");
@@ -469,7 +469,7 @@ void TestChannels::backupWithMissingChannels()
     QCOMPARE(fileBytes(file), replace ? expectedBackup(board(), {5, 6, 700}) : older);
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(),
-                              replace ? session().identityText()
+                              replace ? internals(session()).identityText()
                                       : "Incomplete backup discarded, channels file " + file + " not changed.",
                               5000);
     const QList<QByteArray> frames = framesThenMarker();
@@ -525,7 +525,7 @@ void TestChannels::restoreLineEnds()
     for (const QByteArray &frame : frames)
         QCOMPARE(board.channels[frame.mid(1, 3).toInt()], frame.mid(5, 8).toInt());
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
 }
 
 void TestChannels::restoreStatusTexts()
@@ -536,7 +536,7 @@ void TestChannels::restoreStatusTexts()
     StatusTrail trail(w());
     session().channels().transfer().restore();
     QVERIFY(transferEnded(session()));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
     QCOMPARE(trail.texts, (QStringList{
                               "Reading channel #012 from file " + file,
                               "Writing channel #012 to encoder",
@@ -547,9 +547,9 @@ void TestChannels::restoreStatusTexts()
                               "Reading channel #ab from file " + file,
                               "Writing channel #ab to encoder",
                               "Channels file " + file + " written.",
-                              session().identityText(),
+                              internals(session()).identityText(),
                           }));
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QCOMPARE(m_f->seams.boxes[0].kind, QStringLiteral("open"));
     QCOMPARE(m_f->seams.boxes[0].caption, QStringLiteral("Enter filename to restore:"));
@@ -569,7 +569,7 @@ void TestChannels::restoreSendsOddBytesUnchanged()
     QCOMPARE(frames[1], "W" + longest + "\r");
     QCOMPARE(frames[2], QByteArray("W7\r"));
     QVERIFY(m_f->seams.texts("message").isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
 }
 
 void TestChannels::cancelledDialogTouchesNothing_data()
@@ -765,7 +765,7 @@ void TestChannels::transferLocksItemsAndShowsProgress()
     QCOMPARE(barText, QStringLiteral("%1 / %2").arg(done).arg(count));
     QCOMPARE(m_f->seams.boxes.size(), 1);
     QVERIFY(internals(session()).radio().connected);
-    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), session().identityText(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).identityText(), 5000);
 
     QCOMPARE(itemStates(w()), kConnectedItems);
     QVERIFY(!transferProgress(w())->isVisible());

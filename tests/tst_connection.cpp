@@ -145,7 +145,7 @@ void TestConnection::abortEndsTheProgram()
     f.seams.dialogScript << Answer(nullptr, QString(), "Abort");
     f.session().connectEncoder();
     QCOMPARE(f.seams.exitStatus, std::optional<int>(0));
-    QVERIFY(!f.session().connecting());
+    QVERIFY(!internals(f.session()).connecting());
     QVERIFY(f.sim.frames().isEmpty());
 
     // Also from Options, Serial Port... while connected.
@@ -377,7 +377,7 @@ void TestConnection::disconnectStopsConnectDuringTheRestartWait()
     ticker.start(50);
     f.session().connectEncoder();
     QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Restarting);
-    QVERIFY(f.session().connecting());
+    QVERIFY(internals(f.session()).connecting());
     QVERIFY(!f.w->menus().connectEncoder->isEnabled());
     QVERIFY(f.w->menus().disconnectEncoder->isEnabled());
     QVERIFY(f.session().statusText().startsWith(QStringLiteral("Connecting to the encoder on ")));
@@ -386,7 +386,7 @@ void TestConnection::disconnectStopsConnectDuringTheRestartWait()
     const bool stillRestarting = internals(f.session()).connectionState() == ConnectionState::Restarting;
     f.w->menus().disconnectEncoder->trigger();
     QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Closed);
-    QVERIFY(!f.session().connecting());
+    QVERIFY(!internals(f.session()).connecting());
     QVERIFY(f.w->menus().connectEncoder->isEnabled());
     QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
     QVERIFY(f.sim.waitUntilClosed(5s));

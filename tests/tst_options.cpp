@@ -434,7 +434,7 @@ void TestOptions::saveToEeprom()
     // For a second, then the text of the connection's state.
     QCOMPARE(session().statusText(), QStringLiteral("Options saved to EEPROM"));
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).statusLine().restingText(), 5000);
-    QVERIFY(session().statusText().startsWith(session().identityText()));
+    QVERIFY(session().statusText().startsWith(internals(session()).identityText()));
     const EncoderMemory stored = m_f->sim.memory();
     QCOMPARE(stored.usaFormat, usa);
     QCOMPARE(stored.zeroSuppression, zeros);
@@ -473,7 +473,7 @@ void TestOptions::initEepromNoThenYes()
     QCOMPARE(m_f->sim.frames(), QList<QByteArray>({"EEE\r", "M0\r"}));
     QCOMPARE(session().statusText(), QStringLiteral("EEPROM initialized"));
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).statusLine().restingText(), 5000);
-    QVERIFY(session().statusText().startsWith(session().identityText()));
+    QVERIFY(session().statusText().startsWith(internals(session()).identityText()));
     QCOMPARE(m_f->sim.memory().channels[3], EncoderMemory::kEmptyChannel);
     QCOMPARE(radio().memoryNumber, 0);
     QCOMPARE(radio().displayMode, DisplayMode::Memory);
@@ -533,7 +533,7 @@ void TestOptions::eepromCommandsWithPollingOn()
     if (erase)
         QCOMPARE(w().memoryLine()->text(), QStringLiteral("M000:  [NOT DEF]"));
     QTRY_COMPARE_WITH_TIMEOUT(session().statusText(), internals(session()).statusLine().restingText(), 5000);
-    QVERIFY(session().statusText().startsWith(session().identityText()));
+    QVERIFY(session().statusText().startsWith(internals(session()).identityText()));
     internals(session()).pollTimer().stop();
 }
 

@@ -444,7 +444,8 @@ void TestServer::addressDialog()
     QCOMPARE(f.addressDialog()->isVisible(), !accepted);
     QCOMPARE(internals(f.session()).server().isListening(), listening);
     // "<id>": the status line keeps the encoder's identity.
-    QCOMPARE(f.session().statusText(), status == QLatin1String("<id>") ? f.session().identityText() : status);
+    QCOMPARE(f.session().statusText(),
+             status == QLatin1String("<id>") ? internals(f.session()).identityText() : status);
     QCOMPARE(internals(f.session()).server().host(), hostAfter);
     QCOMPARE(internals(f.session()).server().port(), portOffset < 0 ? oldPort : quint16(newPort + portOffset));
     const bool refused = status == QLatin1String("Invalid syntax, use address:port");
@@ -508,7 +509,7 @@ void TestServer::networkAddressIsAskedFirst()
     // Declined, or failed, the dialog stays with the text typed.
     QCOMPARE(f.addressDialog()->isVisible(), (asked && !openIt) || !listening);
     // Loopback only: the status bar does not say the server is open.
-    QVERIFY(f.session().networkExposureText().isEmpty());
+    QVERIFY(internals(f.session()).networkExposureText().isEmpty());
     QVERIFY(f.w->networkExposure()->text().isEmpty());
     f.addressDialog()->hide();
 }
@@ -661,7 +662,7 @@ void TestServer::connectKeepsAServerFailureInView()
                               .arg(EADDRINUSE)
                               .arg(QString::fromLocal8Bit(std::strerror(EADDRINUSE)));
     // Both the encoder found and the server not listening.
-    QCOMPARE(f.session().statusText(), f.session().identityText() + QStringLiteral("; ") + error);
+    QCOMPARE(f.session().statusText(), internals(f.session()).identityText() + QStringLiteral("; ") + error);
     QCOMPARE(f.w->clientIndicator()->toolTip(), error);
     QVERIFY(!internals(f.session()).server().isListening());
 
@@ -670,7 +671,7 @@ void TestServer::connectKeepsAServerFailureInView()
     f.addressDialog()->addressEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(freePort()));
     f.addressDialog()->okButton()->click();
     QVERIFY(internals(f.session()).server().isListening());
-    QCOMPARE(f.session().statusText(), f.session().identityText());
+    QCOMPARE(f.session().statusText(), internals(f.session()).identityText());
     QCOMPARE(f.w->clientIndicator()->toolTip(), QString());
 }
 
@@ -721,7 +722,7 @@ void TestServer::addressDialogLooksUpNames()
     QCOMPARE(f.addressDialog()->isVisible(), !accepted);
     QCOMPARE(internals(f.session()).server().isListening(), accepted);
     if (accepted) {
-        QCOMPARE(f.session().statusText(), f.session().identityText());
+        QCOMPARE(f.session().statusText(), internals(f.session()).identityText());
         Client c(newPort);
         QVERIFY(c.ok);
         QCOMPARE(c.ask("\\chk_vfo\n"), QByteArray("0\n"));

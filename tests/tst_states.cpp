@@ -147,7 +147,7 @@ void TestStates::connectNeverMeetsTheOpenPortDialog()
     f.sim.setFaults({.silent = true});
     f.session().connectEncoder();
     // While Connect runs, its own boxes may open the port dialog: the operator cannot have it open then.
-    QVERIFY(f.session().connecting());
+    QVERIFY(internals(f.session()).connecting());
     QVERIFY(!f.w->menus().serialPort->isEnabled());
     QVERIFY(!f.w->menus().connectEncoder->isEnabled());
 

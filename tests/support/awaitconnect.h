@@ -10,7 +10,7 @@
 
 [[nodiscard]] inline bool awaitConnectEnd(EncoderSession &session, int timeoutMs = 30000)
 {
-    return QTest::qWaitFor([&session] { return !session.connecting(); }, timeoutMs);
+    return QTest::qWaitFor([&session] { return !internals(session).connecting(); }, timeoutMs);
 }
 
 // Encoder, Connect, then the wait for its end.

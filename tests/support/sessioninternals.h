@@ -22,6 +22,7 @@
 #include "rigcommands.h"
 #include "rigserver.h"
 #include "rigservice.h"
+#include "serverguard.h"
 #include "statusexchanges.h"
 #include "statusline.h"
 
@@ -40,6 +41,12 @@ struct SessionInternals {
     // One tick of the poll, as the timer runs it.
     void pollStatus() { s.m_connection->pollStatus(); }
     ConnectionState connectionState() const { return s.m_connection->state(); }
+    // Connect's own steps run: the board restarts or is being identified.
+    bool connecting() const { return s.m_connection->connecting(); }
+    // "Found: " and the encoder's own words.
+    QString identityText() const { return s.m_connection->identityText(); }
+    // "Rig control open to the network on ..." while the server listens beyond loopback, else empty.
+    QString networkExposureText() const { return s.m_guard->exposureText(); }
     bool waitingForEncoder() const { return s.m_connection->waitingForEncoder(); }
     RigServer &server() { return s.m_rig->server(); }
     RigService &rigService() { return *s.m_rig; }
