@@ -109,6 +109,41 @@ private:
     QTimer m_timer;
 };
 
+// A window of its own over an encoder slow enough that a reply is awaited at some pass of the event loop, and a
+// channel file of ten channels that a restore sends and a backup would replace.
+struct SlowTransfer {
+    SimWindow f;
+    QString file;
+    QByteArray lines;
+    bool ready = false;
+
+    SlowTransfer(const QString &path, int replyDelayMs) : file(path)
+    {
+        ConfigValues config;
+        config.pollEncoder = false;
+        if (!f.connect(config))
+            return;
+        EncoderFaults slow;
+        slow.replyDelayMs = replyDelayMs;
+        f.sim.setFaults(slow);
+        for (int channel = 0; channel < 10; ++channel)
+            lines += "00" + QByteArray::number(channel) + ",07074000\n";
+        QFile out(file);
+        ready = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(lines) == lines.size();
+        f.sim.clearReceived();
+    }
+    // The backup or the restore, its file chosen; atEachPass runs at every pass of event processing until it has
+    // ended. False when it did not start or did not end.
+    [[nodiscard]] bool run(bool backup, std::function<void()> atEachPass)
+    {
+        (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
+        EachEventPass pass(std::move(atEachPass));
+        ChannelTransfer &transfer = f.session().channels().transfer();
+        return (backup ? transfer.backup() : transfer.restore()) &&
+               serveUntil([&] { return !transfer.running(); }, 120000);
+    }
+};
+
 // The status texts seen at the passes of event processing, each run of equal texts once.
 class StatusTrail {
 public:
@@ -994,47 +1029,30 @@ void TestChannels::disconnectDuringTransferIsRefused()
 {
     QFETCH(bool, backup);
     QFETCH(QString, at);
-    // A window of its own, and an encoder slow enough that a reply is awaited at some pass of the event loop.
-    SimWindow f;
-    ConfigValues config;
-    config.pollEncoder = false;
-    QVERIFY(f.connect(config));
-    f.sim.setMemory(board());
-    EncoderFaults slow;
-    slow.replyDelayMs = 5;
-    f.sim.setFaults(slow);
-    const QString file = path("KV284Channels.chn");
-    QByteArray lines;
-    for (int channel = 0; channel < 10; ++channel)
-        lines += "00" + QByteArray::number(channel) + ",07074000\n";
-    writeFile(file, lines);
-    f.sim.clearReceived();
-    (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
+    SlowTransfer t(path("KV284Channels.chn"), 5);
+    QVERIFY(t.ready);
+    t.f.sim.setMemory(board());
     bool tried = false;
-    {
-        // The menu item is greyed out; the session refuses the Disconnect all the same.
-        EachEventPass disconnectAt([&] {
-            if (!tried && f.session().statusText() == at) {
-                tried = true;
-                QVERIFY(!f.w->menus().disconnectEncoder->isEnabled());
-                f.session().disconnectEncoder();
-            }
-        });
-        QVERIFY(backup ? f.session().channels().transfer().backup() : f.session().channels().transfer().restore());
-        QVERIFY(transferEnded(f.session()));
-    }
+    // The menu item is greyed out; the session refuses the Disconnect all the same.
+    QVERIFY(t.run(backup, [&] {
+        if (!tried && t.f.session().statusText() == at) {
+            tried = true;
+            QVERIFY(!t.f.w->menus().disconnectEncoder->isEnabled());
+            t.f.session().disconnectEncoder();
+        }
+    }));
     QVERIFY(tried);
     // The transfer ran to its end on the open port.
-    QVERIFY(internals(f.session()).radio().connected);
-    QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Connected);
-    QVERIFY(f.seams.texts("message").isEmpty());
-    QCOMPARE(itemStates(*f.w), kConnectedItems);
+    QVERIFY(internals(t.f.session()).radio().connected);
+    QCOMPARE(internals(t.f.session()).connectionState(), ConnectionState::Connected);
+    QVERIFY(t.f.seams.texts("message").isEmpty());
+    QCOMPARE(itemStates(*t.f.w), kConnectedItems);
     if (backup) {
-        QCOMPARE(fileBytes(file), expectedBackup(board()));
-        QCOMPARE(f.sim.frames(), readFrames());
+        QCOMPARE(fileBytes(t.file), expectedBackup(board()));
+        QCOMPARE(t.f.sim.frames(), readFrames());
     } else {
-        QCOMPARE(f.sim.frames().size(), 10);
-        QCOMPARE(f.sim.memory().channels[9], 7074000);
+        QCOMPARE(t.f.sim.frames().size(), 10);
+        QCOMPARE(t.f.sim.memory().channels[9], 7074000);
     }
 }
 
@@ -1060,33 +1078,19 @@ void TestChannels::portClosedUnderTransfer()
     QFETCH(QString, at);
     QFETCH(int, frames);
     QFETCH(QString, text);
-    // A window of its own, and an encoder slow enough that a reply is awaited at some pass of the event loop.
-    SimWindow f;
-    ConfigValues config;
-    config.pollEncoder = false;
-    QVERIFY(f.connect(config));
-    EncoderFaults slow;
-    slow.replyDelayMs = 50;
-    f.sim.setFaults(slow);
-    const QString file = path("KV284Channels.chn");
-    QByteArray lines;
-    for (int channel = 0; channel < 10; ++channel)
-        lines += "00" + QByteArray::number(channel) + ",07074000\n";
-    writeFile(file, lines);
-    f.sim.clearReceived();
-    (backup ? f.seams.saveFileNames : f.seams.openFileNames) << file;
-    {
-        // The port closes under the transfer, as at the end of the program.
-        bool closed = false;
-        EachEventPass closeAt([&] {
-            if (!closed && f.session().statusText() == at) {
-                closed = true;
-                internals(f.session()).connection().close();
-            }
-        });
-        backup ? f.session().channels().transfer().backup() : f.session().channels().transfer().restore();
-        QVERIFY(transferEnded(f.session()));
-    }
+    SlowTransfer t(path("KV284Channels.chn"), 50);
+    QVERIFY(t.ready);
+    SimWindow &f = t.f;
+    const QByteArray &lines = t.lines;
+    const QString &file = t.file;
+    // The port closes under the transfer, as at the end of the program.
+    bool closed = false;
+    QVERIFY(t.run(backup, [&] {
+        if (!closed && f.session().statusText() == at) {
+            closed = true;
+            internals(f.session()).connection().close();
+        }
+    }));
     QCOMPARE(internals(f.session()).connectionState(), ConnectionState::Closed);
     QCOMPARE(fileBytes(file), lines);
     QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"KV284Channels.chn"});
