@@ -372,12 +372,6 @@ void ChannelTableModel::setLabels(const QList<ChannelLabel> &labels)
     }
 }
 
-void ChannelTableModel::markWritten(int channel, const QByteArray &record)
-{
-    // What the encoder gave back is what it holds: a frequency to write that it holds is done with.
-    setRecord(channel, record);
-}
-
 void ChannelTableModel::markFailed(int channel, const QString &reason)
 {
     m_channels[channel].failure = reason;

@@ -119,9 +119,8 @@ public:
     void setLabels(const QList<ChannelLabel> &labels);
     const QList<ChannelLabel> &labelsAsRead() const { return m_labelsAsRead; }
 
-    // A write that took: the record the encoder gave back. One that did not: the reason, kept until the
-    // channel is written or read again.
-    void markWritten(int channel, const QByteArray &record);
+    // A write that did not take: the reason, kept until the channel is written (setRecord with the record the
+    // encoder gave back) or read again.
     void markFailed(int channel, const QString &reason);
     QList<int> failedChannels() const;
 

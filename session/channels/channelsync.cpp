@@ -213,7 +213,8 @@ void ChannelSync::readBack(int channel, int32_t hz, const ExchangeOutcome &outco
     const QByteArray record = reduceChannelReply(outcome.reply);
     const ChannelRecordReading reading = readChannelRecord(record, channel);
     if (outcome.result == ExchangeResult::Replied && reading.kind == ChannelRecordKind::Frequency && reading.hz == hz) {
-        m_table.markWritten(channel, record);
+        // What the encoder gave back is what it holds: a frequency to write that it holds is done with.
+        m_table.setRecord(channel, record);
         ++run.written;
     } else {
         m_table.markFailed(channel, outcome.result == ExchangeResult::Replied
